@@ -1,0 +1,106 @@
+#pragma once
+// The data the whole program shares: the POI table, the option values that the
+// writers use as defaults, and the few program-wide flags.
+//
+// It is plain global state on purpose: readers and writers take no arguments and
+// work on these values directly. ResetProgramState() restores every initial value.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/fixed_text.hpp"
+
+namespace wms {
+
+// ---------------------------------------------------------------- POI table
+
+inline constexpr int kPoiCapacity = 10000;
+
+// Unset markers of the numeric fields.
+inline constexpr std::int32_t kUnsetAltitude = -9999;
+inline constexpr float kUnsetProximity = -1.0f;
+inline constexpr std::int32_t kUnsetSymbol = -1;
+
+struct PoiEntry {
+    FixedText<10> ident;
+    float longitude = 0.0f;  // degrees, east positive, WGS84
+    float latitude = 0.0f;   // degrees, north positive, WGS84
+    FixedText<9> date;       // DD-MMM-YY
+    FixedText<8> time;       // HH:MM:SS
+    std::int32_t altitude = kUnsetAltitude;
+    FixedText<128> name;
+    FixedText<128> comment;
+    float proximity = kUnsetProximity;  // metres
+    std::int32_t symbol = kUnsetSymbol;
+
+    // Every field back to its unset value (position 0, 0).
+    void setUnset() { *this = PoiEntry{}; }
+};
+
+// Positions 1 to kPoiCapacity; use Poi(position) for 1-based access.
+extern std::array<PoiEntry, kPoiCapacity> PoiTable;
+extern std::int32_t PoiCount;
+
+inline PoiEntry& Poi(int position) { return PoiTable[static_cast<std::size_t>(position - 1)]; }
+
+// Adds an entry for a reader: when the table is full it shows the "Storage limit"
+// box, sets QuitRequested and returns nullptr (the reader then stops reading);
+// otherwise it raises PoiCount and returns the new entry with every field unset.
+PoiEntry* AddEntry();
+
+// Shows the "Storage limit" box and sets QuitRequested (AddEntry does this itself).
+void ReportStorageLimit();
+
+// ---------------------------------------------------------------- settings
+
+struct GarminOptionsType {
+    FixedText<10> prefix;
+    FixedText<9> date;
+    FixedText<8> time;
+    std::int32_t altitude;
+    float proximity;
+    std::int32_t symbol;
+};
+
+struct MaptechOptionsType {
+    std::int32_t symbolIndex;  // row of MaptechSymbolTable, 0 to 11
+    FixedText<10> prefix;
+};
+
+extern GarminOptionsType GarminOptions;
+extern MaptechOptionsType MaptechOptions;
+// false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
+extern bool AscCoordMode;
+
+struct MaptechSymbol {
+    std::string_view name;
+    std::int32_t code;
+};
+inline constexpr int kMaptechSymbolCount = 12;
+extern const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable;
+
+// Code of a Maptech symbol index; an index outside the table gives code 0.
+std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
+
+// ---------------------------------------------------------------- program-wide values
+
+// Set by Exit, by a close request and by any routine after which the run must not
+// go on; never set back. The event loop ends the program when it finds it set.
+extern bool QuitRequested;
+// Folder of the program file, ending with its separator.
+extern FixedText<256> ProgramFolder;
+// Bit 0 turns the trace (debug.txt in ProgramFolder) on. Nothing in the program sets it.
+extern std::int32_t TraceFlags;
+
+// The chosen input and output paths (blank until a file dialog ends with OK).
+extern FixedText<256> InputFileName;
+extern FixedText<256> OutputFileName;
+// Lower-case extension of the file just chosen, used for the dispatch.
+extern FixedText<3> ExtensionCode;
+
+// Restores every value above (and the message log, trace and failure flags) to its
+// initial value, as at program start. Tests begin with it.
+void ResetProgramState();
+
+}  // namespace wms
