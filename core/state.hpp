@@ -88,14 +88,19 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
 // Set by Exit, by a close request and by any routine after which the run must not
 // go on; never set back. The event loop ends the program when it finds it set.
 extern bool QuitRequested;
+// Paths are held in fields as long as the longest path Linux allows, so that no
+// path is ever cut short and a different file opened.
+inline constexpr std::size_t kPathLength = 4096;
+using PathText = FixedText<kPathLength>;
+
 // Folder of the program file, ending with its separator.
-extern FixedText<256> ProgramFolder;
+extern PathText ProgramFolder;
 // Bit 0 turns the trace (debug.txt in ProgramFolder) on. Nothing in the program sets it.
 extern std::int32_t TraceFlags;
 
 // The chosen input and output paths (blank until a file dialog ends with OK).
-extern FixedText<256> InputFileName;
-extern FixedText<256> OutputFileName;
+extern PathText InputFileName;
+extern PathText OutputFileName;
 // Lower-case extension of the file just chosen, used for the dispatch.
 extern FixedText<3> ExtensionCode;
 

@@ -1,0 +1,236 @@
+#include "cli/convert.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cfloat>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/driver.hpp"
+#include "core/file_io.hpp"
+#include "core/message_log.hpp"
+#include "core/number_format.hpp"
+#include "core/paths.hpp"
+#include "core/state.hpp"
+#include "formats/format_table.hpp"
+#include "ui/toolkit/console_backend.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+namespace {
+
+constexpr const char* kVersionText = "Waymarkshift version 1.00";
+
+struct Options {
+    std::vector<std::string> files;
+    bool ascGrid = false;
+    bool list = false;
+    std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix;
+    std::optional<std::int32_t> garminAltitude, garminSymbol;
+    std::optional<float> garminProximity;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+bool Matches(const std::string& text, std::string_view pattern) {
+    // pattern: 9 = digit, A = capital letter, anything else literal
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char p = pattern[i], c = text[i];
+        if (p == '9' ? !(c >= '0' && c <= '9') : p == 'A' ? !(c >= 'A' && c <= 'Z') : c != p) return false;
+    }
+    return true;
+}
+
+std::string FormatList() {
+    std::string text = "Formats read:\n";
+    for (const auto& f : ReaderFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
+    text += "Formats written:\n";
+    for (const auto& f : WriterFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
+    return text;
+}
+
+std::string Footer() {
+    return "\nThe first INPUT is opened (the table starts empty), every further INPUT is appended, and the\n"
+           "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format.\n\n" +
+           FormatList() +
+           "\nExit status:\n"
+           "  0  done\n"
+           "  1  an input held a malformed record or more than 10000 entries; nothing was saved\n"
+           "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
+           "     reader or writer (checked before anything is read)\n"
+           "  3  an input could not be read or the output could not be written\n";
+}
+
+// Applies the option values the way the window's dialogs and menu store them.
+void ApplySettings(const Options& o) {
+    if (o.ascGrid) AscCoordMode = true;
+    if (o.garminPrefix) {
+        if (o.garminPrefix->size() > 4) throw UsageError{"--garmin-prefix takes at most 4 characters"};
+        GarminOptions.prefix = Upper(*o.garminPrefix);
+    }
+    if (o.garminDate) {
+        const std::string date = Upper(*o.garminDate);
+        if (!Matches(date, "99-AAA-99")) throw UsageError{"--garmin-date must look like 14-JUN-03"};
+        GarminOptions.date = date;
+    }
+    if (o.garminTime) {
+        if (!Matches(*o.garminTime, "99:99:99")) throw UsageError{"--garmin-time must look like 16:06:00"};
+        GarminOptions.time = *o.garminTime;
+    }
+    if (o.garminAltitude) GarminOptions.altitude = *o.garminAltitude;
+    if (o.garminProximity) {
+        if (!(*o.garminProximity >= 0.0f && *o.garminProximity <= FLT_MAX)) {
+            throw UsageError{"--garmin-proximity must be 0 or more (metres)"};
+        }
+        GarminOptions.proximity = *o.garminProximity;
+    }
+    if (o.garminSymbol) {
+        if (*o.garminSymbol < 0 || *o.garminSymbol > 19) throw UsageError{"--garmin-symbol must be 0 to 19"};
+        GarminOptions.symbol = *o.garminSymbol;
+    }
+    if (o.maptechSymbol) {
+        int index = 0;
+        for (int i = 1; i < kMaptechSymbolCount; ++i) {
+            if (LowerCase(MaptechSymbolTable[static_cast<std::size_t>(i)].name) == LowerCase(*o.maptechSymbol)) index = i;
+        }
+        if (index == 0) throw UsageError{"unknown --maptech-symbol \"" + *o.maptechSymbol + "\""};
+        MaptechOptions.symbolIndex = index;
+    }
+    if (o.maptechPrefix) {
+        if (o.maptechPrefix->size() > 30) throw UsageError{"--maptech-prefix takes at most 30 characters"};
+        MaptechOptions.prefix = Upper(*o.maptechPrefix);
+    }
+}
+
+std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
+
+void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
+    for (const auto& input : inputs) {
+        if (FindReader(Extension(input)) == nullptr) {
+            throw UsageError{"no reader for the extension \"" + Extension(input) + "\" of " + input};
+        }
+    }
+    if (output != nullptr && FindWriter(Extension(*output)) == nullptr) {
+        throw UsageError{"no writer for the extension \"" + Extension(*output) + "\" of " + *output};
+    }
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+void ListTable(std::ostream& out) {
+    out << "     # longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+    for (int i = 1; i <= PoiCount; ++i) {
+        const PoiEntry& e = Poi(i);
+        out << FormatWhole(i, 6) << FormatFixed(e.longitude, 10, 5) << ' ' << FormatFixed(e.latitude, 10, 5) << ' '
+            << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
+            << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
+            << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
+    }
+}
+
+int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) {
+    std::vector<std::string> inputs = options.files;
+    std::string output;
+    if (!options.list) {
+        if (inputs.size() < 2) throw UsageError{"give at least one INPUT and the OUTPUT"};
+        output = inputs.back();
+        inputs.pop_back();
+    } else if (inputs.empty()) {
+        throw UsageError{"give at least one INPUT to list"};
+    }
+    CheckExtensions(inputs, options.list ? nullptr : &output);
+    ApplySettings(options);
+
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        console.queuePath(inputs[i]);
+        if (i == 0) {
+            OpenCommand();
+        } else {
+            AppendCommand();
+        }
+        if (InputFailed()) return kConvertFileError;
+        // A data error or the storage limit ends the run as it ends the window: nothing is saved.
+        if (QuitRequested) return kConvertDataError;
+    }
+
+    if (options.list) {
+        ListTable(out);
+        return kConvertDone;
+    }
+    console.queuePath(output);
+    SaveCommand();
+    return OutputFailed() ? kConvertFileError : kConvertDone;
+}
+
+}  // namespace
+
+int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    SetCommandArguments(argc, argv);
+    ResetProgramState();
+    ProgramFolder = FolderOfPath(CommandArgument(0));
+
+    CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
+                 "waymarkshift-convert"};
+    app.footer(Footer());
+    app.set_version_flag("--version", kVersionText);
+    Options o;
+    app.add_option("files", o.files, "INPUT... OUTPUT: the files to read, then the file to write")->required();
+    app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");
+    app.add_flag("--asc-grid", o.ascGrid,
+                 "Write .asc output as OSGB National Grid references instead of longitude and latitude");
+    app.add_option("--garmin-prefix", o.garminPrefix,
+                   "Prefix of generated .wpt identifiers (at most 4 characters, shown in capitals; default WPT)");
+    app.add_option("--garmin-date", o.garminDate, "Date of .wpt entries without one, as 14-JUN-03 (default: today)");
+    app.add_option("--garmin-time", o.garminTime, "Time of .wpt entries without one, as 16:06:00 (default: now)");
+    app.add_option("--garmin-altitude", o.garminAltitude, "Altitude of .wpt entries without one (default -9999)");
+    app.add_option("--garmin-proximity", o.garminProximity,
+                   "Proximity in metres of .wpt entries without one (0 or more; default 0)");
+    app.add_option("--garmin-symbol", o.garminSymbol, "Symbol of .wpt entries without one (0 to 19; default 2)");
+    app.add_option("--maptech-symbol", o.maptechSymbol,
+                   "Symbol written on every .mxf line: Dot, House, Fuel, Car, Fish, Boat, Skull, Flag, Camp, Deer or "
+                   "First Aid (case ignored; default Flag)");
+    app.add_option("--maptech-prefix", o.maptechPrefix,
+                   "Prefix of generated .mxf short names (at most 30 characters, stored as the first 10; default WPT)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kConvertDone;
+    } catch (const CLI::CallForVersion&) {
+        out << kVersionText << '\n';
+        return kConvertDone;
+    } catch (const CLI::ParseError& e) {
+        err << "waymarkshift-convert: " << e.what() << "\nRun with --help for usage.\n";
+        return kConvertUsageError;
+    }
+
+    ConsoleBackend console(err);
+    InstallToolkitBackend(&console);
+    SetMessageLogListener([&out](std::string_view line) { out << line << '\n'; });
+    int status = kConvertDone;
+    try {
+        status = Convert(o, console, out);
+    } catch (const UsageError& e) {
+        err << "waymarkshift-convert: " << e.message << "\nRun with --help for usage.\n";
+        status = kConvertUsageError;
+    }
+    SetMessageLogListener({});
+    InstallToolkitBackend(nullptr);
+    return status;
+}
+
+}  // namespace wms

@@ -1,0 +1,228 @@
+#include "core/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/paths.hpp"
+#include "core/state.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+namespace {
+
+bool g_inputFailed = false;
+bool g_outputFailed = false;
+
+constexpr std::size_t kWriteChunk = 1 << 16;
+
+void ReportFileError(std::string_view what, const std::string& path, int error) {
+    std::string text(what);
+    text += ' ';
+    text += path;
+    text += '\r';
+    text += std::strerror(error);
+    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "File Error");
+}
+
+}  // namespace
+
+bool InputFailed() { return g_inputFailed; }
+bool OutputFailed() { return g_outputFailed; }
+void ClearOutputFailure() { g_outputFailed = false; }
+void ResetFileFailures() {
+    g_inputFailed = false;
+    g_outputFailed = false;
+}
+
+// ---------------------------------------------------------------- InputFile
+
+InputFile::~InputFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool InputFile::open() { return open(InputFileName.str()); }
+
+bool InputFile::open(const std::string& path) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "rb");
+    int error = errno;
+    if (file_ != nullptr) {
+        struct stat info {};
+        if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+            std::fclose(file_);
+            file_ = nullptr;
+            error = EISDIR;
+        }
+    }
+    if (file_ == nullptr) {
+        g_inputFailed = true;
+        failed_ = true;
+        ReportFileError("Cannot open", path, error);
+        return false;
+    }
+    return true;
+}
+
+void InputFile::checkReadError() {
+    if (file_ != nullptr && std::ferror(file_) && !failed_) {
+        failed_ = true;
+        g_inputFailed = true;
+        ReportFileError("Cannot read", path_, errno);
+    }
+}
+
+bool InputFile::readLine(std::string& line) {
+    line.clear();
+    if (file_ == nullptr || failed_) return false;
+    bool any = false;
+    bool pendingCR = false;
+    for (;;) {
+        const int c = getc_unlocked(file_);
+        if (c == EOF) {
+            checkReadError();
+            if (pendingCR && line.size() < kLineBufferLength) line.push_back('\r');
+            return any && !failed_;
+        }
+        ++offset_;
+        any = true;
+        if (c == '\n') return true;
+        // A CR is kept back until we know whether an LF follows it.
+        if (pendingCR && line.size() < kLineBufferLength) line.push_back('\r');
+        pendingCR = c == '\r';
+        if (!pendingCR && line.size() < kLineBufferLength) line.push_back(static_cast<char>(c));
+    }
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t n) {
+    if (file_ == nullptr || failed_ || n == 0) return 0;
+    const std::size_t got = std::fread(buffer, 1, n, file_);
+    offset_ += got;
+    if (got < n) checkReadError();
+    return got;
+}
+
+bool InputFile::skip(std::uint64_t n) {
+    char scratch[4096];
+    while (n > 0) {
+        const std::size_t want = n < sizeof scratch ? static_cast<std::size_t>(n) : sizeof scratch;
+        const std::size_t got = read(scratch, want);
+        n -= got;
+        if (got < want) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- OutputFile
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool OutputFile::open() { return open(OutputFileName.str()); }
+
+bool OutputFile::open(const std::string& path) {
+    target_ = path;
+    // Write beside the real file when the name is a link to one.
+    struct stat info {};
+    mode_t mode = 0666;
+    bool exists = false;
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            char resolved[PATH_MAX];
+            if (::realpath(path.c_str(), resolved) != nullptr) {
+                target_ = resolved;
+                if (::stat(target_.c_str(), &info) != 0) info.st_mode = S_IFREG | 0666;
+            }
+        }
+        exists = ::stat(target_.c_str(), &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) {
+            failed_ = true;
+            g_outputFailed = true;
+            ReportFileError("Cannot replace", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+            return false;
+        }
+        if (exists) mode = info.st_mode & 07777;
+    }
+
+    const std::string folder = FolderOfPath(target_).str();
+    const std::string name = target_.substr(folder.size());
+    temporary_ = (folder.empty() ? std::string("./") : folder) + "." + name + ".XXXXXX";
+    if (temporary_.size() > 4000) temporary_ = folder + ".waymarkshift.XXXXXX";
+    std::string pattern = temporary_;
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        failed_ = true;
+        g_outputFailed = true;
+        ReportFileError("Cannot create", path, error);
+        return false;
+    }
+    temporary_ = pattern;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    return true;
+}
+
+void OutputFile::fail(const char* what, int error) {
+    if (failed_) return;
+    failed_ = true;
+    g_outputFailed = true;
+    ReportFileError(what, target_, error);
+}
+
+void OutputFile::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size() && !failed_) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write", errno);
+        } else if (n == 0) {
+            fail("Cannot write", ENOSPC);
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    buffer_.clear();
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (fd_ < 0 || failed_) return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kWriteChunk) flushBuffer();
+}
+
+void OutputFile::writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+bool OutputFile::commit() {
+    if (fd_ < 0 || failed_) return false;
+    flushBuffer();
+    if (!failed_ && ::fsync(fd_) != 0) fail("Cannot write", errno);
+    if (::close(fd_) != 0 && !failed_) fail("Cannot write", errno);
+    fd_ = -1;
+    if (failed_) return false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fail("Cannot create", errno);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+}  // namespace wms

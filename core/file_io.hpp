@@ -1,0 +1,95 @@
+#pragma once
+// Reading input files and writing output files safely.
+//
+// InputFile opens InputFileName and reads it in bounded pieces: lines are cut
+// to the readers' 256-character buffer, binary reads never exceed the caller's
+// buffer. OutputFile writes OutputFileName through a temporary file in the same
+// folder that replaces the target only when everything was written, so a failed
+// save (a full disk, a missing folder) leaves an earlier file intact.
+//
+// Both report their failures themselves, in a "File Error" message box naming the
+// file and the system's reason, and record them for the driver and the
+// command-line converter (InputFailed / OutputFailed).
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace wms {
+
+inline constexpr std::size_t kLineBufferLength = 256;
+
+// Whether an input could not be opened or read, or an output could not be
+// written, since the last reset.
+bool InputFailed();
+bool OutputFailed();
+void ResetFileFailures();
+void ClearOutputFailure();
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens the file named by InputFileName. Reports and returns false when it
+    // cannot be opened (missing, a folder, no permission).
+    bool open();
+    bool open(const std::string& path);
+
+    // Reads the next line: line ends are LF or CR LF (the CR is dropped). Keeps at
+    // most 256 characters; the rest of a longer line is consumed and ignored.
+    // Returns false at the end of the file (or after a read error, which it reports).
+    bool readLine(std::string& line);
+
+    // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
+    std::size_t read(void* buffer, std::size_t n);
+    // Skips n bytes without storing them; returns false when the file ends first.
+    bool skip(std::uint64_t n);
+    // Bytes consumed so far.
+    std::uint64_t offset() const { return offset_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void checkReadError();
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::uint64_t offset_ = 0;
+    bool failed_ = false;
+};
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Prepares to replace the file named by OutputFileName. Reports and returns
+    // false when that cannot be done (no such folder, not a regular file, no permission).
+    bool open();
+    bool open(const std::string& path);
+
+    void write(std::string_view bytes);
+    // Writes the text and a CR LF line end.
+    void writeLine(std::string_view text);
+
+    // Flushes, syncs and renames the temporary file over the target. Reports and
+    // returns false on any failure; the target is then untouched.
+    bool commit();
+    bool ok() const { return fd_ >= 0 && !failed_; }
+
+private:
+    void flushBuffer();
+    void fail(const char* what, int error);
+    int fd_ = -1;
+    std::string target_;
+    std::string temporary_;
+    std::string buffer_;
+    bool failed_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace wms

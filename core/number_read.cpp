@@ -1,0 +1,150 @@
+#include "core/number_read.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace wms {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The pieces of a decimal number, checked against the grammar.
+struct DecimalParts {
+    bool negative = false;
+    std::string digits;  // mantissa digits without the point
+    int pointPosition = -1;  // digits before the point, or -1 when there is no point
+    long exponent = 0;
+};
+
+std::optional<DecimalParts> SplitDecimal(std::string_view text) {
+    DecimalParts parts;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        parts.negative = text[i] == '-';
+        ++i;
+    }
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            parts.digits.push_back(c);
+        } else if (c == '.' && parts.pointPosition < 0) {
+            parts.pointPosition = static_cast<int>(parts.digits.size());
+        } else {
+            break;
+        }
+    }
+    if (parts.digits.empty()) return std::nullopt;
+    if (i < text.size()) {
+        const char e = text[i];
+        if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return std::nullopt;
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (i == text.size()) return std::nullopt;
+        long exponent = 0;
+        for (; i < text.size(); ++i) {
+            if (!IsDigit(text[i])) return std::nullopt;
+            // Saturate: any exponent this large overflows or underflows anyway.
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+        }
+        parts.exponent = negativeExponent ? -exponent : exponent;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals) {
+    const auto parts = SplitDecimal(text);
+    if (!parts) return std::nullopt;
+    long exponent = parts->exponent;
+    if (parts->pointPosition >= 0) {
+        exponent -= static_cast<long>(parts->digits.size()) - parts->pointPosition;
+    } else {
+        exponent -= impliedDecimals;
+    }
+    // Read "digits e exponent" exactly: one correctly rounded conversion.
+    std::string normal = parts->digits;
+    normal += 'e';
+    normal += std::to_string(exponent);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is not a number we can hold.
+        if (exponent > 0) return std::nullopt;
+        value = 0.0;
+    } else if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return parts->negative ? -value : value;
+}
+
+std::optional<std::int32_t> ParseWhole(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string_view LeadingToken(std::string_view text, std::string_view terminators) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    text.remove_prefix(start);
+    return text.substr(0, text.find_first_of(terminators));
+}
+
+std::optional<double> ReadFreeDecimal(std::string_view text) {
+    const std::string_view token = LeadingToken(text, " ,/");
+    if (token.empty()) return std::nullopt;
+    return ParseDecimal(token);
+}
+
+std::optional<std::int32_t> ReadFreeWhole(std::string_view text) {
+    const std::string_view token = LeadingToken(text, " ,/");
+    if (token.empty()) return std::nullopt;
+    return ParseWhole(token);
+}
+
+namespace {
+std::string WithoutBlanks(std::string_view field) {
+    std::string packed;
+    for (char c : field) {
+        if (c != ' ') packed.push_back(c);
+    }
+    return packed;
+}
+}  // namespace
+
+std::optional<double> ReadFixedDecimal(std::string_view field, int impliedDecimals) {
+    const std::string packed = WithoutBlanks(field);
+    if (packed.empty()) return 0.0;
+    return ParseDecimal(packed, impliedDecimals);
+}
+
+std::optional<std::int32_t> ReadFixedWhole(std::string_view field) {
+    const std::string packed = WithoutBlanks(field);
+    if (packed.empty()) return 0;
+    return ParseWhole(packed);
+}
+
+}  // namespace wms

@@ -1,0 +1,89 @@
+#include "core/state.hpp"
+
+#include "core/clock.hpp"
+#include "core/file_io.hpp"
+#include "core/message_log.hpp"
+#include "core/number_format.hpp"
+#include "core/trace.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+std::array<PoiEntry, kPoiCapacity> PoiTable;
+std::int32_t PoiCount = 0;
+
+GarminOptionsType GarminOptions;
+MaptechOptionsType MaptechOptions;
+bool AscCoordMode = false;
+
+const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
+    {"(none)", 0},
+    {"Dot", 37},
+    {"House", 118},
+    {"Fuel", 145},
+    {"Car", 112},
+    {"Fish", 130},
+    {"Boat", 121},
+    {"Skull", 22},
+    {"Flag", 23},
+    {"Camp", 111},
+    {"Deer", 129},
+    {"First Aid", 138},
+}};
+
+bool QuitRequested = false;
+PathText ProgramFolder;
+std::int32_t TraceFlags = 0;
+
+PathText InputFileName;
+PathText OutputFileName;
+FixedText<3> ExtensionCode;
+
+std::int32_t MaptechSymbolCode(std::int32_t symbolIndex) {
+    if (symbolIndex < 0 || symbolIndex >= kMaptechSymbolCount) return 0;
+    return MaptechSymbolTable[static_cast<std::size_t>(symbolIndex)].code;
+}
+
+void ReportStorageLimit() {
+    ShowMessageBox(kButtonsOk, kIconInformation, 1,
+                   "Too many POI entries in file.\rMaximum is" + FormatWhole(kPoiCapacity, 6), "Storage limit");
+    QuitRequested = true;
+}
+
+PoiEntry* AddEntry() {
+    if (PoiCount >= kPoiCapacity) {
+        ReportStorageLimit();
+        return nullptr;
+    }
+    ++PoiCount;
+    PoiEntry& entry = Poi(PoiCount);
+    entry.setUnset();
+    return &entry;
+}
+
+void ResetProgramState() {
+    for (auto& entry : PoiTable) entry.setUnset();
+    PoiCount = 0;
+
+    GarminOptions.prefix = "WPT";
+    GarminOptions.date = CurrentDateText();
+    GarminOptions.time = CurrentTimeText();
+    GarminOptions.altitude = -9999;
+    GarminOptions.proximity = 0.0f;
+    GarminOptions.symbol = 2;
+    MaptechOptions.symbolIndex = 8;  // Flag
+    MaptechOptions.prefix = "WPT";
+    AscCoordMode = false;
+
+    QuitRequested = false;
+    ProgramFolder.clear();
+    TraceFlags = 0;
+    CloseTraceLog();
+    InputFileName.clear();
+    OutputFileName.clear();
+    ExtensionCode.clear();
+    ResetMessageLog();
+    ResetFileFailures();
+}
+
+}  // namespace wms

@@ -1,0 +1,51 @@
+#include "formats/autoroute.hpp"
+
+#include "core/file_io.hpp"
+#include "core/number_format.hpp"
+#include "core/state.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+namespace {
+
+// Coordinates: 5 decimals, right-aligned in 10 characters.
+std::string CoordinateText(float value) { return FormatFixed(value, 10, 5); }
+
+// Writes the header and one line per entry; the two forms differ only in the
+// separator and the number form.
+void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(float)) {
+    OutputFile out;
+    if (!out.open()) return;
+    out.writeLine(header);
+    const std::string nameOpen = std::string(1, separator) + (separator == ',' ? " \"" : "\"");
+    const std::string commentOpen = "\"" + nameOpen;
+    std::string line;
+    for (int i = 1; i <= PoiCount; ++i) {
+        const PoiEntry& entry = Poi(i);
+        line = number(entry.longitude);
+        line += separator;
+        line += number(entry.latitude);
+        line += nameOpen;
+        line += entry.name.trimmed();
+        line += commentOpen;
+        line += entry.comment.trimmed();
+        line += '"';
+        out.writeLine(line);
+    }
+    out.commit();
+}
+
+}  // namespace
+
+std::string FormatDecimalComma(float value) {
+    std::string text = CoordinateText(value);
+    if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
+    return JustifyLeft(text);
+}
+
+void WriteAutoRouteCsv() { WriteAutoRoute("Longitude, Latitude, Name, Information", ',', CoordinateText); }
+
+void WriteAutoRouteTab() { WriteAutoRoute("Longitude\tLatitude\tName\tInformation", '\t', FormatDecimalComma); }
+
+}  // namespace wms

@@ -1,0 +1,61 @@
+#include "formats/format_table.hpp"
+
+#include <array>
+
+#include "formats/autoroute.hpp"
+
+namespace wms {
+
+namespace {
+
+// Readers and writers, in the order the dialogs list them. Add a format here.
+constexpr std::array<ReaderFormat, 6> kReaders = {{
+    {"asc", "TomTom Text (*.asc)", nullptr},
+    {"ov2", "TomTom Overlays (*.ov2)", nullptr},
+    {"mxf", "Maptech Marks (*.mxf)", nullptr},
+    {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
+    {"psp", "Pocket Streets Pushpins (*.psp)", nullptr},
+    {"txt", "MapSource Text (*.txt)", nullptr},
+}};
+
+constexpr std::array<WriterFormat, 6> kWriters = {{
+    {"ov2", "TomTom Overlay (*.ov2)", nullptr},
+    {"mxf", "Maptech Marks (*.mxf)", nullptr},
+    {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
+    {"asc", "TomTom ASCII (*.asc)", nullptr},
+    {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},
+    {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
+}};
+
+template <typename Format>
+std::string FilterText(std::span<const Format> formats) {
+    std::string filter;
+    for (const auto& format : formats) {
+        filter.append(format.description).append("|*.").append(format.extension).append("|");
+    }
+    return filter;
+}
+
+}  // namespace
+
+std::span<const ReaderFormat> ReaderFormats() { return kReaders; }
+std::span<const WriterFormat> WriterFormats() { return kWriters; }
+
+const ReaderFormat* FindReader(std::string_view extension) {
+    for (const auto& format : kReaders) {
+        if (format.extension == extension && format.read != nullptr) return &format;
+    }
+    return nullptr;
+}
+
+const WriterFormat* FindWriter(std::string_view extension) {
+    for (const auto& format : kWriters) {
+        if (format.extension == extension && format.write != nullptr) return &format;
+    }
+    return nullptr;
+}
+
+std::string OpenFilterText() { return FilterText(ReaderFormats()); }
+std::string SaveFilterText() { return FilterText(WriterFormats()); }
+
+}  // namespace wms

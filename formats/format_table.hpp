@@ -1,0 +1,36 @@
+#pragma once
+// The one list of file formats: which extension selects which reader and which
+// writer, and how each appears in the file dialogs' lists of file kinds. The
+// driver, the command-line converter and its --help all read these tables.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wms {
+
+struct ReaderFormat {
+    std::string_view extension;    // lower case, three characters
+    std::string_view description;  // as shown in the Open dialog, e.g. "TomTom Overlays (*.ov2)"
+    void (*read)();                // appends the file named by InputFileName to the table
+};
+
+struct WriterFormat {
+    std::string_view extension;
+    std::string_view description;  // as shown in the Save dialog
+    void (*write)();               // writes the table to the file named by OutputFileName
+};
+
+// In the order of the dialogs' lists (the first is selected when a dialog opens).
+std::span<const ReaderFormat> ReaderFormats();
+std::span<const WriterFormat> WriterFormats();
+
+// nullptr when the extension selects no reader (writer).
+const ReaderFormat* FindReader(std::string_view extension);
+const WriterFormat* FindWriter(std::string_view extension);
+
+// "desc|pattern|desc|pattern|..." for the file selectors.
+std::string OpenFilterText();
+std::string SaveFilterText();
+
+}  // namespace wms

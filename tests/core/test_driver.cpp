@@ -1,0 +1,267 @@
+// Open, Append and Save: dialogs, log lines, dispatch and failures.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/driver.hpp"
+#include "core/file_io.hpp"
+#include "core/message_log.hpp"
+#include "core/paths.hpp"
+#include "core/trace.hpp"
+#include "formats/data_error_report.hpp"
+#include "tests/test_support.hpp"
+
+namespace wms {
+namespace {
+
+using test::ProgramTest;
+
+void AddNamed(const char* name, float lon, float lat) {
+    PoiEntry* e = AddEntry();
+    e->name = name;
+    e->longitude = lon;
+    e->latitude = lat;
+}
+
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    for (int k = 0; k < MessageLog.count; ++k) lines.push_back(MessageLog.lines[k].str());
+    return lines;
+}
+
+TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
+    backend().fileAnswers.push_back(pathIn("out.csv"));
+    Save();
+    ASSERT_EQ(backend().messageBoxes.size(), 1u);
+    EXPECT_EQ(backend().messageBoxes[0].title, "TomTom Log File");
+    EXPECT_EQ(backend().messageBoxes[0].text, "No input file selected");
+    EXPECT_EQ(backend().messageBoxes[0].icon, kIconInformation);
+    EXPECT_TRUE(backend().fileDialogs.empty());
+    EXPECT_FALSE(std::filesystem::exists(pathIn("out.csv")));
+}
+
+TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
+    const std::string notes = writeFile("notes", "anything");
+    InputFileName = "/previous/pubs.asc";
+    openFile(notes);
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    const auto& dialog = backend().fileDialogs[0];
+    EXPECT_EQ(dialog.title, "Open File");
+    EXPECT_EQ(dialog.mode, FileDialogMode::Open);
+    EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
+    EXPECT_EQ(dialog.filter,
+              "TomTom Text (*.asc)|*.asc|TomTom Overlays (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|"
+              "Garmin Waypoints (*.wpt)|*.wpt|Pocket Streets Pushpins (*.psp)|*.psp|MapSource Text (*.txt)|*.txt|");
+    EXPECT_EQ(InputFileName.str(), notes);
+    // A file with no known extension reads nothing: the log line is the only effect.
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(notes, 50).str()});
+    EXPECT_EQ(PoiCount, 0);
+    EXPECT_TRUE(backend().messageBoxes.empty());
+}
+
+TEST_F(ProgramTest, OpenEmptiesTableAndLogEvenWhenCancelled) {
+    AddNamed("kept?", 1, 2);
+    AppendToMessageLog("old line");
+    InputFileName = "/data/in.ov2";
+    backend().fileAnswers.push_back(std::nullopt);
+    OpenCommand();
+    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(MessageLog.count, 0);
+    EXPECT_TRUE(backend().screen.empty());
+    EXPECT_EQ(InputFileName.str(), "/data/in.ov2");  // a cancelled dialog changes no name
+}
+
+TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
+    AddNamed("first", 1, 2);
+    std::filesystem::create_directories(dir() / "second");
+    const std::string second = writeFile("second/more.xyz", "");
+    appendFile(second);
+    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(InputFileName.str(), second);
+
+    saveFile(pathIn("out.csv"));
+    ASSERT_EQ(backend().fileDialogs.size(), 2u);
+    const auto& dialog = backend().fileDialogs[1];
+    EXPECT_EQ(dialog.title, "Save File");
+    EXPECT_EQ(dialog.mode, FileDialogMode::Save);
+    EXPECT_EQ(dialog.startPath, (dir() / "second").string() + "/");
+    EXPECT_EQ(dialog.filter,
+              "TomTom Overlay (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|Garmin Waypoints (*.wpt)|*.wpt|"
+              "TomTom ASCII (*.asc)|*.asc|AutoRoute (*.csv)|*.csv|AutoRoute Continental (*.tab)|*.tab|");
+}
+
+TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {
+    InputFileName = pathIn("in.ov2");
+    AddNamed("A", 1, 2);
+    AddNamed("B", 3, 4);
+    AddNamed("C", 5, 6);
+    saveFile(pathIn("out.csv"));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Output to ... " + ShortenPath(pathIn("out.csv"), 50).str(),
+                                                    "3 POI entries written"}));
+    EXPECT_EQ(OutputFileName.str(), pathIn("out.csv"));
+    EXPECT_EQ(ExtensionCode.str(), "csv");
+    EXPECT_TRUE(std::filesystem::exists(pathIn("out.csv")));
+}
+
+TEST_F(ProgramTest, OsgbModeChangesOnlyTheAscOutputLine) {
+    InputFileName = pathIn("in.ov2");
+    AscCoordMode = true;
+    saveFile(pathIn("out.csv"));
+    EXPECT_EQ(LogLines().at(0), "Output to ... " + ShortenPath(pathIn("out.csv"), 50).str());
+    // The grid line for .asc output is checked with the ASCII writer's tests.
+}
+
+TEST_F(ProgramTest, SaveToAnUnknownExtensionWritesAndLogsNothing) {
+    InputFileName = pathIn("in.ov2");
+    AddNamed("A", 1, 2);
+    saveFile(pathIn("out.xyz"));
+    ASSERT_EQ(backend().messageBoxes.size(), 1u);
+    EXPECT_EQ(backend().messageBoxes[0].title, "Unsupported file type");
+    EXPECT_NE(backend().messageBoxes[0].text.find("\"xyz\""), std::string::npos);
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_FALSE(std::filesystem::exists(pathIn("out.xyz")));
+}
+
+TEST_F(ProgramTest, CancelledSaveWritesNothing) {
+    InputFileName = pathIn("in.ov2");
+    backend().fileAnswers.push_back(std::nullopt);
+    SaveCommand();
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(OutputFileName.isBlank());
+}
+
+TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
+    InputFileName = pathIn("in.ov2");
+    AddNamed("A", 1, 2);
+    saveFile(pathIn("no/such/folder/out.csv"));
+    ASSERT_EQ(backend().messageBoxes.size(), 1u);
+    EXPECT_EQ(backend().messageBoxes[0].title, "File Error");
+    EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("no/such/folder/out.csv")), std::string::npos);
+    EXPECT_NE(backend().messageBoxes[0].text.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(LogLines().size(), 1u);  // the output line only
+    EXPECT_TRUE(OutputFailed());
+}
+
+TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
+    InputFileName = pathIn("in.ov2");
+    std::filesystem::create_directories(dir() / "taken.csv");
+    saveFile(pathIn("taken.csv"));
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir() / "taken.csv"));
+
+    OutputFile device;
+    EXPECT_FALSE(device.open("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST_F(ProgramTest, AFailedWriteLeavesTheEarlierFileIntact) {
+    InputFileName = pathIn("in.ov2");
+    const std::string target = writeFile("out.csv", "earlier contents\r\n");
+    for (int i = 0; i < 5000; ++i) AddNamed("A name long enough to fill the disk quickly", 1, 2);
+
+    // A file-size limit makes writes come up short, as a full disk does.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    saveFile(target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(readFile(target), "earlier contents\r\n");
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+    EXPECT_EQ(LogLines().size(), 1u);  // no count line after a failed save
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
+    InputFileName = pathIn("in.ov2");
+    const std::string target = writeFile("out.csv", "x");
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    saveFile(target);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+    EXPECT_EQ(readFile(target), "Longitude, Latitude, Name, Information\r\n");
+}
+
+TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {
+    InputFile in;
+    EXPECT_FALSE(in.open(pathIn("missing.ov2")));
+    EXPECT_TRUE(InputFailed());
+    ASSERT_EQ(backend().messageBoxes.size(), 1u);
+    EXPECT_EQ(backend().messageBoxes[0].text, "Cannot open " + pathIn("missing.ov2") + "\rNo such file or directory");
+
+    InputFile folder;
+    EXPECT_FALSE(folder.open(dir().string()));
+    EXPECT_NE(backend().messageBoxes[1].text.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(ProgramTest, LinesEndAtLfOrCrLfAndAreCutAt256) {
+    const std::string path =
+        writeFile("lines.txt", "one\r\ntwo\n\r\n" + std::string(300, 'x') + "\r\nlast\rcr\r\nno end");
+    InputFile in;
+    ASSERT_TRUE(in.open(path));
+    std::string line;
+    std::vector<std::string> lines;
+    while (in.readLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", std::string(256, 'x'), "last\rcr", "no end"}));
+}
+
+TEST_F(ProgramTest, TraceWritesLinesWhenSwitchedOn) {
+    ProgramFolder = dir().string() + "/";
+    TraceFlags = 1;
+    ASSERT_TRUE(OpenTraceLog());
+    Save();
+    CloseTraceLog();
+    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n Subroutine Save\r\n");
+}
+
+TEST_F(ProgramTest, TraceIsOffByDefault) {
+    ProgramFolder = dir().string() + "/";
+    EXPECT_FALSE(OpenTraceLog());
+    TraceLog("nothing");
+    EXPECT_FALSE(std::filesystem::exists(pathIn("debug.txt")));
+}
+
+TEST_F(ProgramTest, DataErrorReportModes) {
+    struct Case {
+        int mode;
+        const char* lastLine;
+    } cases[] = {
+        {1, "Valid range is 0 to 60"},
+        {2, "Correct format is: Valid range is 0 to 60"},
+        {3, "Reading: Valid range is 0 to 60"},
+        {0, "Reading: Valid range is 0 to 60"},
+        {7, "Reading: Valid range is 0 to 60"},
+    };
+    for (const auto& c : cases) {
+        backend().messageBoxes.clear();
+        QuitRequested = false;
+        DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
+                        "  51'61, 0, \"X\"     ");
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        const auto& box = backend().messageBoxes[0];
+        EXPECT_EQ(box.title, "Data Error");
+        EXPECT_EQ(box.icon, kIconExclamation);
+        EXPECT_EQ(box.buttons, kButtonsOk);
+        EXPECT_EQ(box.text, std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine);
+        EXPECT_TRUE(QuitRequested);
+    }
+}
+
+TEST_F(ProgramTest, DataErrorReportWithBlankTexts) {
+    DataErrorReport(2, "   ", "", "");
+    EXPECT_EQ(backend().messageBoxes.at(0).text, "\r\rIn record: \rCorrect format is: ");
+}
+
+}  // namespace
+}  // namespace wms

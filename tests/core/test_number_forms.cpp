@@ -1,0 +1,122 @@
+// Fixed-width number output and the shared number-reading forms.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <optional>
+
+#include "core/number_format.hpp"
+#include "core/number_read.hpp"
+
+namespace wms {
+namespace {
+
+struct FixedCase {
+    double value;
+    int width, decimals;
+    const char* expected;
+};
+
+TEST(NumberFormat, FixedPointForms) {
+    const FixedCase cases[] = {
+        {51.5, 10, 5, "  51.50000"},   {-0.12462, 10, 5, "  -0.12462"}, {-180.0, 10, 5, "-180.00000"},
+        {0.0, 10, 5, "   0.00000"},    {10000.0, 10, 5, "**********"},  {-1000.0, 10, 5, "**********"},
+        {9999.999994, 10, 5, "9999.99999"}, {1.2345678, 10, 5, "   1.23457"}, {-0.000001, 10, 5, "   0.00000"},
+        {0.0, 7, 1, "    0.0"},        {123.45, 7, 1, "  123.5"},       {NAN, 10, 5, "**********"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFixed(c.value, c.width, c.decimals), c.expected) << c.value;
+    }
+}
+
+TEST(NumberFormat, WholeNumbersAndOverflow) {
+    EXPECT_EQ(FormatWhole(10000, 6), " 10000");
+    EXPECT_EQ(FormatWhole(127, 2), "**");
+    EXPECT_EQ(FormatWhole(-1, 2), "-1");
+    EXPECT_EQ(FormatWhole(-10, 2), "**");
+    EXPECT_EQ(FormatWhole(4, 2), " 4");
+    EXPECT_EQ(FormatWhole(123456, 5), "*****");
+    EXPECT_EQ(FormatWhole(-9999, 6), " -9999");
+}
+
+TEST(NumberFormat, ScientificForm) {
+    EXPECT_EQ(FormatScientific(25.0, 12, 5), " 0.25000E+02");
+    EXPECT_EQ(FormatScientific(-1.0, 12, 5), "-0.10000E+01");
+    EXPECT_EQ(FormatScientific(0.0, 12, 5), " 0.00000E+00");
+    EXPECT_EQ(FormatScientific(0.001234567, 12, 5), " 0.12346E-02");
+    EXPECT_EQ(FormatScientific(99999.9, 12, 5), " 0.10000E+06");  // rounding carries into the exponent
+    EXPECT_EQ(FormatScientific(3.4e38, 12, 5), " 0.34000E+39");
+    EXPECT_EQ(FormatScientific(-3.4e38, 11, 5), "***********");
+}
+
+TEST(NumberFormat, IgnoresTheProcessLocale) {
+    // A desktop session may run with a decimal comma; files must still get points.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C.UTF-8");
+    EXPECT_EQ(FormatFixed(51.5, 10, 5), "  51.50000");
+    EXPECT_EQ(ParseDecimal("51.5"), 51.5);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+struct DecimalCase {
+    const char* text;
+    int implied;
+    std::optional<double> expected;
+};
+
+TEST(NumberRead, DecimalNumbers) {
+    const DecimalCase cases[] = {
+        {"51.5", 0, 51.5},      {"-0.12345", 0, -0.12345}, {"+7", 0, 7.0},       {"1.5E1", 0, 15.0},
+        {"1.5d1", 0, 15.0},     {"25e-1", 0, 2.5},         {".5", 0, 0.5},       {"5.", 0, 5.0},
+        {"30", 4, 0.003},       {"300000", 4, 30.0},       {"5130.0000", 4, 5130.0}, {"5E1", 4, 0.005},
+        {"", 0, std::nullopt},  {"-", 0, std::nullopt},    {".", 0, std::nullopt},   {"1.2.3", 0, std::nullopt},
+        {"1E", 0, std::nullopt}, {"1E+", 0, std::nullopt}, {"12a", 0, std::nullopt}, {" 1", 0, std::nullopt},
+        {"1e999", 0, std::nullopt}, {"1e-999", 0, 0.0},    {"inf", 0, std::nullopt}, {"nan", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto value = ParseDecimal(c.text, c.implied);
+        ASSERT_EQ(value.has_value(), c.expected.has_value()) << '"' << c.text << '"';
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.expected) << c.text;
+        }
+    }
+}
+
+TEST(NumberRead, WholeNumbers) {
+    EXPECT_EQ(ParseWhole("35"), 35);
+    EXPECT_EQ(ParseWhole("-9999"), -9999);
+    EXPECT_EQ(ParseWhole("+2"), 2);
+    EXPECT_EQ(ParseWhole("2147483647"), 2147483647);
+    EXPECT_EQ(ParseWhole("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(ParseWhole("2147483648"), std::nullopt);
+    EXPECT_EQ(ParseWhole("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(ParseWhole("35.5"), std::nullopt);
+    EXPECT_EQ(ParseWhole("-"), std::nullopt);
+}
+
+TEST(NumberRead, FreeFormEndsAtBlankCommaOrSlash) {
+    EXPECT_EQ(ReadFreeWhole("35 m"), 35);
+    EXPECT_EQ(ReadFreeWhole("  115 ft"), 115);
+    EXPECT_EQ(ReadFreeWhole("35.5 m"), std::nullopt);
+    EXPECT_EQ(ReadFreeDecimal("0 m"), 0.0);
+    EXPECT_EQ(ReadFreeDecimal("51.5,rest"), 51.5);
+    EXPECT_EQ(ReadFreeDecimal("2.5/x"), 2.5);
+    EXPECT_EQ(ReadFreeDecimal("   "), std::nullopt);
+    EXPECT_EQ(ReadFreeDecimal(",5"), std::nullopt);
+    EXPECT_EQ(ReadFreeDecimal("5x"), std::nullopt);
+}
+
+TEST(NumberRead, FixedFieldsIgnoreBlanks) {
+    EXPECT_EQ(ReadFixedWhole("51"), 51);
+    EXPECT_EQ(ReadFixedWhole("  "), 0);
+    EXPECT_EQ(ReadFixedWhole("5 1"), 51);
+    EXPECT_EQ(ReadFixedWhole("5x"), std::nullopt);
+    EXPECT_DOUBLE_EQ(*ReadFixedDecimal("30.0000", 4), 30.0);
+    EXPECT_DOUBLE_EQ(*ReadFixedDecimal("30", 4), 0.003);
+    EXPECT_EQ(ReadFixedDecimal("       ", 4), 0.0);
+    EXPECT_EQ(ReadFixedDecimal("3O.0", 4), std::nullopt);
+}
+
+}  // namespace
+}  // namespace wms

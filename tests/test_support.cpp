@@ -1,0 +1,65 @@
+#include "tests/test_support.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/clock.hpp"
+#include "core/driver.hpp"
+
+namespace wms::test {
+
+void ProgramTest::SetUp() {
+    SetClockForTesting(std::nullopt);
+    InstallToolkitBackend(&backend_);
+    ResetProgramState();
+    ProgramFolder = RuntimeFolder();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    dir_ = std::filesystem::temp_directory_path() / ("wms-test-" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+}
+
+void ProgramTest::TearDown() {
+    InstallToolkitBackend(nullptr);
+    SetClockForTesting(std::nullopt);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ProgramTest::writeFile(std::string_view name, std::string_view bytes) const {
+    const std::string path = pathIn(name);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string ProgramTest::readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void ProgramTest::openFile(const std::string& path) {
+    backend_.fileAnswers.push_back(path);
+    OpenCommand();
+}
+
+void ProgramTest::appendFile(const std::string& path) {
+    backend_.fileAnswers.push_back(path);
+    AppendCommand();
+}
+
+void ProgramTest::saveFile(const std::string& path) {
+    backend_.fileAnswers.push_back(path);
+    SaveCommand();
+}
+
+std::string RuntimeFolder() { return WMS_RUNTIME_FOLDER "/"; }
+
+}  // namespace wms::test

@@ -1,0 +1,45 @@
+#pragma once
+// Shared test fixture: every test starts from the program's initial state with
+// the scripted toolkit backend installed, and gets a fresh temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/state.hpp"
+#include "ui/toolkit/scripted_backend.hpp"
+
+namespace wms::test {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ScriptedBackend& backend() { return backend_; }
+    // A fresh folder for this test, removed afterwards.
+    const std::filesystem::path& dir() const { return dir_; }
+    std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }
+
+    // Writes bytes to a file in the test folder and returns its path.
+    std::string writeFile(std::string_view name, std::string_view bytes) const;
+    // Reads a whole file as bytes ("" when missing).
+    static std::string readFile(const std::string& path);
+
+    // Runs the Open command on path (the scripted file dialog answers it).
+    void openFile(const std::string& path);
+    void appendFile(const std::string& path);
+    // Runs the Save command to path.
+    void saveFile(const std::string& path);
+
+private:
+    ScriptedBackend backend_;
+    std::filesystem::path dir_;
+};
+
+// The folder holding default_symbol.bmp and the help file in the build tree.
+std::string RuntimeFolder();
+
+}  // namespace wms::test

@@ -1,0 +1,106 @@
+#pragma once
+// The scripted toolkit backend for tests: file dialogs, dialogs and events are
+// answered from queues the test fills, and everything the program shows is
+// recorded (message boxes, status texts, menu checks, drawn text lines).
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+class ScriptedBackend : public ToolkitBackend {
+public:
+    struct MessageBoxRecord {
+        int buttons = 0;
+        int icon = 0;
+        int defaultButton = 0;
+        std::string text;
+        std::string title;
+    };
+    struct DrawnText {
+        int x = 0;
+        int y = 0;
+        std::string text;
+    };
+    struct FileDialogRecord {
+        std::string filter;
+        FileDialogMode mode = FileDialogMode::Open;
+        std::string startPath;
+        std::string title;
+    };
+
+    // ---- what the test queues
+    // Answers of SelectFile in order; std::nullopt cancels the dialog. An empty
+    // queue cancels too.
+    std::deque<std::optional<std::string>> fileAnswers;
+    // Run when ShowModalDialog is called, in order: the "user" edits the fields.
+    std::deque<std::function<void(ScriptedBackend&)>> dialogActions;
+    // Events returned by NextEvent (type, command id). When the queue is empty,
+    // NextEvent returns a close request so that an event loop always ends.
+    std::deque<std::pair<int, int>> events;
+
+    // ---- what the program did
+    std::vector<std::string> calls;  // operation names in call order
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<FileDialogRecord> fileDialogs;
+    std::map<int, std::string> statusTexts;  // current text of each part
+    std::vector<int> statusParts;
+    std::map<int, bool> menuChecks;
+    std::vector<DrawnText> screen;  // text currently drawn in the client area
+    int clearCount = 0;
+    std::vector<std::string> helpCalls;
+    bool windowOpen = false;
+    int toolbarId = 0;
+    MainWindowSpec windowSpec;
+
+    // ---- the loaded dialog's fields, as the user would see them
+    int dialogId = 0;
+    std::map<int, std::string> fieldTexts;
+    std::map<int, int> fieldChoices;  // selected entry, 0 for none
+    // Entries of the loaded dialog's lists, by field id (set by whoever knows
+    // the dialog's resources; GetFieldChoice matches typed text against them).
+    std::map<int, std::vector<std::string>> listEntries;
+
+    // Texts of the recorded message boxes' titles, for short assertions.
+    std::vector<std::string> messageTitles() const;
+
+    void StartToolkit() override;
+    void OpenMainWindow(const MainWindowSpec& spec) override;
+    void SetStatusBarParts(const std::vector<int>& rightEdges) override;
+    void SetStatusText(int part, std::string_view text) override;
+    void LoadToolbar(int toolbarId) override;
+    void SetMenuCheck(int itemId, bool on) override;
+    void NextEvent(int& type, int& commandId) override;
+    void ClearTextArea() override;
+    void DrawTextAt(int x, int y, std::string_view text) override;
+    void CloseMainWindow() override;
+    void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
+                        std::string_view title) override;
+    void ShowHelp(std::string_view helpFile) override;
+    void LoadDialog(int dialogId) override;
+    void ShowModalDialog() override;
+    void UnloadDialog() override;
+    void SetFieldText(int fieldId, std::string_view text) override;
+    std::string GetFieldText(int fieldId) override;
+    void SetFieldInteger(int fieldId, std::int32_t value) override;
+    std::int32_t GetFieldInteger(int fieldId) override;
+    void SetFieldReal(int fieldId, float value, std::string_view displayFormat) override;
+    float GetFieldReal(int fieldId) override;
+    void SetFieldChoice(int fieldId, int entry) override;
+    int GetFieldChoice(int fieldId) override;
+    void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
+                    std::string_view title) override;
+    int LastDialogResult() override;
+
+private:
+    int lastDialogResult_ = 0;
+};
+
+}  // namespace wms
