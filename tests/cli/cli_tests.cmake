@@ -14,3 +14,10 @@ set_tests_properties(cli.version PROPERTIES PASS_REGULAR_EXPRESSION "Waymarkshif
 
 add_test(NAME cli.no_arguments COMMAND ${WMS_CONVERT})
 set_tests_properties(cli.no_arguments PROPERTIES WILL_FAIL TRUE)
+
+# Each format adds its own end-to-end cases in tests/cli/<format>.cmake.
+file(GLOB WMS_CLI_CASE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cmake)
+list(REMOVE_ITEM WMS_CLI_CASE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_tests.cmake)
+foreach(case_file IN LISTS WMS_CLI_CASE_FILES)
+  include(${case_file})
+endforeach()
