@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Waymarkshift: the desktop program where a display is
+# available, otherwise a conversion of the bundled examples into every output format.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+bin=${WMS_BUILD_DIR:-build}/bin
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/waymarkshift" ]; then
+  exec "$bin/waymarkshift"
+fi
+
+out=${WMS_OUT_DIR:-out}
+mkdir -p "$out"
+echo "No display: converting the bundled examples into $out/ with waymarkshift-convert"
+status=0
+for input in examples/*; do
+  stem=$(basename "${input%.*}")
+  ext=${input##*.}
+  for format in ov2 mxf wpt asc csv tab; do
+    [ "$format" = "$ext" ] && continue
+    echo "== $input -> $out/$stem.$format"
+    "$bin/waymarkshift-convert" "$input" "$out/$stem.$format" || status=$?
+  done
+done
+echo "== $out/pubs-grid.asc (OSGB grid references)"
+"$bin/waymarkshift-convert" --asc-grid examples/pubs.asc "$out/pubs-grid.asc" || status=$?
+exit $status
