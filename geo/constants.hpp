@@ -1,0 +1,92 @@
+#pragma once
+// Every constant of the coordinate code, in one place.
+//
+// The projection and the datum change use two slightly different values of the
+// Airy 1830 eccentricity, and the projection uses a central scale factor of
+// 0.9996. Grid references already written by the program depend on exactly these
+// values, so they are kept as they are.
+
+#include <cmath>
+#include <string_view>
+
+namespace wms::geo {
+
+// Degrees to radians, pi / 180 computed as arctangent(1) / 45; radians to degrees divides by it.
+inline const double kDegreesToRadians = std::atan(1.0) / 45.0;
+
+// ------------------------------------------------------------ projection (Airy 1830)
+
+// Semi-major axis of the Airy 1830 ellipsoid, metres.
+inline constexpr double kProjectionA = 6377563.396;
+// Eccentricity squared, (a^2 - b^2) / a^2 with b = 6356256.9 m.
+inline constexpr double kProjectionE2 = 0.0066705428871142326;
+// Second eccentricity squared, (a^2 - b^2) / b^2 with the same b.
+inline constexpr double kProjectionEp2 = 0.006715337836151743;
+// Meridian arc series coefficient A0.
+inline constexpr double kArcA0 = 1.0050342138054473;
+// Meridian arc series coefficient B0.
+inline constexpr double kArcB0 = 0.005044926648548604;
+// Meridian arc series coefficient C0.
+inline constexpr double kArcC0 = 1.0550523258929638e-05;
+// Scale factor on the central meridian.
+inline constexpr double kScaleK0 = 0.9996;
+
+// True origin of the grid: latitude 49 N, longitude 2 W, degrees.
+inline constexpr double kOriginLatitude = 49.0;
+inline constexpr double kOriginLongitude = -2.0;
+// Grid values subtracted from every projected point: the northing of the true
+// origin's parallel above the false origin, and minus the false easting, metres.
+inline constexpr double kOriginNorthing = 5527056.0;
+inline constexpr double kOriginEasting = -400000.0;
+
+// Where the inverse projection starts its search, degrees.
+inline constexpr double kSearchStartLatitude = 52.0;
+inline constexpr double kSearchStartLongitude = -3.0;
+// The inverse projection stops once |dE| + |dN| falls below this, metres.
+inline constexpr double kSearchTolerance = 1.0;
+// Upper bound on search passes; every grid reference converges within 21, so
+// this only stops input that cannot converge (non-finite or absurdly far away).
+inline constexpr int kSearchPassLimit = 100;
+
+// ------------------------------------------------------------ datum change
+
+// Semi-major axis of the WGS84 ellipsoid, metres.
+inline constexpr double kWgs84A = 6378137.0;
+// WGS84 eccentricity squared, from b = 6356752.3141 m.
+inline constexpr double kWgs84E2 = 0.006694380035512838;
+// Semi-major axis of the Airy 1830 ellipsoid for the datum change, metres.
+inline constexpr double kDatumAiryA = 6377563.396;
+// Airy eccentricity squared for the datum change, from b = 6356256.91 m.
+inline constexpr double kDatumAiryE2 = 0.006670539761597337;
+
+// Helmert WGS84 -> OSGB36: 1 + scale (20.4894 ppm).
+inline constexpr double kHelmertScale = 1.0000204894;
+// Helmert OSGB36 -> WGS84: 1 - scale (the negated parameters, not the exact inverse).
+inline constexpr double kHelmertScaleBack = 0.9999795106;
+// Rotation about Z, -0.8421 seconds of arc, radians (sign as applied WGS84 -> OSGB36).
+inline constexpr double kHelmertRotZ = 4.0826160085431e-06;
+// Rotation about Y, -0.2470 seconds of arc, radians (sign as applied WGS84 -> OSGB36).
+inline constexpr double kHelmertRotY = 1.197489792317e-06;
+// Rotation about X, -0.1502 seconds of arc, radians (sign as applied WGS84 -> OSGB36).
+inline constexpr double kHelmertRotX = 7.281901490122e-07;
+// Shifts WGS84 -> OSGB36 along X, Y, Z, metres.
+inline constexpr double kHelmertShiftX = -446.448;
+inline constexpr double kHelmertShiftY = 125.157;
+inline constexpr double kHelmertShiftZ = -542.06;
+
+// ------------------------------------------------------------ National Grid letters
+
+// The letter of column c, row r (counted from the south-west) is kGridLetters[5 * r + c].
+inline constexpr std::string_view kGridLetters = "VWXYZQRSTULMNOPFGHJKABCDE";
+// Size of a first-letter square and of a second-letter square, metres.
+inline constexpr int kMajorSquare = 500000;
+inline constexpr int kMinorSquare = 100000;
+// The first-letter scheme is counted from 1000 km west and 500 km south of the false origin.
+inline constexpr int kLetterOffsetEast = 1000000;
+inline constexpr int kLetterOffsetNorth = 500000;
+// Extent of the 25 first-letter squares from that point, both ways, metres.
+inline constexpr int kLetteredExtent = 2500000;
+// Digits of the easting and of the northing within a second-letter square.
+inline constexpr int kReferenceDigits = 5;
+
+}  // namespace wms::geo
