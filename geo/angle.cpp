@@ -159,11 +159,7 @@ AngleParseResult ParseMarkedDegrees(std::string_view text, const AxisTexts& axis
 }  // namespace
 
 std::optional<float> ReadRealNumber(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(start);
-    const std::string_view number = text.substr(0, text.find(' '));
-    const std::optional<double> value = ParseDecimal(number);
+    const std::optional<double> value = ParseDecimal(LeadingToken(text, " "));
     if (!value) return std::nullopt;
     // Beyond the float range the IEEE conversion gives an infinity of the same sign.
     return static_cast<float>(*value);

@@ -42,8 +42,8 @@ AngleParseResult ParseAngleField(std::string_view text, Axis axis);
 // The number conversion every angle form uses: skips leading blanks, takes the
 // text up to the next blank (what follows is ignored: "51 30" reads as 51), and
 // reads it as a decimal number rounded to a 32-bit float. Fails for blank text and
-// anything that is not a decimal number. A number too large for a 32-bit float
-// reads as an infinity of its sign.
+// anything that is not a decimal number. A number beyond the 32-bit float range
+// becomes an infinity of its sign, which every range test then refuses.
 std::optional<float> ReadRealNumber(std::string_view text);
 
 }  // namespace wms

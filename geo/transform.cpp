@@ -8,8 +8,6 @@
 
 namespace wms {
 
-CoordinateSlotTable CoordinateSlots;
-
 namespace {
 
 using namespace geo;
@@ -58,6 +56,15 @@ GridPoint Project(double latitude, double longitude) {
 const GridPoint& SearchStartGrid() {
     static const GridPoint start = Project(kSearchStartLatitude, kSearchStartLongitude);
     return start;
+}
+
+// The origin slot holds the true origin; the other slots start at zero. The
+// projection itself reads the origin from the constants, so nothing a caller
+// writes into a slot can shift later results.
+CoordinateSlotTable InitialSlots() {
+    CoordinateSlotTable slots;
+    slots[OriginSlot] = {kOriginLatitude, kOriginLongitude, kOriginNorthing, kOriginEasting};
+    return slots;
 }
 
 void RefuseSlot(std::string_view text) {
@@ -127,15 +134,11 @@ void ToGeodetic(const Geocentric& g, const Ellipsoid& e, int refinements, double
 
 }  // namespace
 
+CoordinateSlotTable CoordinateSlots = InitialSlots();
+
 void InitCOORDS() {
-    CoordinateSlots = CoordinateSlotTable{};
-    CoordinateSlot& origin = CoordinateSlots[OriginSlot];
-    origin.latitude = kOriginLatitude;
-    origin.longitude = kOriginLongitude;
-    origin.northing = kOriginNorthing;
-    origin.easting = kOriginEasting;
+    CoordinateSlots = InitialSlots();
     lastSearchPasses = 0;
-    SearchStartGrid();
 }
 
 void LLtoCOORDS(int slot) {

@@ -46,7 +46,8 @@ private:
 extern CoordinateSlotTable CoordinateSlots;
 
 // Sets the origin slot and clears the search and conversion slots. Called once at
-// start-up; calling it again restores the same state.
+// start-up; calling it again (as every test does) restores the same state. The
+// slots also start in that state, and the constants never change.
 void InitCOORDS();
 
 // Projects the slot's OSGB36 latitude and longitude to its easting and northing.

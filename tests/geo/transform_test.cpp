@@ -174,6 +174,7 @@ TEST_F(TransformTest, NegativeSlotIsRefusedWithoutChangingAnything) {
     EXPECT_EQ(box.text, "Bad index for COORDStoLL");
     EXPECT_EQ(box.icon, kIconExclamation);
     EXPECT_EQ(box.buttons, kButtonsOk);
+    EXPECT_EQ(box.defaultButton, 1);
     EXPECT_TRUE(QuitRequested);
     EXPECT_EQ(CoordinateSlots[SearchSlot].latitude, search.latitude);
     EXPECT_EQ(CoordinateSlots[OriginSlot].northing, origin.northing);
