@@ -15,6 +15,7 @@
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "formats/format_table.hpp"
+#include "geo/transform.hpp"
 #include "ui/toolkit/console_backend.hpp"
 #include "ui/toolkit/toolkit.hpp"
 
@@ -181,6 +182,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     SetCommandArguments(argc, argv);
     ResetProgramState();
     ProgramFolder = FolderOfPath(CommandArgument(0));
+    InitCOORDS();
 
     CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
                  "waymarkshift-convert"};

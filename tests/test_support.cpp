@@ -7,6 +7,7 @@
 
 #include "core/clock.hpp"
 #include "core/driver.hpp"
+#include "geo/transform.hpp"
 
 namespace wms::test {
 
@@ -14,6 +15,7 @@ void ProgramTest::SetUp() {
     SetClockForTesting(std::nullopt);
     InstallToolkitBackend(&backend_);
     ResetProgramState();
+    InitCOORDS();
     ProgramFolder = RuntimeFolder();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
