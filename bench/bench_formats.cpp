@@ -1,0 +1,185 @@
+// Reading and writing every format at the table's full size: 10000 entries with
+// realistic names and positions spread over Great Britain, so that the grid
+// reference path of the TomTom ASCII format is exercised too.
+//
+// Writers are timed through the same OutputFile path as a real save (temporary
+// file, checked writes, fsync, rename); readers through InputFile.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/state.hpp"
+#include "formats/format_table.hpp"
+#include "geo/transform.hpp"
+#include "ui/toolkit/scripted_backend.hpp"
+
+namespace {
+
+using namespace wms;
+
+constexpr int kEntries = kPoiCapacity;
+
+ScriptedBackend g_backend;
+
+std::filesystem::path WorkFolder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("wms-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+const char* const kPlaces[] = {"The Red Lion", "The Crown", "The Royal Oak", "The White Hart", "The Plough",
+                               "The Swan", "The Bell", "The Kings Arms", "The Ship", "The George"};
+const char* const kTowns[] = {"Amesbury", "Banbury", "Chester", "Durham", "Ely", "Frome", "Grantham",
+                              "Hexham", "Ipswich", "Keswick", "Ludlow", "Malton", "Newark", "Oakham"};
+
+// Fills the table with kEntries pubs on a lattice over Great Britain.
+void FillTable() {
+    InstallToolkitBackend(&g_backend);
+    ResetProgramState();
+    InitCOORDS();
+    for (int i = 0; i < kEntries; ++i) {
+        PoiEntry* entry = AddEntry();
+        entry->latitude = static_cast<float>(50.1 + 8.4 * ((i * 7919) % kEntries) / kEntries);
+        entry->longitude = static_cast<float>(-5.6 + 7.3 * ((i * 104729) % kEntries) / kEntries);
+        entry->name = std::string(kPlaces[i % 10]) + ", " + kTowns[i % 14];
+        entry->comment = std::to_string(1 + i % 250) + " High Street, " + kTowns[(i / 3) % 14];
+    }
+}
+
+std::string Path(std::string_view name) { return (WorkFolder() / name).string(); }
+
+void WriteFileOnce(const WriterFormat& writer, const std::string& path, bool grid) {
+    FillTable();
+    AscCoordMode = grid;
+    OutputFileName = path;
+    writer.write();
+}
+
+void BM_Write(benchmark::State& state, std::string extension, bool grid) {
+    const WriterFormat* writer = FindWriter(extension);
+    if (writer == nullptr) {
+        state.SkipWithError("no writer");
+        return;
+    }
+    FillTable();
+    AscCoordMode = grid;
+    OutputFileName = Path("out." + extension);
+    for (auto _ : state) {
+        writer->write();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(OutputFileName.str())));
+}
+
+// The MapSource and pushpin formats have no writer: their inputs are made here.
+void MakeMapSourceText(const std::string& path) {
+    FillTable();
+    std::ofstream out(path, std::ios::binary);
+    out << "Grid\tLat/Lon hddd.ddddd\r\n\r\nHeader\tName\tDescription\tType\tPosition\tAltitude\tDepth\tProximity\r\n\r\n";
+    char position[64];
+    for (int i = 1; i <= PoiCount; ++i) {
+        const PoiEntry& e = Poi(i);
+        std::snprintf(position, sizeof position, "%c%.5f %c%.5f", e.latitude < 0 ? 'S' : 'N', std::fabs(e.latitude),
+                      e.longitude < 0 ? 'W' : 'E', std::fabs(e.longitude));
+        out << "Waypoint\tPUB" << i << '\t' << e.name.trimmed() << "\tUser Waypoint\t" << position << '\t'
+            << (i % 300) << " m\t\t" << (i % 50) << " m\r\n";
+    }
+}
+
+void PutText16(std::string& bytes, std::string_view text) {
+    for (char c : text) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+}
+
+void MakePushpins(const std::string& path) {
+    FillTable();
+    std::string bytes(32, '\0');
+    const std::int32_t count = PoiCount;
+    std::memcpy(&bytes[12], &count, 4);
+    for (int i = 1; i <= PoiCount; ++i) {
+        const PoiEntry& e = Poi(i);
+        const std::int32_t id = i, layout = 1, symbol = 3;
+        const double latitude = e.latitude / 57.295780181884766, longitude = e.longitude / 57.295780181884766;
+        bytes.append(reinterpret_cast<const char*>(&id), 4);
+        bytes.push_back('\0');
+        bytes.append(reinterpret_cast<const char*>(&latitude), 8);
+        bytes.append(reinterpret_cast<const char*>(&longitude), 8);
+        bytes.append(reinterpret_cast<const char*>(&layout), 4);
+        bytes.append(reinterpret_cast<const char*>(&symbol), 4);
+        const std::string_view name = e.name.trimmed(), comment = e.comment.trimmed();
+        bytes.push_back(static_cast<char>(name.size()));
+        PutText16(bytes, name);
+        bytes.push_back(static_cast<char>(comment.size()));
+        PutText16(bytes, comment);
+        bytes.push_back('\0');
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void BM_Read(benchmark::State& state, std::string extension, bool grid) {
+    const ReaderFormat* reader = FindReader(extension);
+    if (reader == nullptr) {
+        state.SkipWithError("no reader");
+        return;
+    }
+    const std::string path = Path(std::string(grid ? "grid." : "in.") + extension);
+    if (extension == "txt") {
+        MakeMapSourceText(path);
+    } else if (extension == "psp") {
+        MakePushpins(path);
+    } else if (const WriterFormat* writer = FindWriter(extension)) {
+        WriteFileOnce(*writer, path, grid);
+    }
+    InputFileName = path;
+    for (auto _ : state) {
+        PoiCount = 0;
+        reader->read();
+        if (PoiCount != kEntries || QuitRequested) {
+            state.SkipWithError("the file did not read back whole");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Write, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, tab, std::string("tab"), false)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Read, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, psp, std::string("psp"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, txt, std::string("txt"), false)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(WorkFolder());
+    return 0;
+}
