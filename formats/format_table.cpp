@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/autoroute.hpp"
+#include "formats/tomtom_ascii.hpp"
 
 namespace wms {
 
@@ -10,7 +11,7 @@ namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
 constexpr std::array<ReaderFormat, 6> kReaders = {{
-    {"asc", "TomTom Text (*.asc)", nullptr},
+    {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"ov2", "TomTom Overlays (*.ov2)", nullptr},
     {"mxf", "Maptech Marks (*.mxf)", nullptr},
     {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
@@ -22,7 +23,7 @@ constexpr std::array<WriterFormat, 6> kWriters = {{
     {"ov2", "TomTom Overlay (*.ov2)", nullptr},
     {"mxf", "Maptech Marks (*.mxf)", nullptr},
     {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
-    {"asc", "TomTom ASCII (*.asc)", nullptr},
+    {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},
     {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},
     {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
 }};
