@@ -11,7 +11,6 @@
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "formats/tomtom_ascii.hpp"
-#include "geo/transform.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -21,11 +20,6 @@ constexpr const char* kFormatLine = "\rCorrect format is: Longitude, Latitude, \
 
 class TomTomAsciiTest : public test::ProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        InitCOORDS();
-    }
-
     void openAsc(std::string_view bytes) { openFile(writeFile("in.asc", bytes)); }
 
     // Saves the table in the given form on 23 June 2003 and returns the bytes.
