@@ -152,8 +152,8 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
     } else if (inputs.empty()) {
         throw UsageError{"give at least one INPUT to list"};
     }
-    CheckExtensions(inputs, options.list ? nullptr : &output);
     ApplySettings(options);
+    CheckExtensions(inputs, options.list ? nullptr : &output);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         console.queuePath(inputs[i]);
