@@ -14,6 +14,7 @@
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
+#include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
 #include "ui/toolkit/console_backend.hpp"
@@ -23,7 +24,6 @@ namespace wms {
 
 namespace {
 
-constexpr const char* kVersionText = "Waymarkshift version 1.00";
 
 struct Options {
     std::vector<std::string> files;
@@ -187,7 +187,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
                  "waymarkshift-convert"};
     app.footer(Footer());
-    app.set_version_flag("--version", kVersionText);
+    app.set_version_flag("--version", std::string(kVersionText));
     Options o;
     app.add_option("files", o.files, "INPUT... OUTPUT: the files to read, then the file to write")->required();
     app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");

@@ -11,6 +11,7 @@
 #include "core/file_io.hpp"
 #include "core/number_format.hpp"
 #include "core/state.hpp"
+#include "core/version.hpp"
 #include "formats/data_error_report.hpp"
 #include "geo/angle.hpp"
 #include "geo/grid_ref.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 // The correct form shown with every format error of a record.
 constexpr std::string_view kRecordFormatHint = "Longitude, Latitude, \"Name\"";
-// The program's version as the header line names it (25 characters).
-constexpr std::string_view kVersionText = "Waymarkshift version 1.00";
 // A field cut out of a line (a position or a grid reference) keeps at most this much.
 constexpr std::size_t kFieldLength = 128;
 
