@@ -114,13 +114,13 @@ std::string_view LeadingToken(std::string_view text, std::string_view terminator
 }
 
 std::optional<double> ReadFreeDecimal(std::string_view text) {
-    const std::string_view token = LeadingToken(text, " ,/");
+    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
     if (token.empty()) return std::nullopt;
     return ParseDecimal(token);
 }
 
 std::optional<std::int32_t> ReadFreeWhole(std::string_view text) {
-    const std::string_view token = LeadingToken(text, " ,/");
+    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
     if (token.empty()) return std::nullopt;
     return ParseWhole(token);
 }
@@ -145,6 +145,105 @@ std::optional<std::int32_t> ReadFixedWhole(std::string_view field) {
     const std::string packed = WithoutBlanks(field);
     if (packed.empty()) return 0;
     return ParseWhole(packed);
+}
+
+// ---------------------------------------------------------------- separated values
+
+namespace {
+
+// Walks a line of separated values one value at a time.
+class ListCursor {
+public:
+    explicit ListCursor(std::string_view line) : line_(line) { skipBlanks(); }
+
+    bool atEnd() const { return pos_ >= line_.size(); }
+    char peek() const { return line_[pos_]; }
+
+    // After a value: blanks, then at most one comma and the blanks after it. A
+    // slash is left for the caller to see. False when the value runs straight
+    // into something that is not a separator.
+    bool skipSeparator() {
+        const std::size_t start = pos_;
+        skipBlanks();
+        if (atEnd() || peek() == '/') return true;
+        if (peek() == ',') {
+            ++pos_;
+            skipBlanks();
+            return true;
+        }
+        return pos_ > start;
+    }
+
+    // A comma standing where a value should start: the value is empty.
+    bool takeEmptyValue() {
+        if (atEnd() || peek() != ',') return false;
+        ++pos_;
+        skipBlanks();
+        return true;
+    }
+
+    // Digits followed by an asterisk: a repeat count.
+    bool atRepeatCount() const {
+        std::size_t i = pos_;
+        while (i < line_.size() && IsDigit(line_[i])) ++i;
+        return i > pos_ && i < line_.size() && line_[i] == '*';
+    }
+
+    // A text in quotes or apostrophes; false when the line ends inside it.
+    bool takeQuoted(std::string& text) {
+        const char quote = line_[pos_++];
+        while (pos_ < line_.size()) {
+            const char c = line_[pos_++];
+            if (c != quote) {
+                text.push_back(c);
+            } else if (pos_ < line_.size() && line_[pos_] == quote) {
+                text.push_back(quote);
+                ++pos_;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void takeUnquoted(std::string& text) {
+        const std::string_view rest = line_.substr(pos_);
+        const std::string_view token = rest.substr(0, rest.find_first_of(kFreeFormTerminators));
+        text.assign(token);
+        pos_ += token.size();
+    }
+
+private:
+    void skipBlanks() {
+        while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
+    }
+
+    std::string_view line_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ReadListValues(std::string_view line, std::span<ListValue> values) {
+    for (ListValue& value : values) value = ListValue{};
+    ListCursor cursor(line);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (cursor.atEnd()) return false;
+        if (cursor.peek() == '/') return true;
+        if (cursor.takeEmptyValue()) continue;
+        if (cursor.atRepeatCount()) return false;
+        ListValue& value = values[i];
+        value.quoted = cursor.peek() == '"' || cursor.peek() == '\'';
+        if (value.quoted) {
+            if (!cursor.takeQuoted(value.text)) return false;
+        } else {
+            cursor.takeUnquoted(value.text);
+        }
+        value.given = true;
+        // Whatever follows the last value is not looked at.
+        if (i + 1 < values.size() && !cursor.skipSeparator()) return false;
+    }
+    return true;
 }
 
 }  // namespace wms

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace wms {
@@ -24,6 +26,9 @@ std::optional<std::int32_t> ParseWhole(std::string_view text);
 // the given terminator characters, or to the end.
 std::string_view LeadingToken(std::string_view text, std::string_view terminators);
 
+// The characters that end a free-form value: blank, comma and slash.
+inline constexpr std::string_view kFreeFormTerminators = " ,/";
+
 // Free-form numbers: leading blanks skipped, the number ends at the first blank,
 // comma or slash (what follows is ignored). Blank text fails.
 std::optional<double> ReadFreeDecimal(std::string_view text);
@@ -33,5 +38,25 @@ std::optional<std::int32_t> ReadFreeWhole(std::string_view text);
 // reads as 0.
 std::optional<double> ReadFixedDecimal(std::string_view field, int impliedDecimals);
 std::optional<std::int32_t> ReadFixedWhole(std::string_view field);
+
+// One value of a list of separated values. Not given when the list left it empty
+// (two commas with only blanks between them) or ended before it with a slash.
+struct ListValue {
+    bool given = false;
+    bool quoted = false;  // it was written in double quotes or apostrophes
+    std::string text;     // the value, with a doubled enclosing quote read as one
+};
+
+// Reads values.size() values from the start of a line of separated values:
+// - values are separated by a comma (blanks around it ignored) or by blanks alone;
+// - a text in double quotes or apostrophes may hold blanks, commas and slashes, and
+//   the enclosing character written twice stands for one; an unquoted value ends
+//   at the first blank, comma or slash;
+// - a slash outside quotes ends the list: the remaining values are not given;
+// - anything after the last value asked for is not looked at.
+// Returns false when the line ends before all the values (and no slash ended it),
+// when a quoted text is not closed or runs into a further character, and for a
+// repeat count ("2*" before a value), which this form does not accept.
+bool ReadListValues(std::string_view line, std::span<ListValue> values);
 
 }  // namespace wms

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/autoroute.hpp"
+#include "formats/marks.hpp"
 #include "formats/tomtom_ascii.hpp"
 
 namespace wms {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::array<ReaderFormat, 6> kReaders = {{
     {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"ov2", "TomTom Overlays (*.ov2)", nullptr},
-    {"mxf", "Maptech Marks (*.mxf)", nullptr},
+    {"mxf", "Maptech Marks (*.mxf)", ReadMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
     {"psp", "Pocket Streets Pushpins (*.psp)", nullptr},
     {"txt", "MapSource Text (*.txt)", nullptr},
@@ -21,7 +22,7 @@ constexpr std::array<ReaderFormat, 6> kReaders = {{
 
 constexpr std::array<WriterFormat, 6> kWriters = {{
     {"ov2", "TomTom Overlay (*.ov2)", nullptr},
-    {"mxf", "Maptech Marks (*.mxf)", nullptr},
+    {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
     {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},
     {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},

@@ -1,9 +1,12 @@
 // Fixed-width number output and the shared number-reading forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/number_format.hpp"
 #include "core/number_read.hpp"
@@ -116,6 +119,72 @@ TEST(NumberRead, FixedFieldsIgnoreBlanks) {
     EXPECT_DOUBLE_EQ(*ReadFixedDecimal("30", 4), 0.003);
     EXPECT_EQ(ReadFixedDecimal("       ", 4), 0.0);
     EXPECT_EQ(ReadFixedDecimal("3O.0", 4), std::nullopt);
+}
+
+// Reads four values of a line; each expected value is its text, or nullopt when
+// the line left it empty or ended before it with a slash.
+struct ListCase {
+    const char* line;
+    bool ok;
+    std::vector<std::optional<std::string>> expected;
+};
+
+TEST(NumberRead, SeparatedValues) {
+    using V = std::vector<std::optional<std::string>>;
+    const std::optional<std::string> none;
+    const ListCase cases[] = {
+        {"1,2,3,4", true, V{"1", "2", "3", "4"}},
+        {"  1 , 2   3,4  ", true, V{"1", "2", "3", "4"}},
+        // Further values, even malformed ones, are not looked at.
+        {"1 2 3 4 5 \"open", true, V{"1", "2", "3", "4"}},
+        {"1 2 3 4\"x", true, V{"1", "2", "3", "4\"x"}},
+        // Empty values: two commas with blanks between, and a leading comma.
+        {"1, ,3,4", true, V{"1", none, "3", "4"}},
+        {"1,,,4", true, V{"1", none, none, "4"}},
+        {",2,3,4", true, V{none, "2", "3", "4"}},
+        // A slash ends the list, with or without a separator before it.
+        {"1,2/3,4", true, V{"1", "2", none, none}},
+        {"1, 2 , /", true, V{"1", "2", none, none}},
+        {"/", true, V{none, none, none, none}},
+        {"1,\"a/b\"/", true, V{"1", "a/b", none, none}},
+        // Quotes: both kinds, the doubled enclosing character, separators inside.
+        {R"("a, b c" 'it''s' "say ""hi""" '')", true, V{"a, b c", "it's", R"(say "hi")", ""}},
+        {R"("" "" 'x"y' "x'y")", true, V{"", "", "x\"y", "x'y"}},
+        {"ab'c d,e f", true, V{"ab'c", "d", "e", "f"}},
+        {"1 2 3 *", true, V{"1", "2", "3", "*"}},
+        // Malformed: too few values, an open quote, a quote run into text, repeat counts.
+        {"", false, V{}},
+        {"    ", false, V{}},
+        {"1,2,3", false, V{}},
+        {"1,2,3,", false, V{}},
+        {"1,2,'open,4", false, V{}},
+        {R"(1,"a"b,3,4)", false, V{}},
+        {"2*5,3,4", false, V{}},
+        {"1,2*,4,5", false, V{}},
+        {"1,3*\"x\",4,5", false, V{}},
+    };
+    for (const auto& c : cases) {
+        std::array<ListValue, 4> values;
+        ASSERT_EQ(ReadListValues(c.line, values), c.ok) << c.line;
+        if (!c.ok) continue;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[i].given, c.expected[i].has_value()) << c.line << " value " << i;
+            EXPECT_EQ(values[i].text, c.expected[i].value_or("")) << c.line << " value " << i;
+        }
+    }
+}
+
+TEST(NumberRead, SeparatedValuesRememberQuoting) {
+    std::array<ListValue, 3> values;
+    ASSERT_TRUE(ReadListValues("12 '12' \"12\"", values));
+    EXPECT_FALSE(values[0].quoted);
+    EXPECT_TRUE(values[1].quoted);
+    EXPECT_TRUE(values[2].quoted);
+    // A value left over from an earlier line does not survive.
+    ASSERT_TRUE(ReadListValues("/", values));
+    EXPECT_FALSE(values[0].given);
+    EXPECT_FALSE(values[0].quoted);
+    EXPECT_EQ(values[0].text, "");
 }
 
 }  // namespace

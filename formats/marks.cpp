@@ -1,0 +1,141 @@
+#include "formats/marks.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/file_io.hpp"
+#include "core/number_format.hpp"
+#include "core/number_read.hpp"
+#include "core/state.hpp"
+#include "formats/data_error_report.hpp"
+
+namespace wms {
+
+namespace {
+
+// The values of a line, in file order.
+enum MarkValue : std::size_t {
+    kLatitude,
+    kLongitude,
+    kName,
+    kShortName,
+    kComment,
+    kColour,
+    kSymbol,
+    kMarkValueCount
+};
+
+// Every line is written with the same colour; the colour read is not kept.
+constexpr std::string_view kWrittenColour = "ff0000";
+
+// Shown with a malformed line: the values a line must begin with, in file order.
+constexpr std::string_view kLineHint = R"(Lat, Long, "Name", "Short name", "Comment", Colour, Symbol)";
+static_assert(kLineHint.size() <= 60, "the data error report shows hints of up to 60 characters");
+
+// Coordinates: 5 decimals, right-aligned in 10 characters.
+std::string CoordinateText(float value) { return FormatFixed(value, 10, 5); }
+
+// An entry without a short name gets the prefix followed by its table position.
+void FillShortName(PoiEntry& entry, int position) {
+    if (!entry.ident.isBlank()) return;
+    std::string shortName(MaptechOptions.prefix.trimmed());
+    shortName += std::to_string(position);
+    entry.ident = shortName;  // cut to the field
+}
+
+void AppendQuoted(std::string& line, std::string_view text) {
+    line += " \"";
+    line += text;
+    line += "\",";
+}
+
+std::string MarkLine(const PoiEntry& entry, std::string_view symbolText) {
+    std::string line = CoordinateText(entry.latitude);
+    line += ',';
+    line += CoordinateText(entry.longitude);
+    line += ',';
+    AppendQuoted(line, entry.name.trimmed());
+    AppendQuoted(line, entry.ident.trimmed());
+    AppendQuoted(line, entry.comment.trimmed());
+    line += ' ';
+    line += kWrittenColour;
+    line += ',';
+    line += symbolText;
+    return line;
+}
+
+// A coordinate value: an unquoted decimal number that a 32-bit float can hold.
+// An empty value leaves the coordinate at 0.
+bool ReadCoordinate(const ListValue& value, float& coordinate) {
+    if (!value.given) return true;
+    if (value.quoted) return false;
+    const std::optional<double> number = ParseDecimal(value.text);
+    if (!number) return false;
+    const float stored = static_cast<float>(*number);
+    if (!std::isfinite(stored)) return false;
+    coordinate = stored;
+    return true;
+}
+
+bool ReadSymbol(const ListValue& value, std::int32_t& symbol) {
+    if (!value.given) return true;
+    if (value.quoted) return false;
+    const std::optional<std::int32_t> number = ParseWhole(value.text);
+    if (!number) return false;
+    symbol = *number;
+    return true;
+}
+
+// Fills entry (already unset) from a line; false when the line is malformed.
+bool ReadMarkLine(std::string_view line, PoiEntry& entry) {
+    std::array<ListValue, kMarkValueCount> values;
+    if (!ReadListValues(line, values)) return false;
+    if (!ReadCoordinate(values[kLatitude], entry.latitude)) return false;
+    if (!ReadCoordinate(values[kLongitude], entry.longitude)) return false;
+    if (!ReadSymbol(values[kSymbol], entry.symbol)) return false;
+    // Texts not given stay blank; longer ones are cut to their fields.
+    entry.name = values[kName].text;
+    entry.ident = values[kShortName].text;
+    entry.comment = values[kComment].text;
+    return true;
+}
+
+}  // namespace
+
+void WriteMarks() {
+    OutputFile out;
+    if (!out.open()) return;
+    const std::string symbolText = FormatWhole(MaptechSymbolCode(MaptechOptions.symbolIndex), 3);
+    for (int i = 1; i <= PoiCount; ++i) {
+        PoiEntry& entry = Poi(i);
+        FillShortName(entry, i);
+        out.writeLine(MarkLine(entry, symbolText));
+    }
+    out.commit();
+}
+
+void ReadMarks() {
+    InputFile in;
+    if (!in.open()) return;
+    std::string line;
+    while (in.readLine(line)) {
+        if (line.empty()) continue;
+        if (PoiCount >= kPoiCapacity) {
+            ReportStorageLimit();
+            return;
+        }
+        // The line is read whole before it becomes an entry, so a malformed line
+        // leaves no half-filled entry behind.
+        PoiEntry mark;
+        if (!ReadMarkLine(line, mark)) {
+            DataErrorReport(kReadingError, "Data format error", kLineHint, line);
+            return;
+        }
+        if (PoiEntry* entry = AddEntry()) *entry = mark;
+    }
+}
+
+}  // namespace wms
