@@ -147,4 +147,9 @@ std::optional<std::int32_t> ReadFixedWhole(std::string_view field) {
     return ParseWhole(packed);
 }
 
+std::optional<float> ToSingle(long double value) {
+    if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<float>::max()))) return std::nullopt;
+    return static_cast<float>(value);
+}
+
 }  // namespace wms

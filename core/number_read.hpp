@@ -34,4 +34,8 @@ std::optional<std::int32_t> ReadFreeWhole(std::string_view text);
 std::optional<double> ReadFixedDecimal(std::string_view field, int impliedDecimals);
 std::optional<std::int32_t> ReadFixedWhole(std::string_view field);
 
+// A value read for a single-precision field, rounded to single precision;
+// std::nullopt when it is not finite or too large for a float.
+std::optional<float> ToSingle(long double value);
+
 }  // namespace wms
