@@ -21,11 +21,7 @@ constexpr std::size_t kNameLength = 39;
 // A hemisphere letter followed by free-form decimal degrees ("N51.50000"). The
 // letter `negative` gives a negative value, any other character a positive one.
 std::optional<float> ReadHemisphereDegrees(std::string_view text, char negative) {
-    const auto degrees = ReadFreeDecimal(text.substr(1));
-    if (!degrees) return std::nullopt;
-    const auto value = ToSingle(*degrees);
-    if (!value) return std::nullopt;
-    return text[0] == negative ? -*value : *value;
+    return HemisphereValue(ReadFreeDecimal(text.substr(1)), text[0], negative);
 }
 
 // Reads one waypoint line into a new entry. Returns false when reading must stop

@@ -102,6 +102,9 @@ std::string WaypointRecord(const PoiEntry& entry) {
 
 // ---------------------------------------------------------------- reading
 
+// Length of the line without its trailing blanks (0 for a blank line).
+int TrimmedLength(std::string_view line) { return static_cast<int>(line.find_last_not_of(' ') + 1); }
+
 // A degrees-and-minutes word: hemisphere letter, degreeDigits of whole degrees,
 // then seven characters of minutes; anything after them is ignored. The letter
 // `negative` gives a negative value, any other letter a positive one.
@@ -109,9 +112,7 @@ std::optional<float> ReadDegMin(std::string_view word, std::size_t degreeDigits,
     const auto degrees = ReadFixedWhole(word.substr(1, degreeDigits));
     const auto minutes = ReadFixedDecimal(word.substr(1 + degreeDigits, kMinutesWidth), kImpliedMinuteDecimals);
     if (!degrees || !minutes) return std::nullopt;
-    const auto value = ToSingle(*degrees + static_cast<long double>(*minutes) / 60.0L);
-    if (!value) return std::nullopt;
-    return word[0] == negative ? -*value : *value;
+    return HemisphereValue(*degrees + static_cast<long double>(*minutes) / 60.0L, word[0], negative);
 }
 
 // Reads one "W" line into a new entry. Returns false when reading must stop (the
@@ -162,10 +163,11 @@ std::string FormatDegMin(char hemisphere, std::int32_t degrees, float minutes, i
     return text;
 }
 
-namespace {
-// Length of the line without its trailing blanks (0 for a blank line).
-int TrimmedLength(std::string_view line) { return static_cast<int>(line.find_last_not_of(' ') + 1); }
-}  // namespace
+std::optional<float> HemisphereValue(std::optional<long double> magnitude, char letter, char negative) {
+    const auto value = magnitude ? ToSingle(*magnitude) : std::nullopt;
+    if (!value) return std::nullopt;
+    return letter == negative ? -*value : *value;
+}
 
 bool ReportDataFormatError(std::string_view hint, std::string_view record) {
     DataErrorReport(kFormatError, "Data format error", hint, record);

@@ -4,6 +4,7 @@
 // Read and written.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ void CopyUntil(std::string_view line, int& position, WordText& word, char stop);
 // Takes the blank-delimited word at the 1-based position and moves the position
 // past the blanks after it, to the next word or just past the end of the line.
 void NextWord(std::string_view line, int& position, WordText& word);
+
+// A coordinate read as a magnitude and a hemisphere letter: the magnitude rounded
+// to single precision, negated when the letter is `negative` (any other letter
+// leaves it positive). std::nullopt when nothing was read or no float holds it.
+std::optional<float> HemisphereValue(std::optional<long double> magnitude, char letter, char negative);
 
 // Reports a malformed record of the Garmin and MapSource readers ("Data format
 // error" with the expected form as hint) and returns false, so that a reader can
