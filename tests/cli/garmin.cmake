@@ -63,6 +63,16 @@ else()
     ARGS --list ${WMS_GARMIN_FIXTURES}/waypoints/walk.wpt
     LOG "1  -0\\.12500   51\\.50000 001        14-JUN-03 16:06:00       35 -0\\.10000E\\+01    -1 \"Home\" \"\"\n.*3 151\\.25000  -33\\.50000 SUMMIT     14-JUN-03 16:06:00    -9999 -0\\.10000E\\+01    -1 \"Hill top\" \"\"\n")
 
+  # The bundled MapSource example written as waypoints and read back.
+  wms_garmin_case(example_to_wpt 0
+    ARGS ${garmin_clock} ${WMS_EXAMPLES}/castles.txt ${WMS_CLI_OUT}/garmin-castles.wpt
+    LOG "\n10 POI entries written\n$")
+  set_tests_properties(cli.garmin.example_to_wpt PROPERTIES FIXTURES_SETUP garmin_castles)
+  wms_garmin_case(example_read_back 0
+    ARGS --list ${WMS_CLI_OUT}/garmin-castles.wpt
+    LOG "\n     1  -3\\.19990   55\\.94860 EDINBRGH   14-JUN-03 16:06:00      130 [^\n]*\"Edinburgh Castle\" \"\"\n.*\n    10  -4\\.44190   57\\.32400 URQUHART   14-JUN-03 16:06:00       20 [^\n]*\"Urquhart Castle, Loch Ness\" \"\"\n$")
+  set_tests_properties(cli.garmin.example_read_back PROPERTIES FIXTURES_REQUIRED garmin_castles)
+
   # A malformed record ends the run with status 1 and saves nothing.
   wms_garmin_case(wpt_bad_altitude 1
     ARGS ${WMS_GARMIN_FIXTURES}/waypoints/bad_altitude.wpt ${WMS_CLI_OUT}/garmin-bad.csv
