@@ -246,4 +246,9 @@ bool ReadListValues(std::string_view line, std::span<ListValue> values) {
     return true;
 }
 
+std::optional<float> ToSingle(long double value) {
+    if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<float>::max()))) return std::nullopt;
+    return static_cast<float>(value);
+}
+
 }  // namespace wms

@@ -58,5 +58,8 @@ struct ListValue {
 // when a quoted text is not closed or runs into a further character, and for a
 // repeat count ("2*" before a value), which this form does not accept.
 bool ReadListValues(std::string_view line, std::span<ListValue> values);
+// A value read for a single-precision field, rounded to single precision;
+// std::nullopt when it is not finite or too large for a float.
+std::optional<float> ToSingle(long double value);
 
 }  // namespace wms

@@ -3,8 +3,10 @@
 #include <array>
 
 #include "formats/autoroute.hpp"
+#include "formats/mapsource.hpp"
 #include "formats/marks.hpp"
 #include "formats/tomtom_ascii.hpp"
+#include "formats/waypoints.hpp"
 
 namespace wms {
 
@@ -15,15 +17,15 @@ constexpr std::array<ReaderFormat, 6> kReaders = {{
     {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"ov2", "TomTom Overlays (*.ov2)", nullptr},
     {"mxf", "Maptech Marks (*.mxf)", ReadMarks},
-    {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
+    {"wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints},
     {"psp", "Pocket Streets Pushpins (*.psp)", nullptr},
-    {"txt", "MapSource Text (*.txt)", nullptr},
+    {"txt", "MapSource Text (*.txt)", ReadMapSourceText},
 }};
 
 constexpr std::array<WriterFormat, 6> kWriters = {{
     {"ov2", "TomTom Overlay (*.ov2)", nullptr},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
-    {"wpt", "Garmin Waypoints (*.wpt)", nullptr},
+    {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints},
     {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},
     {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},
     {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},

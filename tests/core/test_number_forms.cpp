@@ -187,5 +187,16 @@ TEST(NumberRead, SeparatedValuesRememberQuoting) {
     EXPECT_EQ(values[0].text, "");
 }
 
+TEST(NumberRead, ToSingleRoundsAndRefusesWhatNoFloatHolds) {
+    EXPECT_EQ(ToSingle(51.00005L), 51.00005f);
+    EXPECT_EQ(ToSingle(-0.125L), -0.125f);
+    EXPECT_EQ(ToSingle(3.0e38L), 3.0e38f);
+    EXPECT_EQ(ToSingle(1.0e-50L), 0.0f);
+    EXPECT_EQ(ToSingle(1.0e39L), std::nullopt);
+    EXPECT_EQ(ToSingle(-1.0e39L), std::nullopt);
+    EXPECT_EQ(ToSingle(static_cast<long double>(INFINITY)), std::nullopt);
+    EXPECT_EQ(ToSingle(static_cast<long double>(NAN)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace wms

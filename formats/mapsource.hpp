@@ -1,0 +1,18 @@
+#pragma once
+// MapSource text (.txt): a tab-separated export of waypoints, positions as a
+// hemisphere letter and decimal degrees. Read only.
+
+#include <string_view>
+
+#include "formats/waypoints.hpp"
+
+namespace wms {
+
+// Appends the waypoints of InputFileName to the table.
+void ReadMapSourceText();
+
+// Takes the tab-delimited field at the 1-based position (blanks are ordinary
+// characters) and moves the position past the tab that ends it.
+void NextTabField(std::string_view line, int& position, WordText& field);
+
+}  // namespace wms

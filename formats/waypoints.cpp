@@ -1,0 +1,224 @@
+#include "formats/waypoints.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/file_io.hpp"
+#include "core/number_format.hpp"
+#include "core/number_read.hpp"
+#include "core/state.hpp"
+#include "core/trace.hpp"
+#include "formats/data_error_report.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kHeaderLines = {
+    "H SOFTWARE NAME & VERSION",
+    "I PCX5 2.00",
+    "H R DATUM               IDX  DA            DF            DX            DY            DZ",
+    "M E WGS 84              100 +0.000000e+00 +0.000000e+00 +0.000000e+00 +0.000000e+00 +0.000000e+00",
+    "H COORDINATE SYSTEM",
+    "U LAT LON DM",
+    "",
+    "H IDNT   LATITUDE   LONGITUDE   DATE      TIME      ALT  DESCRIPTION         PROXIMITY SYMBOL",
+};
+
+// The "W" record, left to right: "W ", ident, blank, latitude, blank, longitude,
+// blank, date, blank, time, altitude, blank, description, proximity, symbol.
+constexpr int kIdentWidth = 10;
+constexpr int kLatitudeWidth = 10;   // Hddmm.mmmm
+constexpr int kLongitudeWidth = 11;  // Hdddmm.mmmm
+constexpr int kDateWidth = 9;
+constexpr int kTimeWidth = 8;
+constexpr int kAltitudeWidth = 6;
+constexpr int kDescriptionWidth = 39;
+constexpr int kProximityWidth = 12;
+constexpr int kProximityDecimals = 5;
+constexpr int kSymbolWidth = 3;
+constexpr int kRecordLength = 115;
+static_assert(2 + kIdentWidth + 1 + kLatitudeWidth + 1 + kLongitudeWidth + 1 + kDateWidth + 1 + kTimeWidth +
+                  kAltitudeWidth + 1 + kDescriptionWidth + kProximityWidth + kSymbolWidth ==
+              kRecordLength);
+static_assert(decltype(PoiEntry::ident)::kLength == kIdentWidth);
+static_assert(decltype(PoiEntry::date)::kLength == kDateWidth);
+static_assert(decltype(PoiEntry::time)::kLength == kTimeWidth);
+
+// Minutes within a degrees-and-minutes text; the degree digits come before them.
+constexpr std::size_t kMinutesWidth = 7;
+constexpr int kImpliedMinuteDecimals = 4;
+
+constexpr std::string_view kCoordinateSystem = "LAT LON DM ";  // columns 3 to 13 of the "U" line
+
+// ---------------------------------------------------------------- writing
+
+// A coordinate in degrees and minutes, e.g. -0.125 as "W00007.5000".
+std::string DegMinText(float value, char positive, char negative, int degreeDigits) {
+    const char hemisphere = value < 0.0f ? negative : positive;
+    const long double magnitude = std::fabs(static_cast<long double>(value));
+    const long double whole = std::trunc(magnitude);
+    // Degrees beyond any field (and NaN) are given a value that overflows to asterisks.
+    const bool fits = whole < static_cast<long double>(std::numeric_limits<std::int32_t>::max());
+    const std::int32_t degrees = fits ? static_cast<std::int32_t>(whole) : std::numeric_limits<std::int32_t>::max();
+    const float minutes = static_cast<float>((magnitude - whole) * 60.0L);
+    return FormatDegMin(hemisphere, degrees, minutes, degreeDigits);
+}
+
+// Fills the entry's unset fields from the GarminOptions; the values stay in the table.
+void FillFromOptions(PoiEntry& entry, int position) {
+    if (entry.ident.isBlank()) {
+        entry.ident = std::string(GarminOptions.prefix.trimmed()) + JustifyLeft(FormatWhole(position, 6));
+    }
+    if (entry.date.isBlank()) entry.date = GarminOptions.date;
+    if (entry.time.isBlank()) entry.time = GarminOptions.time;
+    if (entry.altitude == kUnsetAltitude) entry.altitude = GarminOptions.altitude;
+    if (entry.proximity == kUnsetProximity) entry.proximity = GarminOptions.proximity;
+    if (entry.symbol == kUnsetSymbol) entry.symbol = GarminOptions.symbol;
+}
+
+std::string WaypointRecord(const PoiEntry& entry) {
+    std::string record = "W ";
+    record += entry.ident.view();
+    record += ' ';
+    record += DegMinText(entry.latitude, 'N', 'S', 2);
+    record += ' ';
+    record += DegMinText(entry.longitude, 'E', 'W', 3);
+    record += ' ';
+    record += entry.date.view();
+    record += ' ';
+    record += entry.time.view();
+    record += FormatWhole(entry.altitude, kAltitudeWidth);
+    record += ' ';
+    record += entry.name.view().substr(0, kDescriptionWidth);
+    record += FormatScientific(entry.proximity, kProximityWidth, kProximityDecimals);
+    record += FormatWhole(entry.symbol, kSymbolWidth);
+    return record;
+}
+
+// ---------------------------------------------------------------- reading
+
+// Length of the line without its trailing blanks (0 for a blank line).
+int TrimmedLength(std::string_view line) { return static_cast<int>(line.find_last_not_of(' ') + 1); }
+
+// A degrees-and-minutes word: hemisphere letter, degreeDigits of whole degrees,
+// then seven characters of minutes; anything after them is ignored. The letter
+// `negative` gives a negative value, any other letter a positive one.
+std::optional<float> ReadDegMin(std::string_view word, std::size_t degreeDigits, char negative) {
+    const auto degrees = ReadFixedWhole(word.substr(1, degreeDigits));
+    const auto minutes = ReadFixedDecimal(word.substr(1 + degreeDigits, kMinutesWidth), kImpliedMinuteDecimals);
+    if (!degrees || !minutes) return std::nullopt;
+    return HemisphereValue(*degrees + static_cast<long double>(*minutes) / 60.0L, word[0], negative);
+}
+
+// Reads one "W" line into a new entry. Returns false when reading must stop (the
+// table is full or the line is malformed); the entry then keeps what was read.
+bool ReadWaypointRecord(std::string_view record) {
+    PoiEntry* entry = AddEntry();
+    if (entry == nullptr) return false;
+    int position = 1;
+    WordText word;
+    NextWord(record, position, word);  // the record letter
+    NextWord(record, position, word);
+    entry->ident = word.view();
+
+    NextWord(record, position, word);
+    const auto latitude = ReadDegMin(word.view(), 2, 'S');
+    if (!latitude) return ReportDataFormatError("Latitude value Hddmm.mmmm", record);
+    entry->latitude = *latitude;
+
+    NextWord(record, position, word);
+    const auto longitude = ReadDegMin(word.view(), 3, 'W');
+    if (!longitude) return ReportDataFormatError("Longitude value Hdddmm.mmmm", record);
+    entry->longitude = *longitude;
+
+    NextWord(record, position, word);
+    entry->date = word.view();
+    NextWord(record, position, word);
+    entry->time = word.view();
+
+    NextWord(record, position, word);
+    const auto altitude = ParseWhole(word.trimmed());
+    if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
+    entry->altitude = *altitude;
+
+    // The description starts at the first non-blank character after the altitude.
+    const std::size_t start = std::min(static_cast<std::size_t>(position - 1), record.size());
+    entry->name = record.substr(start, kDescriptionWidth);
+    return true;
+}
+
+}  // namespace
+
+std::string FormatDegMin(char hemisphere, std::int32_t degrees, float minutes, int degreeDigits) {
+    std::string text(1, hemisphere);
+    text += FormatWhole(degrees, degreeDigits);
+    text += FormatFixed(minutes, static_cast<int>(kMinutesWidth), kImpliedMinuteDecimals);
+    // Leading blanks of the numbers become zeros: " 5.5000" is written "05.5000".
+    std::replace(text.begin(), text.end(), ' ', '0');
+    return text;
+}
+
+std::optional<float> HemisphereValue(std::optional<long double> magnitude, char letter, char negative) {
+    const auto value = magnitude ? ToSingle(*magnitude) : std::nullopt;
+    if (!value) return std::nullopt;
+    return letter == negative ? -*value : *value;
+}
+
+bool ReportDataFormatError(std::string_view hint, std::string_view record) {
+    DataErrorReport(kFormatError, "Data format error", hint, record);
+    return false;
+}
+
+void CopyUntil(std::string_view line, int& position, WordText& word, char stop) {
+    const int end = TrimmedLength(line);
+    std::string text;
+    for (; position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] != stop; ++position) {
+        if (text.size() < WordText::kLength) text.push_back(line[static_cast<std::size_t>(position - 1)]);
+    }
+    word = text;
+}
+
+void NextWord(std::string_view line, int& position, WordText& word) {
+    CopyUntil(line, position, word, ' ');
+    const int end = TrimmedLength(line);
+    while (position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] == ' ') ++position;
+}
+
+void WriteWaypoints() {
+    OutputFile out;
+    if (!out.open()) return;
+    TraceLog("Output file opened " + OutputFileName.str());
+    for (const std::string_view line : kHeaderLines) out.writeLine(line);
+    TraceLog("Process data");
+    for (int i = 1; i <= PoiCount; ++i) {
+        PoiEntry& entry = Poi(i);
+        FillFromOptions(entry, i);
+        out.writeLine(WaypointRecord(entry));
+    }
+    out.commit();
+    TraceLog("UNIT 2 closed");
+}
+
+void ReadWaypoints() {
+    InputFile in;
+    if (!in.open()) return;
+    std::string line;
+    while (in.readLine(line)) {
+        if (line.empty()) continue;
+        line.resize(kLineBufferLength, ' ');
+        if (line[0] == 'W') {
+            if (!ReadWaypointRecord(line)) return;
+        } else if (line[0] == 'U' && std::string_view(line).substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
+            DataErrorReport(kFormatError, "Unsupported Coordinate system ", "U LAT LON DM", line);
+            return;
+        }
+        // Every other line (headers, datum, comments) carries nothing we use.
+    }
+}
+
+}  // namespace wms
