@@ -5,6 +5,8 @@
 #include "formats/autoroute.hpp"
 #include "formats/mapsource.hpp"
 #include "formats/marks.hpp"
+#include "formats/overlay.hpp"
+#include "formats/pushpins.hpp"
 #include "formats/tomtom_ascii.hpp"
 #include "formats/waypoints.hpp"
 
@@ -15,15 +17,15 @@ namespace {
 // Readers and writers, in the order the dialogs list them. Add a format here.
 constexpr std::array<ReaderFormat, 6> kReaders = {{
     {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
-    {"ov2", "TomTom Overlays (*.ov2)", nullptr},
+    {"ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
     {"mxf", "Maptech Marks (*.mxf)", ReadMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints},
-    {"psp", "Pocket Streets Pushpins (*.psp)", nullptr},
+    {"psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins},
     {"txt", "MapSource Text (*.txt)", ReadMapSourceText},
 }};
 
 constexpr std::array<WriterFormat, 6> kWriters = {{
-    {"ov2", "TomTom Overlay (*.ov2)", nullptr},
+    {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints},
     {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},

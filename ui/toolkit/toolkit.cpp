@@ -1,10 +1,11 @@
 #include "ui/toolkit/toolkit.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,22 +77,90 @@ std::string LowerCase(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting whether the last writes reached the file.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool Failed(std::string* error, const char* what, const std::string& path, int code) {
+    if (error != nullptr) *error = std::string(what) + " " + path + ": " + std::strerror(code);
+    return false;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t written = ::write(fd, bytes, n);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies everything from one descriptor to the other; on failure errno says why
+// and *readFailed which side failed.
+bool CopyBytes(int from, int to, bool* readFailed) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *readFailed = true;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+    }
+}
+
+}  // namespace
+
 bool CopyToFile(const std::string& source, const std::string& target, std::string* error) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        if (error) *error = source + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (error) *error = target + ": " + std::strerror(errno);
-        return false;
-    }
-    out << in.rdbuf();
-    out.flush();
-    if (!out) {
-        if (error) *error = target + ": " + std::strerror(errno);
-        return false;
+    FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return Failed(error, "Cannot read", source, errno);
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0) return Failed(error, "Cannot read", source, errno);
+    if (S_ISDIR(info.st_mode)) return Failed(error, "Cannot read", source, EISDIR);
+
+    // The copy is written beside the target and renamed over it only when
+    // complete, so a failed copy leaves no partial file behind.
+    const std::size_t slash = target.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                            ".waymarkshift-copy.XXXXXX";
+    FileHandle out(::mkstemp(temporary.data()));
+    if (out.get() < 0) return Failed(error, "Cannot create", target, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(out.get(), 0666 & ~mask);
+
+    bool readFailed = false;
+    if (!CopyBytes(in.get(), out.get(), &readFailed) || ::fsync(out.get()) != 0 || !out.close() ||
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return readFailed ? Failed(error, "Cannot read", source, code) : Failed(error, "Cannot write", target, code);
     }
     return true;
 }

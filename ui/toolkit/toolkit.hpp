@@ -122,8 +122,10 @@ int LastDialogResult();  // 1 when the last file dialog ended with OK
 std::string JustifyLeft(std::string_view text);
 // A to Z become a to z; nothing else changes.
 std::string LowerCase(std::string_view text);
-// Copies source to target, creating or replacing it. Returns false (with the
-// system's reason in *error) when it could not.
+// Copies source to target, creating or replacing it; an empty source gives an
+// empty target. The copy is complete or not made at all: returns false when it
+// could not be made, with *error naming the file that failed and the system's
+// reason ("Cannot read /x/default_symbol.bmp: No such file or directory").
 bool CopyToFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 // n = 0 gives the program file's full path; other n give the command-line argument.
 std::string CommandArgument(int n);

@@ -1,0 +1,16 @@
+#pragma once
+// TomTom overlay (.ov2): a headerless sequence of little-endian byte records.
+// POIs are type 2 (and type 3) records; types 0 and 1 are skipped when reading.
+
+namespace wms {
+
+// Appends the POIs of the file named by InputFileName to the table.
+void ReadOverlay();
+
+// Writes every table entry as a type 2 record to the file named by
+// OutputFileName, then places a copy of default_symbol.bmp from ProgramFolder
+// beside it under the overlay's name with the extension bmp (an existing bitmap
+// of that name is never replaced).
+void WriteOverlay();
+
+}  // namespace wms

@@ -1,0 +1,11 @@
+#pragma once
+// Pocket Streets pushpins (.psp): a 32-byte header with the pin count, then the
+// pins, each a position in radians, a name and up to two further texts of 16-bit
+// characters. Read only.
+
+namespace wms {
+
+// Appends one entry per pin of the file named by InputFileName to the table.
+void ReadPushpins();
+
+}  // namespace wms
