@@ -2,6 +2,7 @@
 // names, damaged files and the round trip.
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -231,6 +232,7 @@ struct NameCase {
     std::string record;
     std::string name;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
 
 class OverlayNameTest : public OverlayTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -284,6 +286,7 @@ struct CutCase {
     const char* what;
     std::string tail;  // the bytes after one good 18-byte record
 };
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.what; }
 
 class OverlayCutTest : public OverlayTest, public ::testing::WithParamInterface<CutCase> {};
 
@@ -319,6 +322,7 @@ struct UnsupportedCase {
     int byte;
     const char* shown;
 };
+void PrintTo(const UnsupportedCase& c, std::ostream* out) { *out << c.byte; }
 
 class OverlayUnsupportedTest : public OverlayTest, public ::testing::WithParamInterface<UnsupportedCase> {};
 
