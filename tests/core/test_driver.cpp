@@ -1,7 +1,4 @@
 // Open, Append and Save: dialogs, log lines, dispatch and failures.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "core/driver.hpp"
@@ -155,33 +152,8 @@ TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
-TEST_F(ProgramTest, AFailedWriteLeavesTheEarlierFileIntact) {
-    InputFileName = pathIn("in.ov2");
-    const std::string target = writeFile("out.csv", "earlier contents\r\n");
-    for (int i = 0; i < 5000; ++i) AddNamed("A name long enough to fill the disk quickly", 1, 2);
-
-    // A file-size limit makes writes come up short, as a full disk does.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    saveFile(target);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_EQ(readFile(target), "earlier contents\r\n");
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
-    EXPECT_EQ(LogLines().size(), 1u);  // no count line after a failed save
-    // No temporary file is left behind.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
-}
+// A save that fails part-way (a full disk) is tested for every writer in
+// tests/formats/test_bad_input.cpp.
 
 TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
     InputFileName = pathIn("in.ov2");
