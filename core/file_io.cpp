@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "core/paths.hpp"
 #include "core/state.hpp"
@@ -21,6 +22,7 @@ bool g_inputFailed = false;
 bool g_outputFailed = false;
 
 constexpr std::size_t kWriteChunk = 1 << 16;
+constexpr std::size_t kReadAhead = 1 << 16;
 
 void ReportFileError(std::string_view what, const std::string& path, int error) {
     std::string text(what);
@@ -78,33 +80,70 @@ void InputFile::checkReadError() {
     }
 }
 
+bool InputFile::refill() {
+    if (file_ == nullptr || failed_) return false;
+    if (buffer_.empty()) buffer_.resize(kReadAhead);
+    begin_ = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (end_ == 0) checkReadError();
+    return end_ > 0;
+}
+
 bool InputFile::readLine(std::string& line) {
     line.clear();
     if (file_ == nullptr || failed_) return false;
+    // Up to one byte more than a line keeps is collected, to tell whether the
+    // byte before the LF is a CR that belongs to the line end.
+    constexpr std::size_t kCollect = kLineBufferLength + 1;
     bool any = false;
-    bool pendingCR = false;
+    std::size_t length = 0;  // bytes of the line before its LF
+    char last = '\0';
     for (;;) {
-        const int c = getc_unlocked(file_);
-        if (c == EOF) {
-            checkReadError();
-            if (pendingCR && line.size() < kLineBufferLength) line.push_back('\r');
+        if (begin_ == end_ && !refill()) {
+            if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
             return any && !failed_;
         }
-        ++offset_;
         any = true;
-        if (c == '\n') return true;
-        // A CR is kept back until we know whether an LF follows it.
-        if (pendingCR && line.size() < kLineBufferLength) line.push_back('\r');
-        pendingCR = c == '\r';
-        if (!pendingCR && line.size() < kLineBufferLength) line.push_back(static_cast<char>(c));
+        const char* start = buffer_.data() + begin_;
+        const std::size_t available = end_ - begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+        const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
+        if (line.size() < kCollect) line.append(start, std::min(n, kCollect - line.size()));
+        if (n > 0) last = start[n - 1];
+        length += n;
+        begin_ += n;
+        offset_ += n;
+        if (lf != nullptr) {
+            ++begin_;
+            ++offset_;
+            if (last == '\r' && length == line.size()) line.pop_back();
+            if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
+            return true;
+        }
     }
 }
 
 std::size_t InputFile::read(void* buffer, std::size_t n) {
     if (file_ == nullptr || failed_ || n == 0) return 0;
-    const std::size_t got = std::fread(buffer, 1, n, file_);
+    auto* out = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < n) {
+        if (begin_ == end_) {
+            // A large read goes straight to the caller's buffer.
+            if (n - got >= kReadAhead) {
+                const std::size_t direct = std::fread(out + got, 1, n - got, file_);
+                got += direct;
+                if (got < n) checkReadError();
+                break;
+            }
+            if (!refill()) break;
+        }
+        const std::size_t take = std::min(n - got, end_ - begin_);
+        std::memcpy(out + got, buffer_.data() + begin_, take);
+        begin_ += take;
+        got += take;
+    }
     offset_ += got;
-    if (got < n) checkReadError();
     return got;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wms {
 
@@ -54,7 +55,12 @@ public:
 
 private:
     void checkReadError();
+    bool refill();
     std::FILE* file_ = nullptr;
+    // Bytes read ahead from the file: buffer_[begin_, end_) are not consumed yet.
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
     std::string path_;
     std::uint64_t offset_ = 0;
     bool failed_ = false;

@@ -1,5 +1,6 @@
 #include "core/number_read.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,11 +12,18 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Mantissa digits kept; further digits of an absurdly long mantissa are dropped
+// (and counted in the exponent), far beyond what a double can tell apart.
+constexpr std::size_t kMaxDigits = 400;
+
 // The pieces of a decimal number, checked against the grammar.
 struct DecimalParts {
     bool negative = false;
-    std::string digits;  // mantissa digits without the point
-    int pointPosition = -1;  // digits before the point, or -1 when there is no point
+    char digits[kMaxDigits];  // mantissa digits without the point
+    std::size_t digitCount = 0;
+    long droppedDigits = 0;   // digits after the first kMaxDigits
+    long leadingZeros = 0;    // zeros before the first other digit, not stored
+    int pointPosition = -1;   // digits before the point, or -1 when there is no point
     long exponent = 0;
 };
 
@@ -29,14 +37,20 @@ std::optional<DecimalParts> SplitDecimal(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (IsDigit(c)) {
-            parts.digits.push_back(c);
+            if (c == '0' && parts.digitCount == 0) {
+                ++parts.leadingZeros;
+            } else if (parts.digitCount < kMaxDigits) {
+                parts.digits[parts.digitCount++] = c;
+            } else {
+                ++parts.droppedDigits;
+            }
         } else if (c == '.' && parts.pointPosition < 0) {
-            parts.pointPosition = static_cast<int>(parts.digits.size());
+            parts.pointPosition = static_cast<int>(parts.leadingZeros + static_cast<long>(parts.digitCount) + parts.droppedDigits);
         } else {
             break;
         }
     }
-    if (parts.digits.empty()) return std::nullopt;
+    if (parts.digitCount == 0 && parts.leadingZeros == 0) return std::nullopt;
     if (i < text.size()) {
         const char e = text[i];
         if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return std::nullopt;
@@ -63,23 +77,27 @@ std::optional<DecimalParts> SplitDecimal(std::string_view text) {
 std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals) {
     const auto parts = SplitDecimal(text);
     if (!parts) return std::nullopt;
-    long exponent = parts->exponent;
+    const long totalDigits = parts->leadingZeros + static_cast<long>(parts->digitCount) + parts->droppedDigits;
+    long exponent = parts->exponent + parts->droppedDigits;
     if (parts->pointPosition >= 0) {
-        exponent -= static_cast<long>(parts->digits.size()) - parts->pointPosition;
+        exponent -= totalDigits - parts->pointPosition;
     } else {
         exponent -= impliedDecimals;
     }
     // Read "digits e exponent" exactly: one correctly rounded conversion.
-    std::string normal = parts->digits;
-    normal += 'e';
-    normal += std::to_string(exponent);
+    char normal[kMaxDigits + 32];
+    if (parts->digitCount == 0) return parts->negative ? -0.0 : 0.0;
+    std::copy_n(parts->digits, parts->digitCount, normal);
+    char* tail = normal + parts->digitCount;
+    *tail++ = 'e';
+    tail = std::to_chars(tail, normal + sizeof normal, exponent).ptr;
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    const auto [end, ec] = std::from_chars(normal, tail, value);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is not a number we can hold.
         if (exponent > 0) return std::nullopt;
         value = 0.0;
-    } else if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(value)) {
+    } else if (ec != std::errc() || end != tail || !std::isfinite(value)) {
         return std::nullopt;
     }
     return parts->negative ? -value : value;

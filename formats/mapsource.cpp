@@ -29,34 +29,37 @@ std::optional<float> ReadHemisphereDegrees(std::string_view text, char negative)
 bool ReadWaypointLine(std::string_view record) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
+    // The fields are taken from the line without its padding (the same fields,
+    // found without scanning the padding again for every field).
+    const std::string_view fields = record.substr(0, record.find_last_not_of(' ') + 1);
     int position = 1;
     WordText field;
-    NextTabField(record, position, field);  // the record kind
-    NextTabField(record, position, field);
+    NextTabField(fields, position, field);  // the record kind
+    NextTabField(fields, position, field);
     entry->ident = field.view().substr(0, kIdentLength);
-    NextTabField(record, position, field);
+    NextTabField(fields, position, field);
     entry->name = field.view().substr(0, kNameLength);
-    NextTabField(record, position, field);  // not used
+    NextTabField(fields, position, field);  // not used
 
     // The position field: latitude, blanks, longitude.
-    NextWord(record, position, field);
+    NextWord(fields, position, field);
     const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
     if (!latitude) return ReportDataFormatError("Latitude value as Hddd.ddddd", record);
     entry->latitude = *latitude;
-    NextTabField(record, position, field);
+    NextTabField(fields, position, field);
     const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
     if (!longitude) return ReportDataFormatError("Longitude value as Hddd.ddddd", record);
     entry->longitude = *longitude;
 
     // Altitude and proximity: the number before any unit, used as it is.
-    NextTabField(record, position, field);
+    NextTabField(fields, position, field);
     if (!field.isBlank()) {
         const auto altitude = ReadFreeWhole(field.view());
         if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
         entry->altitude = *altitude;
     }
-    NextTabField(record, position, field);  // not used
-    NextTabField(record, position, field);
+    NextTabField(fields, position, field);  // not used
+    NextTabField(fields, position, field);
     if (!field.isBlank()) {
         const auto proximity = ReadFreeDecimal(field.view());
         const auto single = proximity ? ToSingle(*proximity) : std::nullopt;

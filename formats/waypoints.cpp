@@ -120,28 +120,31 @@ std::optional<float> ReadDegMin(std::string_view word, std::size_t degreeDigits,
 bool ReadWaypointRecord(std::string_view record) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
+    // The words are taken from the line without its padding (the same words, found
+    // without scanning the padding again for every word).
+    const std::string_view words = record.substr(0, static_cast<std::size_t>(TrimmedLength(record)));
     int position = 1;
     WordText word;
-    NextWord(record, position, word);  // the record letter
-    NextWord(record, position, word);
+    NextWord(words, position, word);  // the record letter
+    NextWord(words, position, word);
     entry->ident = word.view();
 
-    NextWord(record, position, word);
+    NextWord(words, position, word);
     const auto latitude = ReadDegMin(word.view(), 2, 'S');
     if (!latitude) return ReportDataFormatError("Latitude value Hddmm.mmmm", record);
     entry->latitude = *latitude;
 
-    NextWord(record, position, word);
+    NextWord(words, position, word);
     const auto longitude = ReadDegMin(word.view(), 3, 'W');
     if (!longitude) return ReportDataFormatError("Longitude value Hdddmm.mmmm", record);
     entry->longitude = *longitude;
 
-    NextWord(record, position, word);
+    NextWord(words, position, word);
     entry->date = word.view();
-    NextWord(record, position, word);
+    NextWord(words, position, word);
     entry->time = word.view();
 
-    NextWord(record, position, word);
+    NextWord(words, position, word);
     const auto altitude = ParseWhole(word.trimmed());
     if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
     entry->altitude = *altitude;
@@ -176,11 +179,15 @@ bool ReportDataFormatError(std::string_view hint, std::string_view record) {
 
 void CopyUntil(std::string_view line, int& position, WordText& word, char stop) {
     const int end = TrimmedLength(line);
-    std::string text;
-    for (; position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] != stop; ++position) {
-        if (text.size() < WordText::kLength) text.push_back(line[static_cast<std::size_t>(position - 1)]);
+    const int start = position;
+    while (position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] != stop) ++position;
+    if (position > start) {
+        // Only the first 39 characters of a longer run are kept.
+        word = line.substr(static_cast<std::size_t>(start - 1),
+                           std::min(static_cast<std::size_t>(position - start), WordText::kLength));
+    } else {
+        word.clear();
     }
-    word = text;
 }
 
 void NextWord(std::string_view line, int& position, WordText& word) {

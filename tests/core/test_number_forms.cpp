@@ -86,6 +86,12 @@ TEST(NumberRead, DecimalNumbers) {
     }
 }
 
+TEST(NumberRead, VeryLongMantissasKeepTheirScale) {
+    EXPECT_DOUBLE_EQ(*ParseDecimal("1" + std::string(420, '0') + "e-420"), 1.0);
+    EXPECT_DOUBLE_EQ(*ParseDecimal("12" + std::string(410, '0') + "." + std::string(30, '9') + "e-411"), 1.2);
+    EXPECT_DOUBLE_EQ(*ParseDecimal("0." + std::string(399, '0') + "25e401"), 25.0);
+}
+
 TEST(NumberRead, WholeNumbers) {
     EXPECT_EQ(ParseWhole("35"), 35);
     EXPECT_EQ(ParseWhole("-9999"), -9999);
