@@ -184,31 +184,36 @@ constexpr double kGridReadBackTolerance = 10.0;
 // Metres per degree of latitude (and of longitude on the equator), near enough for that test.
 constexpr double kMetresPerDegree = 111320.0;
 
-// Whether the reference, read back as the reader reads it, lies near the entry.
-// Far from Great Britain the projection's series break down and can put a
-// position thousands of kilometres away inside the lettered squares.
-bool ReadsBackNear(std::string_view reference, const PoiEntry& entry) {
+// Whether the reference, read back as the reader reads it, lies near the position.
+bool ReadsBackNear(std::string_view reference, double entryLatitude, double entryLongitude) {
     double easting = 0.0;
     double northing = 0.0;
     if (!ReadGridReference(reference, easting, northing)) return false;
     double latitude = 0.0;
     double longitude = 0.0;
     GridToWgs84(easting, northing, latitude, longitude);
-    const double north = (latitude - entry.latitude) * kMetresPerDegree;
-    const double east = (longitude - entry.longitude) * kMetresPerDegree * std::cos(entry.latitude * std::numbers::pi / 180.0);
+    const double north = (latitude - entryLatitude) * kMetresPerDegree;
+    const double east = (longitude - entryLongitude) * kMetresPerDegree * std::cos(entryLatitude * std::numbers::pi / 180.0);
     return std::hypot(north, east) <= kGridReadBackTolerance;
+}
+
+// The grid reference of a WGS84 position as COORDStoOSREF writes it.
+FixedText<20> ReferenceOf(float latitude, float longitude) {
+    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    slot.latitude = latitude;
+    slot.longitude = longitude;
+    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
+    LLtoCOORDS(ConversionSlot);
+    return COORDStoOSREF(slot.easting, slot.northing);
 }
 
 // The entry's grid reference ("TQ 30268 79643"), or nothing when its position lies
 // outside the lettered squares or beyond the projection's reach.
 std::optional<std::string> GridReferenceOf(const PoiEntry& entry) {
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
-    slot.latitude = entry.latitude;
-    slot.longitude = entry.longitude;
-    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
-    LLtoCOORDS(ConversionSlot);
-    const FixedText<20> reference = COORDStoOSREF(slot.easting, slot.northing);
-    if (reference.trimmed() == kInvalidOsReference || !ReadsBackNear(reference.trimmed(), entry)) {
+    const FixedText<20> reference = ReferenceOf(entry.latitude, entry.longitude);
+    if (reference.trimmed() == kInvalidOsReference) return std::nullopt;
+    if (!InsideGridReach(entry.latitude, entry.longitude) &&
+        !ReadsBackNear(reference.trimmed(), entry.latitude, entry.longitude)) {
         return std::nullopt;
     }
     return reference.str();
@@ -256,6 +261,15 @@ void WriteTomTomAscii() {
     }
     out.writeLine(";* " + FormatWhole(PoiCount, 5) + " POI records written.");
     out.commit();
+}
+
+bool GridReferenceReadsBack(float latitude, float longitude) {
+    const FixedText<20> reference = ReferenceOf(latitude, longitude);
+    return reference.trimmed() != kInvalidOsReference && ReadsBackNear(reference.trimmed(), latitude, longitude);
+}
+
+bool InsideGridReach(float latitude, float longitude) {
+    return latitude >= 46.0f && latitude <= 63.0f && longitude >= -11.0f && longitude <= 6.0f;
 }
 
 }  // namespace wms

@@ -19,4 +19,14 @@ void ReadTomTomAscii();
 // comments, or, when AscCoordMode is set, grid references with names only.
 void WriteTomTomAscii();
 
+// Grid mode writes a reference only where it reads back near the entry: far from
+// Great Britain the projection's series break down and can put a position
+// thousands of kilometres away inside the lettered squares.
+//
+// Whether the grid reference of a WGS84 position reads back within 10 metres.
+bool GridReferenceReadsBack(float latitude, float longitude);
+// The box around the British Isles (latitude 46 to 63, longitude -11 to 6) in
+// which every reference reads back, so that the writer need not check it there.
+bool InsideGridReach(float latitude, float longitude);
+
 }  // namespace wms

@@ -11,6 +11,7 @@
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "formats/tomtom_ascii.hpp"
+#include "geo/transform.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -383,6 +384,29 @@ TEST_F(TomTomAsciiTest, GridFormReadsBackWithinTwoMetresWithNames) {
         EXPECT_EQ(Poi(i).name, before.name);
         EXPECT_TRUE(Poi(i).comment.isBlank());
     }
+}
+
+}  // namespace
+}  // namespace wms
+
+namespace wms {
+namespace {
+
+// The writer skips the read-back check inside the box around the British Isles:
+// every position there must read back, or the shortcut would write wrong references.
+TEST(TomTomAsciiGridReach, EveryPositionInsideTheBoxReadsBack) {
+    InitCOORDS();
+    int checked = 0;
+    for (float latitude = 46.0f; latitude <= 63.0f; latitude += 0.1f) {
+        for (float longitude = -11.0f; longitude <= 6.0f; longitude += 0.1f) {
+            ASSERT_TRUE(InsideGridReach(latitude, longitude));
+            ASSERT_TRUE(GridReferenceReadsBack(latitude, longitude)) << latitude << ", " << longitude;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 28000);
+    EXPECT_FALSE(InsideGridReach(64.0f, -170.0f));
+    EXPECT_FALSE(GridReferenceReadsBack(64.0f, -170.0f));
 }
 
 }  // namespace
