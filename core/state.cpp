@@ -1,5 +1,10 @@
 #include "core/state.hpp"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 #include "core/clock.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
@@ -9,7 +14,22 @@
 
 namespace wms {
 
-std::array<PoiEntry, kPoiCapacity> PoiTable;
+void* AllocateTableMemory(std::size_t bytes) {
+    constexpr std::size_t kHugePage = 2u << 20;
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
+    return p;
+}
+
+void FreeTableMemory(void* p) { std::free(p); }
+
+PoiTableType PoiTable = [] {
+    PoiTableType table;
+    table.reserve(kPoiCapacity);
+    return table;
+}();
 std::int32_t PoiCount = 0;
 
 GarminOptionsType GarminOptions;
@@ -62,7 +82,7 @@ PoiEntry* AddEntry() {
 }
 
 void ResetProgramState() {
-    for (auto& entry : PoiTable) entry.setUnset();
+    PoiTable.clear();  // keeps the reserved room
     PoiCount = 0;
 
     GarminOptions.prefix = "WPT";

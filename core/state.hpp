@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/fixed_text.hpp"
 
@@ -38,11 +39,39 @@ struct PoiEntry {
     void setUnset() { *this = PoiEntry{}; }
 };
 
-// Positions 1 to kPoiCapacity; use Poi(position) for 1-based access.
-extern std::array<PoiEntry, kPoiCapacity> PoiTable;
+// Positions 1 to kPoiCapacity; use Poi(position) for 1-based access. The room for
+// all kPoiCapacity entries is reserved at start, and an entry is built the first
+// time its position is used, so a run that reads a small file touches little memory.
+// The table's memory: one block, asked of the system as huge pages where it
+// offers them, since touching 3 MB in 4 KB pages costs a program that runs for a
+// few milliseconds more than reading the file.
+template <typename T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() = default;
+    template <typename U>
+    TableAllocator(const TableAllocator<U>&) {}  // NOLINT: implicit on purpose
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    template <typename U>
+    bool operator==(const TableAllocator<U>&) const { return true; }
+};
+void* AllocateTableMemory(std::size_t bytes);
+void FreeTableMemory(void* p);
+template <typename T>
+T* TableAllocator<T>::allocate(std::size_t n) { return static_cast<T*>(AllocateTableMemory(n * sizeof(T))); }
+template <typename T>
+void TableAllocator<T>::deallocate(T* p, std::size_t) { FreeTableMemory(p); }
+
+using PoiTableType = std::vector<PoiEntry, TableAllocator<PoiEntry>>;
+extern PoiTableType PoiTable;
 extern std::int32_t PoiCount;
 
-inline PoiEntry& Poi(int position) { return PoiTable[static_cast<std::size_t>(position - 1)]; }
+inline PoiEntry& Poi(int position) {
+    const auto index = static_cast<std::size_t>(position - 1);
+    if (index >= PoiTable.size()) PoiTable.resize(index + 1);
+    return PoiTable[index];
+}
 
 // Adds an entry for a reader: when the table is full it shows the "Storage limit"
 // box, sets QuitRequested and returns nullptr (the reader then stops reading);
