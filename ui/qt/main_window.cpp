@@ -239,6 +239,7 @@ void MainWindow::loadToolbar(const ToolbarDescription& toolbar) {
             if (tip.empty() && action->text().isEmpty()) button->setAccessibleName("Exit");
         }
     }
+    bar->show();  // Qt would show it only later, after the window's size is worked out
     fitClientArea();
 }
 
