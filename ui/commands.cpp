@@ -51,7 +51,7 @@ std::string MaptechStatusLine() {
 }
 
 std::string AboutText() {
-    return "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\rWritten by the Waymarkshift authors";
+    return "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
 }
 
 void DispatchCommand(int commandId) {
