@@ -134,11 +134,11 @@ bool ScriptedBackend::typeText(int fieldId, std::string_view text) {
 
 bool ScriptedBackend::clearField(int fieldId) {
     if (!moveFocus(fieldId)) return false;
+    const ControlDescription* field = control(fieldId);
+    if (field && field->rule.readOnly) return true;  // the text cannot be deleted
     fieldTexts[fieldId].clear();
     selectedFields.erase(fieldId);
-    if (const ControlDescription* field = control(fieldId); field && field->kind == ControlKind::EditableList) {
-        fieldChoices[fieldId] = 0;
-    }
+    if (field && field->kind == ControlKind::EditableList) fieldChoices[fieldId] = 0;
     return true;
 }
 

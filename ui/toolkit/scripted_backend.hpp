@@ -87,7 +87,7 @@ public:
     // field refuses beeps. Typing into a list clears its selected entry.
     // Returns false when the focus could not move there.
     bool typeText(int fieldId, std::string_view text);
-    // Selects the field's whole text and deletes it.
+    // Selects the field's whole text and deletes it (a read-only field keeps it).
     bool clearField(int fieldId);
     // Picks entry n (1-based) of a list, or none with 0; the list shows its text.
     void chooseEntry(int fieldId, int entry);
