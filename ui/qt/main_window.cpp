@@ -234,10 +234,7 @@ void MainWindow::loadToolbar(const ToolbarDescription& toolbar) {
         const std::string_view tip = TooltipOf(commandId);
         if (!tip.empty()) action->setToolTip(ShownText(tip));
         bar->addAction(action);
-        if (QWidget* button = bar->widgetForAction(action)) {
-            button->setObjectName(QString("button%1").arg(commandId));
-            if (tip.empty() && action->text().isEmpty()) button->setAccessibleName("Exit");
-        }
+        if (QWidget* button = bar->widgetForAction(action)) button->setObjectName(QString("button%1").arg(commandId));
     }
     bar->show();  // Qt would show it only later, after the window's size is worked out
     fitClientArea();

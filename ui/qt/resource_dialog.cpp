@@ -96,6 +96,14 @@ ResourceDialog::ResourceDialog(const DialogDescription& description, std::functi
     build();
 }
 
+ResourceDialog::~ResourceDialog() {
+    // Hiding the dialog on the way out moves the focus; the fields must not call
+    // back into a dialog that is being taken apart.
+    for (const auto& [id, widget] : controls_) {
+        if (auto* field = dynamic_cast<RuledField*>(widget)) field->onFocusLost = nullptr;
+    }
+}
+
 void ResourceDialog::build() {
     setObjectName(QString("dialog%1").arg(description_.id));
     setWindowTitle(ShownText(description_.title));

@@ -37,6 +37,7 @@ private:
 class ResourceDialog : public QDialog {
 public:
     ResourceDialog(const DialogDescription& description, std::function<void()> beep, QWidget* parent);
+    ~ResourceDialog() override;
 
     const DialogDescription& description() const { return description_; }
     // The widget of a control id (nullptr when the dialog has none).
