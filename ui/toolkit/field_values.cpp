@@ -16,18 +16,40 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// A real field's text as from_chars reads it: trimmed, no leading "+", every
+// exponent letter an "E".
+std::string NormalisedRealText(std::string_view text) {
+    std::string t(Trim(text));
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    for (char& c : t) {
+        if (c == 'd' || c == 'D' || c == 'e') c = 'E';
+    }
+    return t;
+}
+
+template <typename Number>
+std::optional<Number> ParseReal(std::string_view text) {
+    const std::string t = NormalisedRealText(text);
+    Number value{};
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 std::string IntegerFieldText(std::int32_t value) { return std::to_string(value); }
 
-std::int32_t IntegerFieldValue(std::string_view text) {
+std::optional<std::int32_t> ParseIntegerField(std::string_view text) {
     std::string_view t = Trim(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     std::int32_t value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return kEmptyIntegerField;
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
     return value;
 }
+
+std::int32_t IntegerFieldValue(std::string_view text) { return ParseIntegerField(text).value_or(kEmptyIntegerField); }
 
 std::string RealFieldText(float value, std::string_view displayFormat) {
     int decimals = 1;
@@ -42,17 +64,10 @@ std::string RealFieldText(float value, std::string_view displayFormat) {
     return std::string(buffer, end);
 }
 
-float RealFieldValue(std::string_view text) {
-    std::string t(Trim(text));
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    for (char& c : t) {
-        if (c == 'd' || c == 'D' || c == 'e') c = 'E';
-    }
-    float value = 0.0f;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) return kEmptyRealField;
-    return value;
-}
+std::optional<double> ParseRealField(std::string_view text) { return ParseReal<double>(text); }
+
+// A number beyond the range of a 32-bit float reads like an unreadable one.
+float RealFieldValue(std::string_view text) { return ParseReal<float>(text).value_or(kEmptyRealField); }
 
 int ChoiceFieldValue(int selectedEntry, std::string_view typedText, const std::vector<std::string>& entries) {
     if (selectedEntry >= 1 && static_cast<std::size_t>(selectedEntry) <= entries.size()) return selectedEntry;

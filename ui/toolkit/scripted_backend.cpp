@@ -1,5 +1,6 @@
 #include "ui/toolkit/scripted_backend.hpp"
 
+#include "ui/toolkit/field_rules.hpp"
 #include "ui/toolkit/field_values.hpp"
 
 namespace wms {
@@ -81,6 +82,68 @@ void ScriptedBackend::LoadDialog(int id) {
     dialogId = id;
     fieldTexts.clear();
     fieldChoices.clear();
+    selectedFields.clear();
+    focusedField = 0;
+    dialog_ = FindDialog(id);
+    if (dialog_ == nullptr) return;
+    for (const ControlDescription& c : dialog_->controls) {
+        if (c.kind == ControlKind::EditableList) listEntries[c.id].assign(c.entries.begin(), c.entries.end());
+        // The first control of the Tab order has the focus when the dialog opens.
+        if (focusedField == 0 && TakesFocus(c.kind)) focusedField = c.id;
+    }
+}
+
+const ControlDescription* ScriptedBackend::control(int fieldId) const {
+    return dialog_ ? FindControl(*dialog_, fieldId) : nullptr;
+}
+
+bool ScriptedBackend::moveFocus(int fieldId) {
+    if (focusedField == fieldId) return true;
+    if (const ControlDescription* leaving = control(focusedField)) {
+        if (!FieldMayLoseFocus(*leaving, fieldTexts[focusedField])) {
+            beep();
+            selectedFields.insert(focusedField);
+            return false;
+        }
+    }
+    selectedFields.erase(focusedField);
+    focusedField = fieldId;
+    selectedFields.insert(fieldId);
+    return true;
+}
+
+bool ScriptedBackend::typeText(int fieldId, std::string_view text) {
+    if (!moveFocus(fieldId)) return false;
+    std::string& shown = fieldTexts[fieldId];
+    const ControlDescription* field = control(fieldId);
+    for (const char c : text) {
+        const bool replacing = selectedFields.count(fieldId) != 0;
+        const std::size_t remaining = replacing ? 0 : shown.size();
+        const TypedKey key = field ? TypeIntoField(*field, c, remaining) : TypedKey{true, c};
+        if (!key.accepted) {
+            beep();
+            continue;
+        }
+        if (replacing) shown.clear();
+        selectedFields.erase(fieldId);
+        shown.push_back(key.shown);
+        if (field && field->kind == ControlKind::EditableList) fieldChoices[fieldId] = 0;
+    }
+    return true;
+}
+
+bool ScriptedBackend::clearField(int fieldId) {
+    if (!moveFocus(fieldId)) return false;
+    const ControlDescription* field = control(fieldId);
+    if (field && field->rule.readOnly) return true;  // the text cannot be deleted
+    fieldTexts[fieldId].clear();
+    selectedFields.erase(fieldId);
+    if (field && field->kind == ControlKind::EditableList) fieldChoices[fieldId] = 0;
+    return true;
+}
+
+void ScriptedBackend::chooseEntry(int fieldId, int entry) {
+    if (moveFocus(fieldId)) SetFieldChoice(fieldId, entry);
 }
 
 void ScriptedBackend::ShowModalDialog() {
@@ -94,30 +157,33 @@ void ScriptedBackend::ShowModalDialog() {
 void ScriptedBackend::UnloadDialog() {
     calls.emplace_back("UnloadDialog");
     dialogId = 0;
+    dialog_ = nullptr;
+    focusedField = 0;
 }
 
-void ScriptedBackend::SetFieldText(int fieldId, std::string_view text) { fieldTexts[fieldId] = std::string(text); }
+void ScriptedBackend::SetFieldText(int fieldId, std::string_view text) {
+    const ControlDescription* field = control(fieldId);
+    fieldTexts[fieldId] = field ? FieldTextFor(*field, text) : std::string(text);
+}
 
 std::string ScriptedBackend::GetFieldText(int fieldId) { return fieldTexts[fieldId]; }
 
-void ScriptedBackend::SetFieldInteger(int fieldId, std::int32_t value) {
-    fieldTexts[fieldId] = IntegerFieldText(value);
-}
+void ScriptedBackend::SetFieldInteger(int fieldId, std::int32_t value) { SetFieldText(fieldId, IntegerFieldText(value)); }
 
 std::int32_t ScriptedBackend::GetFieldInteger(int fieldId) { return IntegerFieldValue(fieldTexts[fieldId]); }
 
 void ScriptedBackend::SetFieldReal(int fieldId, float value, std::string_view displayFormat) {
-    fieldTexts[fieldId] = RealFieldText(value, displayFormat);
+    SetFieldText(fieldId, RealFieldText(value, displayFormat));
 }
 
 float ScriptedBackend::GetFieldReal(int fieldId) { return RealFieldValue(fieldTexts[fieldId]); }
 
 void ScriptedBackend::SetFieldChoice(int fieldId, int entry) {
-    fieldChoices[fieldId] = entry;
     const auto& entries = listEntries[fieldId];
-    if (entry >= 1 && static_cast<std::size_t>(entry) <= entries.size()) {
-        fieldTexts[fieldId] = entries[static_cast<std::size_t>(entry - 1)];
-    }
+    const bool inList = entry >= 1 && static_cast<std::size_t>(entry) <= entries.size();
+    // An entry number outside the list selects nothing and leaves the text blank.
+    fieldChoices[fieldId] = inList ? entry : 0;
+    fieldTexts[fieldId] = inList ? entries[static_cast<std::size_t>(entry - 1)] : std::string();
 }
 
 int ScriptedBackend::GetFieldChoice(int fieldId) {

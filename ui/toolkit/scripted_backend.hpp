@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ui/toolkit/resources.hpp"
 #include "ui/toolkit/toolkit.hpp"
 
 namespace wms {
@@ -64,9 +66,31 @@ public:
     int dialogId = 0;
     std::map<int, std::string> fieldTexts;
     std::map<int, int> fieldChoices;  // selected entry, 0 for none
-    // Entries of the loaded dialog's lists, by field id (set by whoever knows
-    // the dialog's resources; GetFieldChoice matches typed text against them).
+    // Entries of the loaded dialog's lists, by field id (taken from the installed
+    // resources at LoadDialog, or set by the test; GetFieldChoice matches typed
+    // text against them).
     std::map<int, std::vector<std::string>> listEntries;
+    int focusedField = 0;         // the control holding the focus (0: none)
+    std::set<int> selectedFields;  // fields whose whole text is selected
+    int beeps = 0;                 // keys and focus moves refused with a beep
+
+    // ---- the user at the loaded dialog (call these from a dialogActions entry).
+    // They apply the field rules of the installed resources as the window does.
+    //
+    // Moves the focus to a control, as the Tab key or a click would; a field
+    // gets its whole text selected. The field losing the focus may refuse: a
+    // number outside its range beeps, keeps the focus and has its text selected.
+    // Returns whether the focus moved.
+    bool moveFocus(int fieldId);
+    // Types text key by key into a field (moving the focus there first, unless
+    // it is there already): a typed key replaces a selected text; a key the
+    // field refuses beeps. Typing into a list clears its selected entry.
+    // Returns false when the focus could not move there.
+    bool typeText(int fieldId, std::string_view text);
+    // Selects the field's whole text and deletes it (a read-only field keeps it).
+    bool clearField(int fieldId);
+    // Picks entry n (1-based) of a list, or none with 0; the list shows its text.
+    void chooseEntry(int fieldId, int entry);
 
     // Texts of the recorded message boxes' titles, for short assertions.
     std::vector<std::string> messageTitles() const;
@@ -100,6 +124,11 @@ public:
     int LastDialogResult() override;
 
 private:
+    // The loaded dialog's description of a control (nullptr without resources).
+    const ControlDescription* control(int fieldId) const;
+    void beep() { ++beeps; }
+
+    const DialogDescription* dialog_ = nullptr;
     int lastDialogResult_ = 0;
 };
 

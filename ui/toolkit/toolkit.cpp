@@ -16,6 +16,7 @@ namespace {
 
 ToolkitBackend* g_backend = nullptr;
 std::vector<std::string> g_arguments;
+std::optional<std::string> g_programFileForTesting;
 
 ToolkitBackend& Backend() {
     // A missing backend is a programming error in a main routine or a test, never
@@ -167,7 +168,10 @@ bool CopyToFile(const std::string& source, const std::string& target, std::strin
 
 void SetCommandArguments(int argc, char** argv) { g_arguments.assign(argv, argv + argc); }
 
+void SetProgramFileForTesting(std::optional<std::string> path) { g_programFileForTesting = std::move(path); }
+
 std::string CommandArgument(int n) {
+    if (n == 0 && g_programFileForTesting) return *g_programFileForTesting;
     if (n == 0) {
         // The program file's full path, independent of how it was started.
         std::vector<char> buffer(4096);

@@ -7,6 +7,7 @@
 // CommandArgument) need no backend.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,5 +132,8 @@ bool CopyToFile(const std::string& source, const std::string& target, std::strin
 std::string CommandArgument(int n);
 // Records argv for CommandArgument (called by main).
 void SetCommandArguments(int argc, char** argv);
+// Makes CommandArgument(0) give this path until cleared with std::nullopt, so
+// that a test can start the program as if it were installed elsewhere.
+void SetProgramFileForTesting(std::optional<std::string> path);
 
 }  // namespace wms

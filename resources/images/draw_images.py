@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Draws the toolbar image strip and the program icon as PNG files.
+
+The toolbar buttons are pixel art, one 16 x 16 picture per button, drawn here as
+text (one character per pixel, see PALETTE). The 32 x 32 program icon is drawn
+from simple shapes at four times its size and scaled down. Only the standard
+library is used. Run it from anywhere; it rewrites toolbar.png and
+waymarkshift.png beside itself, which the build compiles into the program.
+
+    python3 resources/images/draw_images.py [--preview FOLDER]
+
+--preview also writes the pictures enlarged eight times, for checking by eye.
+"""
+
+import argparse
+import math
+import os
+import struct
+import zlib
+
+PALETTE = {
+    ".": (0, 0, 0, 0),
+    "k": (32, 32, 32, 255),      # outline
+    "y": (242, 201, 76, 255),    # folder
+    "l": (251, 230, 160, 255),   # folder, lit side
+    "g": (46, 158, 68, 255),     # green
+    "b": (47, 111, 208, 255),    # blue
+    "B": (29, 70, 144, 255),     # dark blue
+    "c": (190, 222, 255, 255),   # pale blue
+    "w": (255, 255, 255, 255),
+    "s": (200, 200, 200, 255),   # light grey
+    "S": (110, 110, 110, 255),   # dark grey
+    "r": (216, 58, 46, 255),     # red
+    "n": (139, 90, 43, 255),     # wood
+    "e": (170, 220, 150, 255),   # GPS screen
+    "m": (250, 246, 228, 255),   # map paper
+}
+
+OPEN = """
+................
+................
+.kkkkk..........
+kyyyyyk.........
+kyyyyyykkkkkkk..
+kyyyyyyyyyyyyyk.
+kyyyykkkkkkkkkkk
+kyyyklllllllllk.
+kyyklllllllllk..
+kyyklllllllllk..
+kyklllllllllk...
+kyklllllllllk...
+kkllllllllllk...
+kkkkkkkkkkkk....
+................
+................
+"""
+
+APPEND = """
+................
+.kkkkk..........
+kyyyyyk.........
+kyyyyyykkkkkkk..
+kllllllllllllk..
+kyyyyyyyyyyyyk..
+kyyyyyyyyyyyyk..
+kyyyyyyyyyyyyk..
+kyyyyyyykkkkyk..
+kyyyyyyykggkyk..
+kyyyykkkkggkkkk.
+kyyyykggggggggk.
+kkkkkkggggggggk.
+.....kkkkggkkkk.
+........kggk....
+........kkkk....
+"""
+
+SAVE = """
+................
+kkkkkkkkkkkkkk..
+kbkwwwwwwwwkbbk.
+kbkwwwwwwwwkbbk.
+kbkwSSSSSSwkbbk.
+kbkwwwwwwwwkbbk.
+kbbkkkkkkkkbbbk.
+kbbbbbbbbbbbbbk.
+kbbbbbbbbbbbbbk.
+kbbbsssssssbbbk.
+kbbbsSSssssbbbk.
+kbbbsSSssssbbbk.
+kbbbsSSssssbbbk.
+kbbbsssssssbbbk.
+kkkkkkkkkkkkkkk.
+................
+"""
+
+MAPTECH = """
+................
+..kkk...........
+..knkkkkkkkkk...
+..knkrrrrrrrrk..
+..knkrrrrrrrrrk.
+..knkrrrrrrrrrk.
+..knkrrrrrrrrk..
+..knkrrrrrrrk...
+..knkkkkkkkk....
+..knk...........
+..knk...........
+..knk...........
+..knk...........
+.kkkkkkk........
+kgggggggk.......
+kkkkkkkkk.......
+"""
+
+GARMIN = """
+....kk..........
+....kk..........
+....kk..........
+...kkkkkkkkkk...
+..kSSSSSSSSSSk..
+..kSkkkkkkkkSk..
+..kSkeeeeeekSk..
+..kSkeeereekSk..
+..kSkeerrrekSk..
+..kSkeeereekSk..
+..kSkkkkkkkkSk..
+..kSSSSSSSSSSk..
+..kSsSsSsSsSSk..
+..kSSSSSSSSSSk..
+..kSsSsSsSsSSk..
+...kkkkkkkkkk...
+"""
+
+EXIT = """
+................
+.kkkkkkkkk......
+.knnnnnnnk......
+.knnnnnnnk......
+.knnnnnnnk..k...
+.knnnnnnnk..kk..
+.knnnnnnkkkkkgk.
+.knnnnnykgggggk.
+.knnnnnnkgggggk.
+.knnnnnnkkkkkgk.
+.knnnnnnnk..kk..
+.knnnnnnnk..k...
+.knnnnnnnk......
+.knnnnnnnk......
+.kkkkkkkkk......
+................
+"""
+
+
+def parse(art):
+    rows = [row for row in art.strip("\n").split("\n")]
+    assert len(rows) == 16, len(rows)
+    for row in rows:
+        assert len(row) == 16, repr(row)
+    return rows
+
+
+def globe():
+    """The Long/Lat button: a globe with its parallels and meridians."""
+    rows = []
+    c = 7.0
+    radius = 7.3
+
+    def inside(px, py):
+        return (px - c) ** 2 + (py - c) ** 2 <= radius ** 2
+
+    for y in range(16):
+        row = ""
+        for x in range(16):
+            if not inside(x, y):
+                row += "."
+                continue
+            if not all(inside(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                row += "k"
+                continue
+            half_width = round(4.2 * math.sqrt(max(0.0, 1 - ((y - c) / radius) ** 2)))
+            line = y in (3, 7, 11) or x in (7, 7 - half_width, 7 + half_width)
+            row += "c" if line else "b"
+        rows.append(row)
+    return rows
+
+
+def grid_sheet():
+    """The OSGB button: a map sheet with blue grid lines and a triangulation point."""
+    rows = []
+    triangle = {
+        4: "......kk......",
+        5: ".....kbbk.....",
+        6: ".....kbbk.....",
+        7: "....kbbbbk....",
+        8: "....kbwwbk....",
+        9: "...kbbwwbbk...",
+        10: "...kbbbbbbk...",
+        11: "..kbbbbbbbbk..",
+        12: "..kkkkkkkkkk..",
+    }
+    for y in range(16):
+        row = ""
+        for x in range(16):
+            if x in (0, 15) or y in (0, 15):
+                c = "k"
+            elif x in (5, 10) or y in (5, 10):
+                c = "c"
+            else:
+                c = "m"
+            if y in triangle and 1 <= x <= 14:
+                t = triangle[y][x - 1]
+                if t != ".":
+                    c = t
+            row += c
+        rows.append(row)
+    return rows
+
+
+def png(width, height, pixels):
+    """PNG bytes of RGBA pixels (a list of rows of (r, g, b, a))."""
+    raw = b"".join(b"\x00" + b"".join(struct.pack("BBBB", *p) for p in row) for row in pixels)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def strip(pictures):
+    pixels = []
+    for y in range(16):
+        row = []
+        for picture in pictures:
+            row.extend(PALETTE[ch] for ch in picture[y])
+        pixels.append(row)
+    return pixels
+
+
+# ---------------------------------------------------------------- the program icon
+
+def icon_pixels(size=32, scale=4):
+    """A signpost with two arrow boards, one pointing each way, and a map pin on top."""
+    big = size * scale
+
+    def polygon_contains(points, x, y):
+        inside = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                inside = not inside
+            j = i
+        return inside
+
+    def scaled(points):
+        return [(px * scale, py * scale) for px, py in points]
+
+    outline = (32, 32, 32, 255)
+    shapes = []  # (test(x, y) in icon units, colour), painted in order
+
+    def add_polygon(points, colour, border=0.9):
+        pts = scaled(points)
+        shapes.append((lambda x, y, p=pts: polygon_contains(p, x, y), outline, border * scale, pts))
+        shapes.append((lambda x, y, p=pts: polygon_contains(p, x, y), colour, 0, pts))
+
+    def add_circle(cx, cy, r, colour, border=0.9):
+        c = (cx * scale, cy * scale, r * scale)
+        shapes.append((lambda x, y, c=c, b=border * scale: (x - c[0]) ** 2 + (y - c[1]) ** 2 <= (c[2] + b) ** 2,
+                       outline, 0, None))
+        shapes.append((lambda x, y, c=c: (x - c[0]) ** 2 + (y - c[1]) ** 2 <= c[2] ** 2, colour, 0, None))
+
+    wood = PALETTE["n"]
+    green = PALETTE["g"]
+    blue = PALETTE["b"]
+    red = PALETTE["r"]
+    white = PALETTE["w"]
+
+    add_polygon([(14.5, 10), (17.5, 10), (17.5, 31), (14.5, 31)], wood)                 # the post
+    add_polygon([(3, 12.5), (24, 12.5), (29, 16), (24, 19.5), (3, 19.5)], green)        # board to the right
+    add_polygon([(29, 22), (8, 22), (3, 25.5), (8, 29), (29, 29)], blue)                # board to the left
+    add_polygon([(11, 7.5), (21, 7.5), (16, 13)], red)                                  # the pin's point
+    add_circle(16, 6.2, 5.0, red)                                                       # the pin's head
+    add_circle(16, 6.2, 1.9, white, border=0)
+    add_polygon([(6, 15.4), (21, 15.4), (21, 16.6), (6, 16.6)], white, border=0)        # lines of writing
+    add_polygon([(11, 24.9), (26, 24.9), (26, 26.1), (11, 26.1)], white, border=0)
+
+    def colour_at(x, y):
+        result = (0, 0, 0, 0)
+        for test, colour, border, pts in shapes:
+            if border and pts is not None:
+                # Outline: inside the polygon grown by `border`, approximated by testing neighbours.
+                hit = any(test(x + dx, y + dy) for dx, dy in
+                          ((0, 0), (border, 0), (-border, 0), (0, border), (0, -border),
+                           (border * 0.7, border * 0.7), (-border * 0.7, border * 0.7),
+                           (border * 0.7, -border * 0.7), (-border * 0.7, -border * 0.7)))
+            else:
+                hit = test(x, y)
+            if hit:
+                result = colour
+        return result
+
+    pixels = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            total = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(scale):
+                for sx in range(scale):
+                    r, g, b, a = colour_at(x * scale + sx + 0.5, y * scale + sy + 0.5)
+                    total[0] += r * a
+                    total[1] += g * a
+                    total[2] += b * a
+                    total[3] += a
+            n = scale * scale
+            alpha = total[3] / n
+            if total[3] > 0:
+                rgb = [round(total[i] / total[3]) for i in range(3)]
+            else:
+                rgb = [0, 0, 0]
+            row.append((rgb[0], rgb[1], rgb[2], round(alpha)))
+        pixels.append(row)
+    return pixels
+
+
+def enlarge(pixels, factor):
+    out = []
+    for row in pixels:
+        big = []
+        for p in row:
+            shown = p if p[3] else (236, 236, 236, 255)
+            big.extend([shown] * factor)
+        out.extend([big] * factor)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--preview", help="folder for enlarged copies")
+    args = parser.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+
+    pictures = [parse(OPEN), parse(APPEND), parse(SAVE), parse(MAPTECH), parse(GARMIN), globe(), grid_sheet(),
+                parse(EXIT)]
+    toolbar = strip(pictures)
+    icon = icon_pixels()
+    with open(os.path.join(here, "toolbar.png"), "wb") as f:
+        f.write(png(16 * len(pictures), 16, toolbar))
+    with open(os.path.join(here, "waymarkshift.png"), "wb") as f:
+        f.write(png(32, 32, icon))
+    if args.preview:
+        with open(os.path.join(args.preview, "toolbar-x8.png"), "wb") as f:
+            f.write(png(16 * len(pictures) * 8, 16 * 8, enlarge(toolbar, 8)))
+        with open(os.path.join(args.preview, "icon-x8.png"), "wb") as f:
+            f.write(png(32 * 8, 32 * 8, enlarge(icon, 8)))
+
+
+if __name__ == "__main__":
+    main()

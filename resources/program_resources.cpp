@@ -1,0 +1,208 @@
+#include "resources/program_resources.hpp"
+
+#include <cfloat>
+
+#include "resources/embedded_images.hpp"
+#include "resources/resource_ids.hpp"
+
+namespace wms {
+
+namespace {
+
+using namespace ids;
+
+// ---------------------------------------------------------------- dialog building blocks
+// Positions and sizes are in dialog units, as in the resource script.
+
+constexpr std::string_view kDialogFont = "MS Sans Serif";
+constexpr int kDialogFontPoints = 8;
+
+ControlDescription Control(int id, ControlKind kind, int x, int y, int width, int height) {
+    ControlDescription c;
+    c.id = id;
+    c.kind = kind;
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
+ControlDescription OkButton(int x, int y) {
+    ControlDescription c = Control(kOkButton, ControlKind::OkButton, x, y, 40, 14);
+    c.text = "OK";
+    c.isDefault = true;
+    return c;
+}
+
+// A label takes the size of its text.
+ControlDescription Label(int id, int x, int y, std::string_view text) {
+    ControlDescription c = Control(id, ControlKind::Label, x, y, 0, 0);
+    c.text = text;
+    return c;
+}
+
+ControlDescription Frame(int id, int x, int y, int width, int height, std::string_view title) {
+    ControlDescription c = Control(id, ControlKind::GroupFrame, x, y, width, height);
+    c.text = title;
+    return c;
+}
+
+// A field of the usual 14-unit height.
+ControlDescription Field(int id, ControlKind kind, int x, int y, int width, FieldRule rule,
+                         TextAlign align = TextAlign::Left) {
+    ControlDescription c = Control(id, kind, x, y, width, 14);
+    c.rule = rule;
+    c.align = align;
+    return c;
+}
+
+FieldRule Capitals(std::size_t maxLength) {
+    FieldRule rule;
+    rule.maxLength = maxLength;
+    rule.capitals = true;
+    return rule;
+}
+
+FieldRule ReadOnly() {
+    FieldRule rule;
+    rule.readOnly = true;
+    return rule;
+}
+
+FieldRule NoRange() { return FieldRule(); }
+
+FieldRule Range(double low, double high) {
+    FieldRule rule;
+    rule.hasRange = true;
+    rule.low = low;
+    rule.high = high;
+    return rule;
+}
+
+DialogDescription Dialog(int id, std::string_view title, int width, int height, bool systemMenu,
+                         std::vector<ControlDescription> controls) {
+    DialogDescription d;
+    d.id = id;
+    d.title = title;
+    d.width = width;
+    d.height = height;
+    d.fontFamily = kDialogFont;
+    d.fontPoints = kDialogFontPoints;
+    d.systemMenu = systemMenu;
+    d.controls = std::move(controls);
+    return d;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+DialogDescription AboutDialog() {
+    ControlDescription text = Control(kAboutText, ControlKind::StaticText, 8, 8, 105, 60);
+    text.align = TextAlign::Centre;
+    text.sunkenEdge = true;
+    return Dialog(kAboutDialog, "About", 120, 110, true, {text, OkButton(40, 80)});
+}
+
+DialogDescription GarminDialog() {
+    constexpr auto kCentre = TextAlign::Centre;
+    return Dialog(kGarminDialog, "Garmin Waypoint Options", 160, 155, false,
+                  {
+                      OkButton(110, 136),
+                      Field(kGarminSymbol, ControlKind::IntegerField, 17, 109, 40, Range(0, 19), kCentre),
+                      Field(kGarminProximity, ControlKind::RealField, 17, 93, 40, Range(0.0, FLT_MAX), kCentre),
+                      Field(kGarminPrefix, ControlKind::TextField, 17, 21, 40, Capitals(4)),
+                      Field(kGarminDate, ControlKind::TextField, 17, 39, 40, ReadOnly(), kCentre),
+                      Field(kGarminTime, ControlKind::TextField, 17, 59, 40, ReadOnly(), kCentre),
+                      Field(kGarminAltitude, ControlKind::IntegerField, 17, 76, 40, NoRange(), kCentre),
+                      Frame(kGarminFrame, 10, 4, 140, 128, "Default settings"),
+                      Label(1011, 64, 24, "Waypoint IDNT prefix"),
+                      Label(1015, 64, 42, "Date"),
+                      Label(1016, 64, 62, "Time"),
+                      Label(1017, 64, 79, "Altitude"),
+                      Label(1007, 65, 96, "Proximity (metres)"),
+                      Label(1006, 65, 112, "Symbol (0 - 19)"),
+                  });
+}
+
+DialogDescription MaptechDialog() {
+    // The list's height includes the dropped-down part.
+    ControlDescription symbols = Control(kMaptechSymbol, ControlKind::EditableList, 16, 20, 90, 76);
+    symbols.entries = {"Dot", "House", "Fuel", "Car", "Fish", "Boat", "Skull", "Flag", "Camp", "Deer", "First Aid"};
+    return Dialog(kMaptechDialog, "Maptech Options", 160, 89, false,
+                  {
+                      OkButton(109, 70),
+                      symbols,
+                      Field(kMaptechPrefix, ControlKind::TextField, 16, 40, 60, Capitals(30)),
+                      Frame(kMaptechFrame, 10, 5, 140, 59, "Symbol"),
+                      Label(1006, 109, 23, "Symbol"),
+                      Label(1007, 82, 44, "Short name prefix"),
+                  });
+}
+
+// ---------------------------------------------------------------- menu and toolbar
+
+MenuItemDescription Item(std::string_view text, int commandId, bool checked = false) {
+    MenuItemDescription item;
+    item.text = text;
+    item.commandId = commandId;
+    item.checked = checked;
+    return item;
+}
+
+MenuItemDescription Submenu(std::string_view text, std::vector<MenuItemDescription> items) {
+    MenuItemDescription item;
+    item.text = text;
+    item.items = std::move(items);
+    return item;
+}
+
+MenuDescription MainMenu() {
+    MenuDescription menu;
+    menu.id = kMainMenu;
+    menu.menus = {
+        Submenu("&File", {Item("&Open", kCommandOpen), Item("&Append", kCommandAppend), Item("&Save", kCommandSave),
+                          Item("E&xit", kCommandExit)}),
+        Submenu("O&ptions", {Item("Maptech", kCommandMaptech), Item("Garmin", kCommandGarmin),
+                             Submenu("TomTom ASCII", {Item("Long/Lat", kCommandLongLat, true),
+                                                      Item("OSGB", kCommandOsgb)})}),
+        Submenu("&Help", {Item("&Waymarkshift", kCommandHelp), Item("&About", kCommandAbout)}),
+    };
+    return menu;
+}
+
+ToolbarDescription MainToolbar() {
+    ToolbarDescription toolbar;
+    toolbar.id = kMainToolbar;
+    toolbar.imageSize = 16;
+    toolbar.buttons = {kCommandOpen,   kCommandAppend,  kCommandSave, kToolbarGap, kCommandMaptech,   kCommandGarmin,
+                       kToolbarGap,    kCommandLongLat, kCommandOsgb, kToolbarGap, kCommandExitButton};
+    toolbar.imageStrip = ToolbarStripPng();
+    return toolbar;
+}
+
+ResourceSet BuildResources() {
+    ResourceSet resources;
+    resources.menus = {MainMenu()};
+    resources.toolbars = {MainToolbar()};
+    resources.dialogs = {AboutDialog(), GarminDialog(), MaptechDialog()};
+    resources.tooltips = {
+        {kCommandOpen, "Open"},
+        {kCommandAppend, "Append"},
+        {kCommandSave, "Save"},
+        {kCommandMaptech, "Maptech options"},
+        {kCommandGarmin, "Garmin options"},
+        {kCommandLongLat, "Use Long/Lat coords for ASC output"},
+        {kCommandOsgb, "Use OSGB coords for ASC output"},
+    };
+    resources.programIcon = ProgramIconPng();
+    return resources;
+}
+
+}  // namespace
+
+const ResourceSet& ProgramResources() {
+    static const ResourceSet resources = BuildResources();
+    return resources;
+}
+
+}  // namespace wms

@@ -1,0 +1,205 @@
+// The Garmin and Maptech option dialogs, with the user's typing played through
+// the scripted backend, which applies the same field rules as the window.
+
+#include <gmock/gmock.h>
+
+#include "core/clock.hpp"
+#include "core/state.hpp"
+#include "resources/resource_ids.hpp"
+#include "tests/ui/ui_test.hpp"
+#include "ui/options.hpp"
+
+namespace wms::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class GarminOptionsDialog : public UiTest {};
+
+TEST_F(GarminOptionsDialog, ShowsTheSettingsAndKeepsThemOnOkButRefreshesDateAndTime) {
+    GarminOptions.prefix = "AB";
+    GarminOptions.altitude = 250;
+    GarminOptions.proximity = 12.5f;
+    GarminOptions.symbol = 7;
+    SetClockForTesting(Moment(2003, 6, 22, 9, 5, 7));
+    std::map<int, std::string> shown;
+    onDialog([&](ScriptedBackend& b) { shown = b.fieldTexts; });
+
+    Options();
+
+    EXPECT_EQ(shown[ids::kGarminPrefix], "AB");
+    EXPECT_EQ(shown[ids::kGarminDate], "22-JUN-03");
+    EXPECT_EQ(shown[ids::kGarminTime], "09:05:07");
+    EXPECT_EQ(shown[ids::kGarminAltitude], "250");
+    EXPECT_EQ(shown[ids::kGarminProximity], "12.5");
+    EXPECT_EQ(shown[ids::kGarminSymbol], "7");
+    EXPECT_EQ(GarminOptions.prefix.str(), "AB");
+    EXPECT_EQ(GarminOptions.date.str(), "22-JUN-03");
+    EXPECT_EQ(GarminOptions.time.str(), "09:05:07");
+    EXPECT_EQ(GarminOptions.altitude, 250);
+    EXPECT_EQ(GarminOptions.proximity, 12.5f);
+    EXPECT_EQ(GarminOptions.symbol, 7);
+    EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
+
+    // Every opening takes the moment of opening again.
+    SetClockForTesting(Moment(2003, 6, 23, 0, 0, 1));
+    Options();
+    EXPECT_EQ(GarminOptions.date.str(), "23-JUN-03");
+    EXPECT_EQ(GarminOptions.time.str(), "00:00:01");
+}
+
+TEST_F(GarminOptionsDialog, InitialProximityShowsWithOneDecimal) {
+    std::string proximity;
+    onDialog([&](ScriptedBackend& b) { proximity = b.fieldTexts[ids::kGarminProximity]; });
+    Options();
+    EXPECT_EQ(proximity, "0.0");
+}
+
+TEST_F(GarminOptionsDialog, TypedPrefixIsShownAndStoredInCapitals) {
+    std::string shown;
+    onDialog([&](ScriptedBackend& b) {
+        b.typeText(ids::kGarminPrefix, "abc");
+        shown = b.fieldTexts[ids::kGarminPrefix];
+    });
+    Options();
+    EXPECT_EQ(shown, "ABC");
+    EXPECT_EQ(GarminOptions.prefix.str(), "ABC");
+    EXPECT_EQ(backend().beeps, 0);
+}
+
+TEST_F(GarminOptionsDialog, AFifthPrefixCharacterIsRefusedWithABeep) {
+    onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminPrefix, "wxyz1"); });
+    Options();
+    EXPECT_EQ(GarminOptions.prefix.str(), "WXYZ");
+    EXPECT_EQ(backend().beeps, 1);
+}
+
+TEST_F(GarminOptionsDialog, ClearedNumberFieldsStoreMinus999) {
+    onDialog([](ScriptedBackend& b) {
+        b.clearField(ids::kGarminAltitude);
+        b.clearField(ids::kGarminProximity);  // an empty field may lose the focus
+        b.clearField(ids::kGarminSymbol);
+        b.moveFocus(ids::kOkButton);
+    });
+    Options();
+    EXPECT_EQ(GarminOptions.altitude, -999);
+    EXPECT_EQ(GarminOptions.proximity, -999.0f);
+    EXPECT_EQ(GarminOptions.symbol, -999);
+    EXPECT_EQ(backend().beeps, 0);
+}
+
+TEST_F(GarminOptionsDialog, NumberFieldsTakeOnlyTheirKeys) {
+    std::map<int, std::string> shown;
+    onDialog([&](ScriptedBackend& b) {
+        b.typeText(ids::kGarminAltitude, "-12a.5");  // "a" and "." refused
+        b.typeText(ids::kGarminProximity, "2.5e+1x");  // "e" becomes "E", "x" refused
+        b.typeText(ids::kGarminDate, "1");            // read-only
+        shown = b.fieldTexts;
+    });
+    Options();
+    EXPECT_EQ(shown[ids::kGarminAltitude], "-125");
+    EXPECT_EQ(shown[ids::kGarminProximity], "2.5E+1");
+    EXPECT_EQ(shown[ids::kGarminDate], "14-JUN-03");
+    EXPECT_EQ(backend().beeps, 4);
+    EXPECT_EQ(GarminOptions.altitude, -125);
+    EXPECT_EQ(GarminOptions.proximity, 25.0f);
+}
+
+TEST_F(GarminOptionsDialog, LeavingTheSymbolFieldOutsideItsRangeBeepsAndKeepsTheFocus) {
+    bool movedWith20 = true;
+    bool movedWith19 = false;
+    int beepsWith20 = 0;
+    onDialog([&](ScriptedBackend& b) {
+        b.typeText(ids::kGarminSymbol, "20");
+        movedWith20 = b.moveFocus(ids::kGarminProximity);
+        beepsWith20 = b.beeps;
+        EXPECT_EQ(b.focusedField, ids::kGarminSymbol);
+        EXPECT_TRUE(b.selectedFields.count(ids::kGarminSymbol));
+        b.typeText(ids::kGarminSymbol, "19");  // replaces the selected text
+        movedWith19 = b.moveFocus(ids::kGarminProximity);
+    });
+    Options();
+    EXPECT_FALSE(movedWith20);
+    EXPECT_EQ(beepsWith20, 1);
+    EXPECT_TRUE(movedWith19);
+    EXPECT_EQ(backend().beeps, 1);
+    EXPECT_EQ(GarminOptions.symbol, 19);
+}
+
+TEST_F(GarminOptionsDialog, ProximityBeyondTheLargestFloatCannotLeaveItsField) {
+    onDialog([](ScriptedBackend& b) {
+        b.typeText(ids::kGarminProximity, "1E39");
+        EXPECT_FALSE(b.moveFocus(ids::kGarminAltitude));
+        b.typeText(ids::kGarminProximity, "-1");
+        EXPECT_FALSE(b.moveFocus(ids::kGarminAltitude));
+        b.typeText(ids::kGarminProximity, "3.4E38");
+        EXPECT_TRUE(b.moveFocus(ids::kGarminAltitude));
+    });
+    Options();
+    EXPECT_EQ(GarminOptions.proximity, 3.4e38f);
+}
+
+// ---------------------------------------------------------------- Maptech
+
+class MaptechOptionsDialog : public UiTest {};
+
+TEST_F(MaptechOptionsDialog, ShowsTheSelectedSymbolAndPrefix) {
+    std::string listText;
+    std::string prefix;
+    int selected = -1;
+    onDialog([&](ScriptedBackend& b) {
+        listText = b.fieldTexts[ids::kMaptechSymbol];
+        selected = b.fieldChoices[ids::kMaptechSymbol];
+        prefix = b.fieldTexts[ids::kMaptechPrefix];
+    });
+    Maptech_options();
+    EXPECT_EQ(listText, "Flag");
+    EXPECT_EQ(selected, 8);
+    EXPECT_EQ(prefix, "WPT");
+    EXPECT_EQ(MaptechOptions.symbolIndex, 8);
+    EXPECT_EQ(MaptechOptions.prefix.str(), "WPT");
+}
+
+TEST_F(MaptechOptionsDialog, TypedSymbolTextMatchesAnEntryIgnoringCase) {
+    struct Case {
+        std::string_view typed;
+        int index;
+    };
+    for (const Case c : {Case{"boat", 6}, Case{"boats", 0}, Case{"FIRST AID", 11}, Case{"", 0}}) {
+        SCOPED_TRACE(c.typed);
+        onDialog([&](ScriptedBackend& b) {
+            b.clearField(ids::kMaptechSymbol);
+            b.typeText(ids::kMaptechSymbol, c.typed);
+        });
+        Maptech_options();
+        EXPECT_EQ(MaptechOptions.symbolIndex, c.index);
+    }
+}
+
+TEST_F(MaptechOptionsDialog, ChosenEntryAndIndexZero) {
+    onDialog([](ScriptedBackend& b) { b.chooseEntry(ids::kMaptechSymbol, 3); });
+    Maptech_options();
+    EXPECT_EQ(MaptechOptions.symbolIndex, 3);
+
+    // Index 0 selects no entry and leaves no text, so it reads back as 0.
+    MaptechOptions.symbolIndex = 0;
+    std::string listText = "unset";
+    onDialog([&](ScriptedBackend& b) { listText = b.fieldTexts[ids::kMaptechSymbol]; });
+    Maptech_options();
+    EXPECT_EQ(listText, "");
+    EXPECT_EQ(MaptechOptions.symbolIndex, 0);
+}
+
+TEST_F(MaptechOptionsDialog, TwelveCharacterPrefixIsStoredAsItsFirstTen) {
+    std::string shown;
+    onDialog([&](ScriptedBackend& b) {
+        b.typeText(ids::kMaptechPrefix, "harbourmarks");
+        shown = b.fieldTexts[ids::kMaptechPrefix];
+    });
+    Maptech_options();
+    EXPECT_EQ(shown, "HARBOURMARKS");
+    EXPECT_EQ(MaptechOptions.prefix.str(), "HARBOURMAR");
+}
+
+}  // namespace
+}  // namespace wms::test

@@ -1,0 +1,317 @@
+// Start-up, the event loop and the command dispatch of the desktop program, run
+// under the scripted backend.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/clock.hpp"
+#include "core/message_log.hpp"
+#include "core/state.hpp"
+#include "geo/transform.hpp"
+#include "resources/resource_ids.hpp"
+#include "tests/ui/ui_test.hpp"
+#include "ui/commands.hpp"
+#include "ui/program.hpp"
+
+namespace wms::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kInitialGarminLine = " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2";
+
+class ProgramStart : public UiTest {};
+
+TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
+    CoordinateSlots[ConversionSlot].latitude = 99.0;  // InitCOORDS clears the working slots
+    SetClockForTesting(Moment(2024, 2, 29, 23, 59, 58));
+
+    EXPECT_EQ(RunProgram(), 0);
+
+    // The scripted event queue is empty, so the first event is a close request.
+    EXPECT_THAT(backend().calls,
+                ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
+                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "NextEvent", "CloseMainWindow"));
+    const MainWindowSpec& window = backend().windowSpec;
+    EXPECT_EQ(window.title, "POI conversion utility");
+    EXPECT_EQ(window.width, 512);
+    EXPECT_EQ(window.height, 256);
+    EXPECT_EQ(window.x, -1);
+    EXPECT_EQ(window.y, -1);
+    EXPECT_EQ(window.menuId, ids::kMainMenu);
+    EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder);
+    EXPECT_THAT(backend().statusParts, ElementsAre(3333, -1));
+    EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
+    EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
+    EXPECT_EQ(backend().toolbarId, ids::kMainToolbar);
+    EXPECT_TRUE(backend().menuChecks[ids::kCommandLongLat]);
+    EXPECT_FALSE(backend().menuChecks[ids::kCommandOsgb]);
+    EXPECT_EQ(CoordinateSlots[ConversionSlot].latitude, 0.0);
+    EXPECT_EQ(GarminOptions.date.str(), "29-FEB-24");
+    EXPECT_EQ(GarminOptions.time.str(), "23:59:58");
+    EXPECT_FALSE(backend().windowOpen);
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+}
+
+TEST_F(ProgramStart, ProgramFolderIsTheFolderOfTheProgramFile) {
+    RunProgram();
+    EXPECT_EQ(ProgramFolder.str(), RuntimeFolder());
+}
+
+TEST_F(ProgramStart, WithoutTheSymbolFileShowsFileMissingAndOpensNoWindow) {
+    SetProgramFileForTesting(pathIn("waymarkshift"));  // a folder without default_symbol.bmp
+
+    EXPECT_EQ(RunProgram(), 0);
+
+    ASSERT_EQ(backend().messageBoxes.size(), 1u);
+    const auto& box = backend().messageBoxes[0];
+    EXPECT_EQ(box.title, "File missing");
+    EXPECT_EQ(box.text,
+              "Copy the TomTom Navigator default symbol file\r"
+              "default_symbol.bmp into the same folder as the\r"
+              "program Waymarkshift and restart.");
+    EXPECT_EQ(box.text.size(), 126u);
+    EXPECT_EQ(box.icon, kIconInformation);
+    EXPECT_EQ(box.buttons, kButtonsOk);
+    EXPECT_THAT(backend().calls, ElementsAre("ShowMessageBox"));
+}
+
+TEST_F(ProgramStart, AFolderNamedLikeTheSymbolFileDoesNotCount) {
+    std::filesystem::create_directory(dir() / "default_symbol.bmp");
+    SetProgramFileForTesting(pathIn("waymarkshift"));
+    RunProgram();
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File missing"});
+}
+
+TEST_F(ProgramStart, TraceFollowsTheRunFromStartToEnd) {
+    // The trace is switched on before start-up, as a debugging build would.
+    std::filesystem::copy_file(RuntimeFolder() + "default_symbol.bmp", dir() / "default_symbol.bmp");
+    SetProgramFileForTesting(pathIn("waymarkshift"));
+    TraceFlags = 1;
+    backend().events = {{kEventCommand, ids::kCommandLongLat}, {kEventCloseRequest, 0}};
+
+    RunProgram();
+
+    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n"
+                                             " Window initialised\r\n"
+                                             " Window opened\r\n"
+                                             " Toolbar set up\r\n"
+                                             " Process menu\r\n"
+                                             " Exit Process menu\r\n"
+                                             " Window closed\r\n");
+}
+
+// ---------------------------------------------------------------- event loop
+
+class EventLoop : public UiTest {};
+
+TEST_F(EventLoop, CloseRequestEndsLikeExitButWithoutTheHelpCall) {
+    backend().events = {{kEventCloseRequest, 0}, {kEventCommand, ids::kCommandGarmin}};
+    RunProgram();
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_THAT(backend().helpCalls, IsEmpty());
+    EXPECT_EQ(backend().calls.back(), "CloseMainWindow");
+    EXPECT_EQ(backend().events.size(), 1u);  // nothing is taken after the close request
+
+    ResetProgramState();
+    backend().calls.clear();
+    backend().events = {{kEventCommand, ids::kCommandExit}, {kEventCommand, ids::kCommandGarmin}};
+    RunProgram();
+    EXPECT_THAT(backend().helpCalls, ElementsAre(""));
+    EXPECT_EQ(backend().calls.back(), "CloseMainWindow");
+    EXPECT_EQ(backend().events.size(), 1u);
+}
+
+TEST_F(EventLoop, RepaintAndResizeRedrawEveryHeldLine) {
+    for (int event : {kEventRepaint, kEventResize}) {
+        AppendToMessageLog("Reading from ... /maps/pubs.asc");
+        AppendToMessageLog("Output to ... /maps/pubs.ov2");
+        backend().screen.clear();  // as if the window had lost its drawing
+        backend().events = {{event, 0}, {kEventCloseRequest, 0}};
+        const int clears = backend().clearCount;
+
+        RunEventLoop();
+
+        EXPECT_EQ(backend().clearCount, clears + 1);
+        ASSERT_EQ(backend().screen.size(), 2u);
+        EXPECT_EQ(backend().screen[0].text, "Reading from ... /maps/pubs.asc");
+        EXPECT_EQ(backend().screen[1].y, 2000);
+        QuitRequested = false;
+        ResetMessageLog();
+    }
+}
+
+TEST_F(EventLoop, OtherEventTypesAreIgnored) {
+    backend().events = {{3, 40002}, {kEventNone, 0}, {kEventCloseRequest, 0}};
+    RunEventLoop();
+    EXPECT_THAT(backend().fileDialogs, IsEmpty());
+    EXPECT_EQ(backend().clearCount, 0);
+}
+
+// ---------------------------------------------------------------- commands
+
+class Commands : public UiTest {};
+
+TEST_F(Commands, EachCommandWritesItsTraceLines) {
+    struct Case {
+        int id;
+        std::vector<std::string> trace;
+    };
+    const std::vector<Case> cases = {
+        {ids::kCommandOpen, {"Process menu", "File open", "Window clear", "Subroutine Open", "Exit Process menu"}},
+        {ids::kCommandAppend, {"Process menu", "File Append", "Subroutine Open", "Exit Process menu"}},
+        {ids::kCommandSave, {"Process menu", "File save", "Subroutine Save", "Exit Process menu"}},
+        {ids::kCommandExit, {"Process menu", "File exit", "Exit Process menu"}},
+        {ids::kCommandExitButton, {"Process menu", "File exit", "Exit Process menu"}},
+        {ids::kCommandMaptech,
+         {"Process menu", "Maptech Options", "Subroutine Maptech_options", "Exit Subroutine Maptech_options",
+          "Exit Process menu"}},
+        {ids::kCommandGarmin,
+         {"Process menu", "Garmin Options", "Subroutine Options", "Exit Subroutine Options", "Exit Process menu"}},
+        {ids::kCommandLongLat, {"Process menu", "Exit Process menu"}},
+        {ids::kCommandOsgb, {"Process menu", "Exit Process menu"}},
+        {ids::kCommandHelp, {"Process menu", "Help", "Exit Process menu"}},
+        {ids::kCommandAbout, {"Process menu", "Help about", "Exit Process menu"}},
+        {12345, {"Process menu", "Exit Process menu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(TraceOf([&] { DispatchCommand(c.id); }), c.trace);
+    }
+}
+
+TEST_F(Commands, OpenEmptiesTableAndLogEvenWhenTheDialogIsCancelled) {
+    PoiCount = 3;
+    AppendToMessageLog("an earlier line");
+    backend().fileAnswers.push_back(std::nullopt);
+
+    DispatchCommand(ids::kCommandOpen);
+
+    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(MessageLog.count, 0);
+    EXPECT_THAT(backend().screen, IsEmpty());
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    EXPECT_EQ(backend().fileDialogs[0].title, "Open File");
+    EXPECT_EQ(backend().fileDialogs[0].mode, FileDialogMode::Open);
+}
+
+TEST_F(Commands, AppendKeepsTableAndLog) {
+    PoiCount = 3;
+    AppendToMessageLog("an earlier line");
+    backend().fileAnswers.push_back(std::nullopt);
+
+    DispatchCommand(ids::kCommandAppend);
+
+    EXPECT_EQ(PoiCount, 3);
+    EXPECT_EQ(MessageLog.count, 1);
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    EXPECT_EQ(backend().fileDialogs[0].title, "Open File");
+}
+
+TEST_F(Commands, SaveRunsTheSaveDriver) {
+    DispatchCommand(ids::kCommandSave);
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"TomTom Log File"});
+
+    InputFileName = pathIn("pubs.asc");
+    backend().fileAnswers.push_back(pathIn("out.csv"));
+    DispatchCommand(ids::kCommandSave);
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
+    EXPECT_EQ(MessageLog.lines[1].str(), "0 POI entries written");
+}
+
+TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {
+    for (int id : {ids::kCommandExit, ids::kCommandExitButton}) {
+        QuitRequested = false;
+        backend().helpCalls.clear();
+        DispatchCommand(id);
+        EXPECT_TRUE(QuitRequested);
+        EXPECT_THAT(backend().helpCalls, ElementsAre(""));
+    }
+}
+
+TEST_F(Commands, HelpOpensTheHelpFileFromTheProgramFolder) {
+    ProgramFolder = "/opt/waymarkshift/";
+    DispatchCommand(ids::kCommandHelp);
+    EXPECT_THAT(backend().helpCalls, ElementsAre("/opt/waymarkshift/Waymarkshift.hlp"));
+    EXPECT_FALSE(QuitRequested);
+}
+
+TEST_F(Commands, AboutShowsTheAboutText) {
+    std::string shown;
+    onDialog([&](ScriptedBackend& b) { shown = b.fieldTexts[ids::kAboutText]; });
+
+    DispatchCommand(ids::kCommandAbout);
+
+    EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
+    const std::string_view lines = "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\r";
+    EXPECT_EQ(shown.substr(0, lines.size()), lines);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
+    EXPECT_LE(shown.size(), 512u);
+}
+
+TEST_F(Commands, OptionsCommandsShowTheirSettingsInThePartTwoStatus) {
+    DispatchCommand(ids::kCommandMaptech);
+    EXPECT_EQ(backend().statusTexts[2], " Maptech Waypoint symbol:  23, Short name prefix: WPT");
+    DispatchCommand(ids::kCommandGarmin);
+    EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
+}
+
+TEST_F(Commands, ChoosingOsgbTwiceKeepsTheCheckAndTheStatus) {
+    for (int time = 0; time < 2; ++time) {
+        DispatchCommand(ids::kCommandOsgb);
+        EXPECT_TRUE(AscCoordMode);
+        EXPECT_FALSE(backend().menuChecks[ids::kCommandLongLat]);
+        EXPECT_TRUE(backend().menuChecks[ids::kCommandOsgb]);
+        EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: OSGB");
+    }
+    DispatchCommand(ids::kCommandLongLat);
+    EXPECT_FALSE(AscCoordMode);
+    EXPECT_TRUE(backend().menuChecks[ids::kCommandLongLat]);
+    EXPECT_FALSE(backend().menuChecks[ids::kCommandOsgb]);
+    EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
+}
+
+TEST_F(Commands, UnknownIdDoesNothing) {
+    DispatchCommand(40001);
+    EXPECT_THAT(backend().calls, IsEmpty());
+    EXPECT_FALSE(QuitRequested);
+}
+
+// ---------------------------------------------------------------- status lines
+
+TEST_F(Commands, StatusLinesShowAsterisksForValuesTooWide) {
+    struct Case {
+        std::int32_t altitude;
+        float proximity;
+        std::int32_t symbol;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        {123456, 0.0f, 2, " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2"},
+        {-999, -999.0f, -999, " Garmin Prefix: WPT, Alt: -999, Proximity: -999.0, Symbol:***"},
+        {0, 1234567.0f, 19, " Garmin Prefix: WPT, Alt:    0, Proximity:*******, Symbol: 19"},
+    };
+    for (const Case& c : cases) {
+        GarminOptions.altitude = c.altitude;
+        GarminOptions.proximity = c.proximity;
+        GarminOptions.symbol = c.symbol;
+        EXPECT_EQ(GarminStatusLine(), c.line);
+    }
+    MaptechOptions.symbolIndex = 0;
+    MaptechOptions.prefix = "";
+    EXPECT_EQ(MaptechStatusLine(), " Maptech Waypoint symbol:   0, Short name prefix:");
+}
+
+TEST_F(Commands, GarminDialogWithAltitude123456ShowsAsterisksInTheStatus) {
+    onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminAltitude, "123456"); });
+    DispatchCommand(ids::kCommandGarmin);
+    EXPECT_EQ(GarminOptions.altitude, 123456);
+    EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
+}
+
+}  // namespace
+}  // namespace wms::test

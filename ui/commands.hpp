@@ -1,0 +1,27 @@
+#pragma once
+// The main window's commands: the dispatch of a menu or toolbar command id, and
+// the status bar texts that the commands show.
+
+#include <string>
+#include <string_view>
+
+namespace wms {
+
+// Status bar part 1: the coordinate form of TomTom ASCII output.
+inline constexpr std::string_view kStatusLongLat = " ASC file output coords: Long/Lat";
+inline constexpr std::string_view kStatusOsgb = " ASC file output coords: OSGB";
+
+// Status bar part 2 after the Garmin dialog (and at start-up), e.g.
+// " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2".
+std::string GarminStatusLine();
+// Status bar part 2 after the Maptech dialog, e.g.
+// " Maptech Waypoint symbol:  23, Short name prefix: WPT".
+std::string MaptechStatusLine();
+
+// The text of the About box, lines separated by carriage returns.
+std::string AboutText();
+
+// Runs the command of a menu item or toolbar button; an unknown id does nothing.
+void DispatchCommand(int commandId);
+
+}  // namespace wms

@@ -1,0 +1,15 @@
+#pragma once
+// The two option dialogs: each loads its dialog, puts the current settings into
+// the fields, shows the dialog until the user presses OK, reads every field back
+// into the settings and discards the dialog.
+
+namespace wms {
+
+// Edits GarminOptions in the Garmin Waypoint Options dialog. Every opening sets
+// the Garmin date and time to the moment of opening.
+void Options();
+
+// Edits MaptechOptions in the Maptech Options dialog.
+void Maptech_options();
+
+}  // namespace wms

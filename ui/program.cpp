@@ -1,0 +1,104 @@
+#include "ui/program.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/clock.hpp"
+#include "core/message_log.hpp"
+#include "core/paths.hpp"
+#include "core/state.hpp"
+#include "core/trace.hpp"
+#include "geo/transform.hpp"
+#include "resources/resource_ids.hpp"
+#include "ui/commands.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+namespace wms {
+
+namespace {
+
+// Status bar part 1 ends a third of the way across; part 2 takes the rest.
+constexpr int kStatusPartOneEdge = 3333;
+constexpr int kToEnd = -1;
+
+MainWindowSpec MainWindow() {
+    MainWindowSpec spec;
+    spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder;
+    spec.x = -1;  // centred on the screen
+    spec.y = -1;
+    spec.width = 512;  // the client area; the status bar is added below it
+    spec.height = 256;
+    spec.menuId = ids::kMainMenu;
+    spec.title = "POI conversion utility";
+    return spec;
+}
+
+bool SymbolFileExists() {
+    const std::string path = ProgramFolder.str() + "default_symbol.bmp";
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+void RunEventLoop() {
+    while (!QuitRequested) {
+        int type = kEventNone;
+        int commandId = 0;
+        NextEvent(type, commandId);
+        switch (type) {
+            case kEventCommand:
+                DispatchCommand(commandId);
+                break;
+            case kEventRepaint:
+            case kEventResize:
+                RedrawMessageLog();
+                break;
+            case kEventCloseRequest:
+                QuitRequested = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+int RunProgram() {
+    // TraceFlags is fixed before the run starts (nothing in the program sets it).
+    const std::int32_t traceFlags = TraceFlags;
+    ResetProgramState();
+    TraceFlags = traceFlags;
+    ProgramFolder = FolderOfPath(CommandArgument(0));
+    if ((TraceFlags & 1) != 0) OpenTraceLog();  // writes the folder as its first line
+
+    if (!SymbolFileExists()) {
+        ShowMessageBox(kButtonsOk, kIconInformation, 1, kFileMissingText, "File missing");
+        CloseTraceLog();
+        return 0;
+    }
+
+    StartToolkit();
+    TraceLog("Window initialised");
+    OpenMainWindow(MainWindow());
+    TraceLog("Window opened");
+    SetStatusBarParts({kStatusPartOneEdge, kToEnd});
+    SetStatusText(1, kStatusLongLat);
+    SetStatusText(2, GarminStatusLine());
+    LoadToolbar(ids::kMainToolbar);
+    TraceLog("Toolbar set up");
+    InitCOORDS();
+    SetMenuCheck(ids::kCommandLongLat, true);
+    SetMenuCheck(ids::kCommandOsgb, false);
+    const std::tm now = LocalNow();
+    GarminOptions.date = DateText(now);
+    GarminOptions.time = TimeText(now);
+
+    RunEventLoop();
+
+    CloseMainWindow();
+    TraceLog("Window closed");
+    CloseTraceLog();
+    return 0;
+}
+
+}  // namespace wms

@@ -1,0 +1,114 @@
+#pragma once
+// The main window of the Qt backend: the menu and toolbar built from their
+// resource descriptions, the two-part status bar, and the client area that
+// draws the display list of DrawTextAt.
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/resources.hpp"
+#include "ui/toolkit/toolkit.hpp"
+
+class QAction;
+class QLabel;
+
+namespace wms {
+
+// Receives the window's events: (type, command id) as NextEvent returns them.
+using EventSink = std::function<void(int type, int commandId)>;
+
+// The client area: texts at positions in window units (0 to 9999 across and
+// down), redrawn from the display list whenever Qt paints it.
+class TextArea : public QWidget {
+public:
+    struct Item {
+        int x = 0;
+        int y = 0;
+        QString text;
+    };
+
+    TextArea(EventSink sink, QWidget* parent);
+
+    void clear();
+    void draw(int x, int y, QString text);
+    const std::vector<Item>& items() const { return items_; }
+
+    // Where a point in window units lands in the widget, in pixels.
+    QPoint toPixels(int x, int y) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void changed();
+
+    EventSink sink_;
+    std::vector<Item> items_;
+    bool ownPaintPending_ = false;  // a repaint the program asked for itself
+};
+
+// The status bar's parts side by side; each part ends at its right edge in
+// window units of the bar's width (-1: at the end).
+class StatusParts : public QWidget {
+public:
+    explicit StatusParts(QWidget* parent);
+
+    void setParts(const std::vector<int>& rightEdges);
+    void setText(int part, const QString& text);  // part 1-based
+    QString text(int part) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutParts();
+
+    std::vector<int> edges_;
+    std::vector<QLabel*> labels_;
+    std::vector<QString> texts_;  // the whole texts; a label shows what fits
+};
+
+class MainWindow : public QMainWindow {
+public:
+    MainWindow(const MainWindowSpec& spec, EventSink sink);
+
+    TextArea* textArea() const { return textArea_; }
+    void loadToolbar(const ToolbarDescription& toolbar);
+    void setMenuCheck(int commandId, bool on);
+    void setStatusParts(const std::vector<int>& rightEdges);
+    void setStatusText(int part, const QString& text);
+    QString statusText(int part) const;
+    // The action of a command id (menu item and toolbar button share it), or nullptr.
+    QAction* commandAction(int commandId) const;
+    // Lets the next close request through (CloseMainWindow).
+    void allowClose() { closeAllowed_ = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QAction* actionFor(int commandId, const QString& text);
+    void buildMenu(const MenuDescription& menu);
+    void addMenuItems(QMenu* menu, const std::vector<MenuItemDescription>& items);
+    // Sizes the window so that the client area has its given size, and centres it.
+    void fitClientArea();
+
+    EventSink sink_;
+    QSize clientSize_;
+    bool fixedBorder_ = false;
+    bool centred_ = false;
+    QSize normalSize_;
+    bool closeAllowed_ = false;
+    TextArea* textArea_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::map<int, bool> checks_;  // the check marks the program set
+    StatusParts* statusParts_ = nullptr;
+};
+
+}  // namespace wms

@@ -1,0 +1,73 @@
+#include "ui/toolkit/field_rules.hpp"
+
+#include <optional>
+
+#include "ui/toolkit/field_values.hpp"
+
+namespace wms {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPrintableAscii(char c) { return c >= ' ' && c <= '~'; }
+char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsEditable(ControlKind kind) {
+    return kind == ControlKind::TextField || kind == ControlKind::IntegerField || kind == ControlKind::RealField;
+}
+
+// The character a field of this kind shows for a typed one, or nothing when it refuses it.
+std::optional<char> AcceptedCharacter(const ControlDescription& field, char typed) {
+    switch (field.kind) {
+        case ControlKind::TextField:
+            if (!IsPrintableAscii(typed)) return std::nullopt;
+            return field.rule.capitals ? Capital(typed) : typed;
+        case ControlKind::IntegerField:
+            if (IsDigit(typed) || typed == '+' || typed == '-') return typed;
+            return std::nullopt;
+        case ControlKind::RealField:
+            if (IsDigit(typed) || typed == '+' || typed == '-' || typed == '.' || typed == 'E') return typed;
+            if (typed == 'e') return 'E';
+            return std::nullopt;
+        case ControlKind::EditableList:
+            return typed;  // the list's text has no rule of its own
+        default:
+            return std::nullopt;
+    }
+}
+
+bool HasRoom(const FieldRule& rule, std::size_t length) { return rule.maxLength == 0 || length < rule.maxLength; }
+
+}  // namespace
+
+TypedKey TypeIntoField(const ControlDescription& field, char typed, std::size_t lengthAfterSelection) {
+    if (field.rule.readOnly || !HasRoom(field.rule, lengthAfterSelection)) return {};
+    const std::optional<char> shown = AcceptedCharacter(field, typed);
+    if (!shown) return {};
+    return {true, *shown};
+}
+
+std::string FieldTextFor(const ControlDescription& field, std::string_view text) {
+    if (!IsEditable(field.kind)) return std::string(text);
+    std::string result;
+    for (const char c : text) {
+        if (!HasRoom(field.rule, result.size())) break;
+        if (const std::optional<char> shown = AcceptedCharacter(field, c)) result.push_back(*shown);
+    }
+    return result;
+}
+
+bool FieldMayLoseFocus(const ControlDescription& field, std::string_view text) {
+    if (!field.rule.hasRange || text.find_first_not_of(' ') == std::string_view::npos) return true;
+    std::optional<double> value;
+    if (field.kind == ControlKind::IntegerField) {
+        if (const auto whole = ParseIntegerField(text)) value = *whole;
+    } else if (field.kind == ControlKind::RealField) {
+        value = ParseRealField(text);
+    } else {
+        return true;
+    }
+    return value && *value >= field.rule.low && *value <= field.rule.high;
+}
+
+}  // namespace wms

@@ -1,0 +1,110 @@
+#pragma once
+// Descriptions of the windows' resources: the menu, the toolbar with its image
+// strip, the dialogs with their controls and field data, the tooltips and the
+// program icon. The toolkit defines what a description holds; the tables
+// themselves are data in resources/, installed by the program's main routine
+// (and by tests) with InstallResources. Every backend builds its windows from
+// the installed descriptions, so the window and the tests see the same dialogs.
+
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace wms {
+
+enum class ControlKind {
+    GroupFrame,    // a titled frame drawn around other controls; takes no focus
+    Label,         // a text beside a field; takes no focus
+    StaticText,    // a text the program sets (the About text); takes no focus
+    TextField,     // one line of text
+    IntegerField,  // a whole number
+    RealField,     // a decimal number, also in the E form
+    EditableList,  // a drop-down list whose text can also be typed
+    OkButton,      // closes the dialog
+};
+
+// What a field accepts while the user edits it.
+struct FieldRule {
+    std::size_t maxLength = 0;  // 0: no limit
+    bool capitals = false;      // letters are shown (and kept) in capitals
+    bool readOnly = false;
+    bool hasRange = false;      // checked when the field loses the focus
+    double low = 0.0;
+    double high = 0.0;
+};
+
+enum class TextAlign { Left, Centre };
+
+struct ControlDescription {
+    int id = 0;
+    ControlKind kind = ControlKind::Label;
+    // Position and size in dialog units; a label with width 0 takes the size of its text.
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string_view text;  // frame title, label or button text
+    TextAlign align = TextAlign::Left;
+    bool sunkenEdge = false;
+    bool isDefault = false;  // the button that Enter presses
+    FieldRule rule;
+    std::vector<std::string_view> entries;  // the entries of an EditableList, in order
+};
+
+struct DialogDescription {
+    int id = 0;
+    std::string_view title;
+    int width = 0, height = 0;  // dialog units
+    std::string_view fontFamily;
+    int fontPoints = 8;
+    bool systemMenu = false;  // a close button in the caption
+    // In resource order, which is also the Tab order of the controls that take the focus.
+    std::vector<ControlDescription> controls;
+};
+
+struct MenuItemDescription {
+    std::string_view text;  // "&" marks the access key
+    int commandId = 0;      // 0 for a submenu
+    bool checked = false;   // shows a check mark when the menu is loaded
+    std::vector<MenuItemDescription> items;  // the submenu's entries
+};
+
+struct MenuDescription {
+    int id = 0;
+    std::vector<MenuItemDescription> menus;  // the menu bar's entries
+};
+
+// A toolbar entry that separates groups of buttons.
+inline constexpr int kToolbarGap = 0;
+
+struct ToolbarDescription {
+    int id = 0;
+    int imageSize = 16;        // each button image is imageSize x imageSize pixels
+    std::vector<int> buttons;  // command ids, left to right; kToolbarGap for a gap
+    // A PNG image strip: one image per button, in button order, gaps left out.
+    std::span<const unsigned char> imageStrip;
+};
+
+struct ResourceSet {
+    std::vector<MenuDescription> menus;
+    std::vector<ToolbarDescription> toolbars;
+    std::vector<DialogDescription> dialogs;
+    std::map<int, std::string_view> tooltips;  // by command id
+    std::span<const unsigned char> programIcon;  // PNG
+};
+
+// Installs the resources that backends build their windows from (not owned;
+// nullptr removes them).
+void InstallResources(const ResourceSet* resources);
+const ResourceSet* InstalledResources();
+
+// Look-ups in the installed resources; nullptr (or an empty text) when absent.
+const DialogDescription* FindDialog(int dialogId);
+const MenuDescription* FindMenu(int menuId);
+const ToolbarDescription* FindToolbar(int toolbarId);
+const ControlDescription* FindControl(const DialogDescription& dialog, int controlId);
+std::string_view TooltipOf(int commandId);
+
+// Whether a control of this kind takes the focus (and a place in the Tab order).
+bool TakesFocus(ControlKind kind);
+
+}  // namespace wms
