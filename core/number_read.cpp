@@ -14,7 +14,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Mantissa digits kept; further digits of an absurdly long mantissa are dropped
 // (and counted in the exponent), far beyond what a double can tell apart.
-constexpr std::size_t kMaxDigits = 400;
+constexpr std::size_t kMaxDigits = 80;
 
 // The pieces of a decimal number, checked against the grammar.
 struct DecimalParts {
@@ -27,8 +27,7 @@ struct DecimalParts {
     long exponent = 0;
 };
 
-std::optional<DecimalParts> SplitDecimal(std::string_view text) {
-    DecimalParts parts;
+bool SplitDecimal(std::string_view text, DecimalParts& parts) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         parts.negative = text[i] == '-';
@@ -50,33 +49,34 @@ std::optional<DecimalParts> SplitDecimal(std::string_view text) {
             break;
         }
     }
-    if (parts.digitCount == 0 && parts.leadingZeros == 0) return std::nullopt;
+    if (parts.digitCount == 0 && parts.leadingZeros == 0) return false;
     if (i < text.size()) {
         const char e = text[i];
-        if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return std::nullopt;
+        if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
         ++i;
         bool negativeExponent = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
             negativeExponent = text[i] == '-';
             ++i;
         }
-        if (i == text.size()) return std::nullopt;
+        if (i == text.size()) return false;
         long exponent = 0;
         for (; i < text.size(); ++i) {
-            if (!IsDigit(text[i])) return std::nullopt;
+            if (!IsDigit(text[i])) return false;
             // Saturate: any exponent this large overflows or underflows anyway.
             if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
         }
         parts.exponent = negativeExponent ? -exponent : exponent;
     }
-    return parts;
+    return true;
 }
 
 }  // namespace
 
 std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals) {
-    const auto parts = SplitDecimal(text);
-    if (!parts) return std::nullopt;
+    DecimalParts split;
+    if (!SplitDecimal(text, split)) return std::nullopt;
+    const DecimalParts* parts = &split;
     const long totalDigits = parts->leadingZeros + static_cast<long>(parts->digitCount) + parts->droppedDigits;
     long exponent = parts->exponent + parts->droppedDigits;
     if (parts->pointPosition >= 0) {
