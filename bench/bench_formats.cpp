@@ -121,7 +121,8 @@ void MakePushpins(const std::string& path) {
         bytes.append(reinterpret_cast<const char*>(&longitude), 8);
         bytes.append(reinterpret_cast<const char*>(&layout), 4);
         bytes.append(reinterpret_cast<const char*>(&symbol), 4);
-        const std::string_view name = e.name.trimmed(), comment = e.comment.trimmed();
+        // A text's length is a signed byte: at most 127 characters.
+        const std::string_view name = e.name.trimmed().substr(0, 127), comment = e.comment.trimmed().substr(0, 127);
         bytes.push_back(static_cast<char>(name.size()));
         PutText16(bytes, name);
         bytes.push_back(static_cast<char>(comment.size()));
