@@ -5,8 +5,8 @@
 #include "resources/program_resources.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/qt_backend.hpp"
-#include "ui/toolkit/resources.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/resources.hpp"
+#include "toolkit/toolkit.hpp"
 
 int main(int argc, char** argv) {
     wms::SetCommandArguments(argc, argv);

@@ -24,7 +24,7 @@
 #include "ui/qt/main_window.hpp"
 #include "ui/qt/qt_backend.hpp"
 #include "ui/qt/resource_dialog.hpp"
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 namespace {
 

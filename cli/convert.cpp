@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
@@ -17,8 +17,8 @@
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
-#include "ui/toolkit/console_backend.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/console_backend.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

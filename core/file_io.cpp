@@ -12,7 +12,7 @@
 
 #include "core/paths.hpp"
 #include "core/state.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

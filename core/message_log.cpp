@@ -1,6 +1,6 @@
 #include "core/message_log.hpp"
 
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

@@ -10,7 +10,7 @@
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
 #include "core/trace.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

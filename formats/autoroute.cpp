@@ -3,7 +3,7 @@
 #include "core/file_io.hpp"
 #include "core/number_format.hpp"
 #include "core/state.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/state.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

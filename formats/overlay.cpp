@@ -11,7 +11,7 @@
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "formats/binary_input.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

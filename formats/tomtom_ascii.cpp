@@ -16,7 +16,7 @@
 #include "geo/angle.hpp"
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

@@ -12,7 +12,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "formats/data_error_report.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

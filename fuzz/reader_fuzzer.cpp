@@ -14,7 +14,7 @@
 #include "core/state.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
-#include "ui/toolkit/scripted_backend.hpp"
+#include "toolkit/scripted_backend.hpp"
 
 namespace {
 

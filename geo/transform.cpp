@@ -4,7 +4,7 @@
 
 #include "core/state.hpp"
 #include "geo/constants.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

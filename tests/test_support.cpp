@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/clock.hpp"
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "geo/transform.hpp"
 
 namespace wms::test {

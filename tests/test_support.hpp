@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/state.hpp"
-#include "ui/toolkit/scripted_backend.hpp"
+#include "toolkit/scripted_backend.hpp"
 
 namespace wms::test {
 

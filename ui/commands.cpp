@@ -1,13 +1,13 @@
 #include "ui/commands.hpp"
 
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "core/fixed_text.hpp"
 #include "core/number_format.hpp"
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/options.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

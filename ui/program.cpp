@@ -11,7 +11,7 @@
 #include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

@@ -1,7 +1,7 @@
 // Open, Append and Save: dialogs, log lines, dispatch and failures.
 #include <filesystem>
 
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"

@@ -31,7 +31,7 @@
 #include "ui/qt/main_window.hpp"
 #include "ui/qt/qt_backend.hpp"
 #include "ui/qt/resource_dialog.hpp"
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 using namespace wms;
 

@@ -8,9 +8,9 @@
 #include "core/state.hpp"
 #include "resources/resource_ids.hpp"
 #include "tests/ui/ui_test.hpp"
-#include "ui/toolkit/field_rules.hpp"
-#include "ui/toolkit/field_values.hpp"
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/field_rules.hpp"
+#include "toolkit/field_values.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "resources/program_resources.hpp"
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms::test {
 

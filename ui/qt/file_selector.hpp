@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 class QWidget;
 

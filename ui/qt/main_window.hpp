@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/toolkit/resources.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/resources.hpp"
+#include "toolkit/toolkit.hpp"
 
 class QAction;
 class QLabel;

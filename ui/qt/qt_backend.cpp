@@ -15,8 +15,8 @@
 #include "ui/qt/message_box.hpp"
 #include "ui/qt/qt_text.hpp"
 #include "ui/qt/resource_dialog.hpp"
-#include "ui/toolkit/field_values.hpp"
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/field_values.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms {
 

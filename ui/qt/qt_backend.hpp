@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 class QDialog;
 class QTextBrowser;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ui/qt/qt_text.hpp"
-#include "ui/toolkit/field_rules.hpp"
-#include "ui/toolkit/field_values.hpp"
+#include "toolkit/field_rules.hpp"
+#include "toolkit/field_values.hpp"
 
 namespace wms {
 

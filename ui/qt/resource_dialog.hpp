@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 class QComboBox;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms {
 

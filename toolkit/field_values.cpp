@@ -1,9 +1,9 @@
-#include "ui/toolkit/field_values.hpp"
+#include "toolkit/field_values.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

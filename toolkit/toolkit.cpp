@@ -1,4 +1,4 @@
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

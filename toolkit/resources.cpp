@@ -1,4 +1,4 @@
-#include "ui/toolkit/resources.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms {
 

@@ -1,4 +1,4 @@
-#include "ui/toolkit/console_backend.hpp"
+#include "toolkit/console_backend.hpp"
 
 #include <ostream>
 

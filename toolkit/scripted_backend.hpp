@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/toolkit/resources.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/resources.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 

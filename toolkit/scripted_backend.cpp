@@ -1,7 +1,7 @@
-#include "ui/toolkit/scripted_backend.hpp"
+#include "toolkit/scripted_backend.hpp"
 
-#include "ui/toolkit/field_rules.hpp"
-#include "ui/toolkit/field_values.hpp"
+#include "toolkit/field_rules.hpp"
+#include "toolkit/field_values.hpp"
 
 namespace wms {
 

@@ -1,8 +1,8 @@
-#include "ui/toolkit/field_rules.hpp"
+#include "toolkit/field_rules.hpp"
 
 #include <optional>
 
-#include "ui/toolkit/field_values.hpp"
+#include "toolkit/field_values.hpp"
 
 namespace wms {
 

@@ -1,4 +1,4 @@
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "formats/format_table.hpp"
-#include "ui/toolkit/toolkit.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 
