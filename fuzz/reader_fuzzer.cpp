@@ -12,10 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/file_io.hpp"
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
-#include "geo/transform.hpp"
 #include "toolkit/scripted_backend.hpp"
 
 namespace wms::fuzz {
@@ -31,11 +30,9 @@ int g_file = -1;
 void SetUpHarness() {
     InstallToolkitBackend(&g_backend);
     ResetProgramState();
-    InitCOORDS();
     // The input lives in an in-memory file that the reader opens by name.
     g_file = memfd_create("fuzz-input", 0);
     if (g_file < 0) std::abort();
-    InputFileName = "/proc/self/fd/" + std::to_string(g_file);
 }
 
 bool SelectReader(std::string_view extension) {
@@ -68,10 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    // Each input starts from an empty table; the reader unsets every field it adds.
-    PoiCount = 0;
-    QuitRequested = false;
-    ResetFileFailures();
+    // Each input starts from the state of a fresh process.
+    ResetProgramState();
+    InputFileName = "/proc/self/fd/" + std::to_string(fuzz::g_file);
     fuzz::g_backend.messageBoxes.clear();
     fuzz::g_backend.calls.clear();
 
