@@ -236,12 +236,13 @@ void FillTable(int entries) {
 }
 
 TEST_F(ProgramTest, EveryWriterLeavesTheEarlierFileIntactWhenTheDiskFills) {
-    for (const char* extension : {"ov2", "mxf", "wpt", "asc", "csv", "tab"}) {
+    for (const auto& writer : WriterFormats()) {
+        const std::string extension(writer.extension);
         ResetProgramState();
         backend().messageBoxes.clear();
         InputFileName = pathIn("in.ov2");
         FillTable(5000);
-        const std::string target = writeFile(std::string("out.") + extension, "earlier contents");
+        const std::string target = writeFile("out." + extension, "earlier contents");
 
         // A file-size limit makes writes come up short, as a full disk does.
         rlimit saved{};
