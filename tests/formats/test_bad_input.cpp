@@ -17,6 +17,10 @@
 #include "tests/test_support.hpp"
 
 namespace wms {
+
+// Names a reader by its extension in test output.
+void PrintTo(const ReaderFormat& reader, std::ostream* out) { *out << '.' << reader.extension; }
+
 namespace {
 
 using test::ProgramTest;
