@@ -49,16 +49,16 @@ wms_cli_case(ascii.names 0 ARGS --list ${ascii_fixtures}/names.asc LOG "${names_
 wms_cli_case(ascii.bad_reference 1
   ARGS ${ascii_fixtures}/bad_reference.asc ${WMS_CLI_OUT}/ascii_bad_reference.csv
   LOG "^Reading from \\.\\.\\. [^\n]*bad_reference\\.asc\n$"
-  ERROR "^Error: SI 123 456\nInvalid OS reference -\nneeds 2 letters and an even number of digits\n$"
+  ERROR "^[^\n]*/bad_reference\\.asc:2: Error: SI 123 456\nInvalid OS reference -\nneeds 2 letters and an even number of digits\n$"
   OUTPUT ${WMS_CLI_OUT}/ascii_bad_reference.csv NO_OUTPUT)
 wms_cli_case(ascii.no_comma 1 ARGS --list ${ascii_fixtures}/no_comma.asc
   LOG "^Reading from \\.\\.\\. [^\n]*no_comma\\.asc\n$"
-  ERROR "^Data Error: No comma separators\n\nIn record: -1\\.5 51\\.5 \"No commas\"\nCorrect format is: Longitude, Latitude, \"Name\"\n$")
+  ERROR "^[^\n]*/no_comma\\.asc:2: Data Error: No comma separators\n\nIn record: -1\\.5 51\\.5 \"No commas\"\nCorrect format is: Longitude, Latitude, \"Name\"\n$")
 # A missing name and a value out of range are reported and reading goes on; the
 # run still ends with the data error status and lists nothing.
 wms_cli_case(ascii.goes_on 1 ARGS --list ${ascii_fixtures}/goes_on.asc
   LOG "^Reading from \\.\\.\\. [^\n]*goes_on\\.asc\n$"
-  ERROR "^Data Error: Name missing\n\nIn record: -1\\.5, 51\\.5,\nCorrect format is: Longitude, Latitude, \"Name\"\nData Error: Longitude value out of range\n\nIn record: 200, 51\\.5, \"Out of range\"\nValid range is -180 to 180 degrees\n$")
+  ERROR "^[^\n]*/goes_on\\.asc:2: Data Error: Name missing\n\nIn record: -1\\.5, 51\\.5,\nCorrect format is: Longitude, Latitude, \"Name\"\n[^\n]*/goes_on\\.asc:3: Data Error: Longitude value out of range\n\nIn record: 200, 51\\.5, \"Out of range\"\nValid range is -180 to 180 degrees\n$")
 
 # Through the overlay format: its bytes, the bitmap placed beside it, and the
 # overlay written again as grid references and read back.
