@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,6 +57,27 @@ bool Matches(const std::string& text, std::string_view pattern) {
     return true;
 }
 
+int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+// DD-MMM-YY with a day that its month has (29 February in years divisible by 4).
+bool IsCalendarDate(const std::string& date) {
+    if (!Matches(date, "99-AAA-99")) return false;
+    static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::size_t month = kMonths.find(date.substr(3, 3));
+    if (month == std::string_view::npos || month % 3 != 0) return false;
+    const int day = TwoDigits(date, 0);
+    const int year = TwoDigits(date, 7);
+    const int days = month == 3 && year % 4 != 0 ? 28 : kDays[month / 3];
+    return day >= 1 && day <= days;
+}
+
+// HH:MM:SS on a 24-hour clock.
+bool IsClockTime(const std::string& time) {
+    return Matches(time, "99:99:99") && TwoDigits(time, 0) <= 23 && TwoDigits(time, 3) <= 59 &&
+           TwoDigits(time, 6) <= 59;
+}
+
 std::string FormatList() {
     std::string text = "Formats read:\n";
     for (const auto& f : ReaderFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
@@ -84,14 +107,26 @@ void ApplySettings(const Options& o) {
     }
     if (o.garminDate) {
         const std::string date = Upper(*o.garminDate);
-        if (!Matches(date, "99-AAA-99")) throw UsageError{"--garmin-date must look like 14-JUN-03"};
+        if (!IsCalendarDate(date)) {
+            throw UsageError{"--garmin-date must be a date as DD-MMM-YY, such as 14-JUN-03 (day 01 to 31 of "
+                             "its month, month JAN to DEC)"};
+        }
         GarminOptions.date = date;
     }
     if (o.garminTime) {
-        if (!Matches(*o.garminTime, "99:99:99")) throw UsageError{"--garmin-time must look like 16:06:00"};
+        if (!IsClockTime(*o.garminTime)) {
+            throw UsageError{"--garmin-time must be a time as HH:MM:SS, such as 16:06:00 (hours 00 to 23, "
+                             "minutes and seconds 00 to 59)"};
+        }
         GarminOptions.time = *o.garminTime;
     }
-    if (o.garminAltitude) GarminOptions.altitude = *o.garminAltitude;
+    if (o.garminAltitude) {
+        if (*o.garminAltitude < kLowestWaypointAltitude || *o.garminAltitude > kHighestWaypointAltitude) {
+            throw UsageError{"--garmin-altitude must be " + std::to_string(kLowestWaypointAltitude) + " to " +
+                             std::to_string(kHighestWaypointAltitude) + " (the waypoint file's altitude column)"};
+        }
+        GarminOptions.altitude = *o.garminAltitude;
+    }
     if (o.garminProximity) {
         if (!(*o.garminProximity >= 0.0f && *o.garminProximity <= FLT_MAX)) {
             throw UsageError{"--garmin-proximity must be 0 or more (metres)"};
@@ -176,6 +211,18 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
     return OutputFailed() ? kConvertFileError : kConvertDone;
 }
 
+// The progress log and the listing must reach standard output: a run whose
+// output was lost (a full disk, a closed pipe) does not end as done.
+int WithOutputWritten(std::ostream& out, std::ostream& err, int status) {
+    errno = 0;
+    out.flush();
+    if (out) return status;
+    const int error = errno;
+    err << "waymarkshift-convert: cannot write to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return status == kConvertDone ? kConvertFileError : status;
+}
+
 }  // namespace
 
 int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -197,7 +244,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "Prefix of generated .wpt identifiers (at most 4 characters, shown in capitals; default WPT)");
     app.add_option("--garmin-date", o.garminDate, "Date of .wpt entries without one, as 14-JUN-03 (default: today)");
     app.add_option("--garmin-time", o.garminTime, "Time of .wpt entries without one, as 16:06:00 (default: now)");
-    app.add_option("--garmin-altitude", o.garminAltitude, "Altitude of .wpt entries without one (default -9999)");
+    app.add_option("--garmin-altitude", o.garminAltitude, "Altitude of .wpt entries without one (-9999 to 99999; default -9999)");
     app.add_option("--garmin-proximity", o.garminProximity,
                    "Proximity in metres of .wpt entries without one (0 or more; default 0)");
     app.add_option("--garmin-symbol", o.garminSymbol, "Symbol of .wpt entries without one (0 to 19; default 2)");
@@ -211,10 +258,10 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
-        return kConvertDone;
+        return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';
-        return kConvertDone;
+        return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::ParseError& e) {
         err << "waymarkshift-convert: " << e.what() << "\nRun with --help for usage.\n";
         return kConvertUsageError;
@@ -232,7 +279,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     SetMessageLogListener({});
     InstallToolkitBackend(nullptr);
-    return status;
+    return WithOutputWritten(out, err, status);
 }
 
 }  // namespace wms

@@ -2,7 +2,7 @@
 // Reading input files and writing output files safely.
 //
 // InputFile opens InputFileName and reads it in bounded pieces: lines are cut
-// to the readers' 256-character buffer, binary reads never exceed the caller's
+// to the readers' line buffer, binary reads never exceed the caller's
 // buffer. OutputFile writes OutputFileName through a temporary file in the same
 // folder that replaces the target only when everything was written, so a failed
 // save (a full disk, a missing folder) leaves an earlier file intact.
@@ -19,7 +19,9 @@
 
 namespace wms {
 
-inline constexpr std::size_t kLineBufferLength = 256;
+// The longest line the text readers keep: room for the longest record any
+// writer writes (a marks line with two 128-character texts is 311 characters).
+inline constexpr std::size_t kLineBufferLength = 512;
 
 // Whether an input could not be opened or read, or an output could not be
 // written, since the last reset.
@@ -27,6 +29,11 @@ bool InputFailed();
 bool OutputFailed();
 void ResetFileFailures();
 void ClearOutputFailure();
+
+// Reports an input that cannot be read, or an output that cannot be written, in
+// a "File Error" box ("what path", then the reason) and records the failure.
+void ReportInputFailure(std::string_view what, const std::string& path, int error);
+void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason);
 
 class InputFile {
 public:
@@ -40,10 +47,14 @@ public:
     bool open();
     bool open(const std::string& path);
 
-    // Reads the next line: line ends are LF or CR LF (the CR is dropped). Keeps at
-    // most 256 characters; the rest of a longer line is consumed and ignored.
-    // Returns false at the end of the file (or after a read error, which it reports).
+    // Reads the next line: line ends are LF, CR LF or a CR alone. Keeps at most
+    // kLineBufferLength characters; the rest of a longer line is consumed and
+    // ignored. Returns false at the end of the file, after a read error, and for
+    // a file of UTF-16 or UTF-32 text, which it reports.
     bool readLine(std::string& line);
+    // Whether the line last read was ended by a line end (false for a last line
+    // that stops at the end of the file: it may have been cut short).
+    bool lineEnded() const { return lineEnded_; }
 
     // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
     std::size_t read(void* buffer, std::size_t n);
@@ -55,6 +66,7 @@ public:
 
 private:
     void checkReadError();
+    bool checkTextEncoding();
     bool refill();
     std::FILE* file_ = nullptr;
     // Bytes read ahead from the file: buffer_[begin_, end_) are not consumed yet.
@@ -64,6 +76,9 @@ private:
     std::string path_;
     std::uint64_t offset_ = 0;
     bool failed_ = false;
+    bool checkedEncoding_ = false;
+    bool afterCarriageReturn_ = false;
+    bool lineEnded_ = false;
 };
 
 class OutputFile {

@@ -1,5 +1,7 @@
 #include "driver/driver.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/file_io.hpp"
@@ -44,6 +46,11 @@ void Open() {
     std::string path = InputFileName.str();
     SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
     if (LastDialogResult() != 1) return;
+    if (path.size() > kPathLength) {
+        // Cutting it would name another file: refuse it, and the run reads nothing.
+        ReportInputFailure("Cannot open", path, ENAMETOOLONG);
+        return;
+    }
 
     InputFileName = path;
     LogLine("Reading from ... " + ShownPath(InputFileName));
@@ -64,6 +71,11 @@ void Save() {
         return;
     }
 
+    if (path.size() > kPathLength) {
+        ReportOutputFailure("Cannot create", path, std::strerror(ENAMETOOLONG));
+        TraceLog("Exit from Subroutine Save");
+        return;
+    }
     OutputFileName = path;
     ExtensionCode = SplitExtension(OutputFileName.trimmed()).extension;
     const WriterFormat* writer = FindWriter(ExtensionCode.view());

@@ -13,7 +13,9 @@
 #include "core/state.hpp"
 #include "core/version.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/write_rules.hpp"
 #include "geo/angle.hpp"
+#include "geo/constants.hpp"
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/toolkit.hpp"
@@ -58,32 +60,84 @@ void GridToWgs84(double easting, double northing, double& latitude, double& long
     OSGB36toWGS84(latitude, longitude);
 }
 
+// The grid easting and northing of a WGS84 position as the writer finds them.
+void WgsToGrid(float latitude, float longitude, double& easting, double& northing) {
+    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    slot.latitude = latitude;
+    slot.longitude = longitude;
+    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
+    LLtoCOORDS(ConversionSlot);
+    easting = slot.easting;
+    northing = slot.northing;
+}
+
+// A grid coordinate as the written reference counts it: whole metres from the
+// lettered squares' corner.
+double WrittenMetres(double coordinate, double offset) { return std::trunc(coordinate + offset); }
+
+// How many single-precision steps a position may be moved to stay in its metre square.
+constexpr int kMostSquareSteps = 64;
+
+// The stored (single-precision) position of a grid reference's south-west
+// corner. Rounding to single precision moves the corner by up to half a metre
+// (more in the far north), often out of the metre square the reference names:
+// written again, it would name the square next to it, and every further round
+// trip would move it one metre on. So the position is moved by the smallest
+// steps single precision has until the writer finds it in the square again; the
+// point then comes back as the same reference on every trip.
+void StoreGridCorner(double easting, double northing, double latitude, double longitude, PoiEntry& entry) {
+    float storedLatitude = static_cast<float>(latitude);
+    float storedLongitude = static_cast<float>(longitude);
+    entry.latitude = storedLatitude;
+    entry.longitude = storedLongitude;
+    const double east = WrittenMetres(easting, geo::kLetterOffsetEast);
+    const double north = WrittenMetres(northing, geo::kLetterOffsetNorth);
+    for (int step = 0; step < kMostSquareSteps; ++step) {
+        double e = 0.0;
+        double n = 0.0;
+        WgsToGrid(storedLatitude, storedLongitude, e, n);
+        const double eastMiss = WrittenMetres(e, geo::kLetterOffsetEast) - east;
+        const double northMiss = WrittenMetres(n, geo::kLetterOffsetNorth) - north;
+        if (!(std::isfinite(eastMiss) && std::isfinite(northMiss))) return;
+        if (eastMiss == 0.0 && northMiss == 0.0) {
+            entry.latitude = storedLatitude;
+            entry.longitude = storedLongitude;
+            return;
+        }
+        if (northMiss != 0.0) storedLatitude = std::nextafter(storedLatitude, northMiss < 0.0 ? 90.0f : -90.0f);
+        if (eastMiss != 0.0) storedLongitude = std::nextafter(storedLongitude, eastMiss < 0.0 ? 180.0f : -180.0f);
+    }
+}
+
 // ------------------------------------------------------------ reader
 
 enum class AfterRecord { GoOn, StopReading };
 
 // Reads the name part: a quoted name, optionally a comma and a quoted or unquoted
 // comment; or, without an opening quote, the whole text as the name. A missing
-// closing quote lets the name (or comment) run to the end of the line.
-void ReadNamePart(std::string_view rest, PoiEntry& entry) {
+// closing quote lets the name (or comment) run to the end of the line. Returns
+// whether every quoted text was closed.
+bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
     rest = WithoutTrailingBlanks(WithoutLeadingBlanks(rest));
     if (rest.empty() || rest.front() != '"') {
         entry.name = rest;
-        return;
+        return true;
     }
     rest.remove_prefix(1);
     const std::size_t close = rest.find('"');
     entry.name = rest.substr(0, close);  // "" gives a blank name
-    if (close == std::string_view::npos) return;
+    if (close == std::string_view::npos) return false;
 
     rest = WithoutLeadingBlanks(rest.substr(close + 1));
-    if (rest.empty() || rest.front() != ',') return;
+    if (rest.empty() || rest.front() != ',') return true;
     rest = WithoutLeadingBlanks(rest.substr(1));
     if (!rest.empty() && rest.front() == '"') {
-        entry.comment = UpToQuote(rest.substr(1));
-    } else {
-        entry.comment = rest;
+        rest.remove_prefix(1);
+        entry.comment = UpToQuote(rest);
+        return rest.find('"') != std::string_view::npos;
     }
+    entry.comment = rest;
+    return true;
 }
 
 // Reads one longitude or latitude field into value. A value out of range is
@@ -112,14 +166,14 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
     double latitude = 0.0;
     double longitude = 0.0;
     GridToWgs84(easting, northing, latitude, longitude);
-    entry.latitude = static_cast<float>(latitude);
-    entry.longitude = static_cast<float>(longitude);
+    StoreGridCorner(easting, northing, latitude, longitude, entry);
     return AfterRecord::GoOn;
 }
 
 // Reads one record line (line: without its leading blanks; record: as read, for
-// the reports) into a new entry.
-AfterRecord ReadRecord(std::string_view record, std::string_view line) {
+// the reports) into a new entry. lineEnded is false for a last line that stops at
+// the end of the file: an unclosed quote there means the file was cut inside it.
+AfterRecord ReadRecord(std::string_view record, std::string_view line, bool lineEnded) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return AfterRecord::StopReading;
 
@@ -155,7 +209,10 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
         DataErrorReport(kFormatError, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
     }
-    ReadNamePart(rest, *entry);
+    if (!ReadNamePart(rest, *entry) && !lineEnded) {
+        DataErrorReport(kFormatError, "File ends inside a record", kRecordFormatHint, record);
+        return AfterRecord::StopReading;
+    }
     return AfterRecord::GoOn;
 }
 
@@ -164,16 +221,18 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
 // A degree value as written: 5 decimals in 10 characters.
 std::string Degrees(float value) { return FormatFixed(value, 10, 5); }
 
+std::string QuotedText(std::string_view text) { return WrittenText(text, Enclosure::DoubleQuotes); }
+
 std::string LongLatRecord(const PoiEntry& entry, bool withComment) {
     std::string line = Degrees(entry.longitude);
     line += ',';
     line += Degrees(entry.latitude);
     line += ", \"";
-    line += entry.name.trimmed();
+    line += QuotedText(entry.name.trimmed());
     line += '"';
     if (withComment && !entry.comment.isBlank()) {
         line += ", \"";
-        line += entry.comment.trimmed();
+        line += QuotedText(entry.comment.trimmed());
         line += '"';
     }
     return line;
@@ -199,12 +258,10 @@ bool ReadsBackNear(std::string_view reference, double entryLatitude, double entr
 
 // The grid reference of a WGS84 position as COORDStoOSREF writes it.
 FixedText<20> ReferenceOf(float latitude, float longitude) {
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
-    slot.latitude = latitude;
-    slot.longitude = longitude;
-    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
-    LLtoCOORDS(ConversionSlot);
-    return COORDStoOSREF(slot.easting, slot.northing);
+    double easting = 0.0;
+    double northing = 0.0;
+    WgsToGrid(latitude, longitude, easting, northing);
+    return COORDStoOSREF(easting, northing);
 }
 
 // The entry's grid reference ("TQ 30268 79643"), or nothing when its position lies
@@ -224,7 +281,7 @@ std::string GridRecord(const PoiEntry& entry) {
     if (!reference) return LongLatRecord(entry, false);
     std::string line = *reference;
     line += ",\"";
-    line += entry.name.trimmed();
+    line += QuotedText(entry.name.trimmed());
     line += '"';
     return line;
 }
@@ -236,16 +293,15 @@ void ReadTomTomAscii() {
     if (!in.open()) return;
     std::string record;
     while (in.readLine(record)) {
-        // A CR left by a last line without its LF is a line end too.
-        while (!record.empty() && record.back() == '\r') record.pop_back();
         if (record.empty()) continue;
         const std::string_view line = WithoutLeadingBlanks(record);
         if (!line.empty() && line.front() == ';') continue;
-        if (ReadRecord(record, line) == AfterRecord::StopReading) return;
+        if (ReadRecord(record, line, in.lineEnded()) == AfterRecord::StopReading) return;
     }
 }
 
 void WriteTomTomAscii() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(";* Created by " + std::string(kVersionText) + " on " + CurrentDateText());

@@ -1,5 +1,7 @@
 #include "toolkit/toolkit.hpp"
 
+#include "toolkit/temporary_files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,31 +140,29 @@ bool CopyBytes(int from, int to, bool* readFailed) {
 
 }  // namespace
 
-bool CopyToFile(const std::string& source, const std::string& target, std::string* error) {
+bool CopyToFile(const std::string& source, const std::string& target, std::string* error, Placement placement) {
     FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return Failed(error, "Cannot read", source, errno);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) return Failed(error, "Cannot read", source, errno);
     if (S_ISDIR(info.st_mode)) return Failed(error, "Cannot read", source, EISDIR);
 
-    // The copy is written beside the target and renamed over it only when
-    // complete, so a failed copy leaves no partial file behind.
-    const std::size_t slash = target.rfind('/');
-    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                            ".waymarkshift-copy.XXXXXX";
-    FileHandle out(::mkstemp(temporary.data()));
+    // The copy is written beside the target and put in place only when complete,
+    // so a failed copy leaves no partial file behind.
+    std::string temporary;
+    FileHandle out(CreateTemporaryBeside(target, temporary));
     if (out.get() < 0) return Failed(error, "Cannot create", target, errno);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(out.get(), 0666 & ~mask);
 
     bool readFailed = false;
-    if (!CopyBytes(in.get(), out.get(), &readFailed) || ::fsync(out.get()) != 0 || !out.close() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!CopyBytes(in.get(), out.get(), &readFailed) || ::fsync(out.get()) != 0 || !out.close()) {
         const int code = errno;
-        ::unlink(temporary.c_str());
+        RemoveTemporaryFile(temporary);
         return readFailed ? Failed(error, "Cannot read", source, code) : Failed(error, "Cannot write", target, code);
     }
+    if (!PlaceTemporaryFile(temporary, target, placement)) return Failed(error, "Cannot create", target, errno);
     return true;
 }
 
