@@ -95,7 +95,9 @@ std::string Footer() {
            "  1  an input held a malformed record or more than 10000 entries; nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
-           "  3  an input could not be read or the output could not be written\n";
+           "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
+           "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
+           "     standard output could not be written\n";
 }
 
 // Applies the option values the way the window's dialogs and menu store them.

@@ -111,12 +111,13 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
         return Next::Stop;
     }
 
-    const double longitudeDegrees = longitude * kDegreesPerUnit;
-    const double latitudeDegrees = latitude * kDegreesPerUnit;
-    if (!reader.checkPosition("a record", start, longitudeDegrees, latitudeDegrees)) return Next::Stop;
+    // Checked by division, which gives 180 for 18000000 units exactly.
+    if (!reader.checkPosition("a record", start, longitude / kUnitsPerDegree, latitude / kUnitsPerDegree)) {
+        return Next::Stop;
+    }
     PoiEntry* entry = AddEntry();  // room was checked above
-    entry->longitude = static_cast<float>(longitudeDegrees);
-    entry->latitude = static_cast<float>(latitudeDegrees);
+    entry->longitude = static_cast<float>(longitude * kDegreesPerUnit);
+    entry->latitude = static_cast<float>(latitude * kDegreesPerUnit);
     entry->name = NameOfText({text, kept});
     return Next::Continue;
 }

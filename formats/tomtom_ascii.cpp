@@ -61,7 +61,7 @@ void GridToWgs84(double easting, double northing, double& latitude, double& long
 }
 
 // The grid easting and northing of a WGS84 position as the writer finds them.
-void WgsToGrid(float latitude, float longitude, double& easting, double& northing) {
+void WgsToGrid(double latitude, double longitude, double& easting, double& northing) {
     CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
     slot.latitude = latitude;
     slot.longitude = longitude;
@@ -71,41 +71,71 @@ void WgsToGrid(float latitude, float longitude, double& easting, double& northin
     northing = slot.northing;
 }
 
-// A grid coordinate as the written reference counts it: whole metres from the
-// lettered squares' corner.
-double WrittenMetres(double coordinate, double offset) { return std::trunc(coordinate + offset); }
+// Whether the writer finds a stored position in the metre square with the
+// south-west corner (east, north), counting metres as the written reference does.
+bool StoredInSquare(float latitude, float longitude, double east, double north) {
+    double e = 0.0;
+    double n = 0.0;
+    WgsToGrid(latitude, longitude, e, n);
+    return std::trunc(e + geo::kLetterOffsetEast) == std::trunc(east + geo::kLetterOffsetEast) &&
+           std::trunc(n + geo::kLetterOffsetNorth) == std::trunc(north + geo::kLetterOffsetNorth);
+}
 
-// How many single-precision steps a position may be moved to stay in its metre square.
-constexpr int kMostSquareSteps = 64;
-
-// The stored (single-precision) position of a grid reference's south-west
-// corner. Rounding to single precision moves the corner by up to half a metre
-// (more in the far north), often out of the metre square the reference names:
-// written again, it would name the square next to it, and every further round
-// trip would move it one metre on. So the position is moved by the smallest
-// steps single precision has until the writer finds it in the square again; the
-// point then comes back as the same reference on every trip.
-void StoreGridCorner(double easting, double northing, double latitude, double longitude, PoiEntry& entry) {
-    float storedLatitude = static_cast<float>(latitude);
-    float storedLongitude = static_cast<float>(longitude);
-    entry.latitude = storedLatitude;
-    entry.longitude = storedLongitude;
-    const double east = WrittenMetres(easting, geo::kLetterOffsetEast);
-    const double north = WrittenMetres(northing, geo::kLetterOffsetNorth);
-    for (int step = 0; step < kMostSquareSteps; ++step) {
+// Moves a WGS84 position until the writer finds it at the grid point (easting,
+// northing), to well within a centimetre: the inverse projection's search stops
+// within a metre. Each pass moves it by the distance still missing, as that search does.
+void MoveOnto(double easting, double northing, double& latitude, double& longitude) {
+    constexpr int kPasses = 8;
+    constexpr double kClose = 0.001;  // metres
+    constexpr double kDegreesPerMetre = 1.0 / 111320.0;
+    for (int pass = 0; pass < kPasses; ++pass) {
         double e = 0.0;
         double n = 0.0;
-        WgsToGrid(storedLatitude, storedLongitude, e, n);
-        const double eastMiss = WrittenMetres(e, geo::kLetterOffsetEast) - east;
-        const double northMiss = WrittenMetres(n, geo::kLetterOffsetNorth) - north;
-        if (!(std::isfinite(eastMiss) && std::isfinite(northMiss))) return;
-        if (eastMiss == 0.0 && northMiss == 0.0) {
-            entry.latitude = storedLatitude;
-            entry.longitude = storedLongitude;
-            return;
+        WgsToGrid(latitude, longitude, e, n);
+        const double dE = easting - e;
+        const double dN = northing - n;
+        if (!(std::fabs(dE) + std::fabs(dN) >= kClose)) return;  // also ends a NaN search
+        latitude += dN * kDegreesPerMetre;
+        longitude += dE * kDegreesPerMetre / std::cos(latitude * std::numbers::pi / 180.0);
+    }
+}
+
+// The stored (single-precision) position of a grid reference. A reference names
+// the metre square with the south-west corner (east, north); the reader's position
+// of that corner is found by a search that stops within a metre, and rounding to
+// single precision moves it by up to half a metre more (further in the far
+// north). Outside its square, the position would be written as the next square,
+// and every further round trip would move it one metre on. So a corner that falls
+// outside is replaced by the square's centre, taken to within a millimetre, or
+// the nearest single-precision neighbour of it that lies in the square: the point
+// then comes back as the same reference on every trip.
+void StoreGridPosition(double east, double north, double latitude, double longitude, PoiEntry& entry) {
+    entry.latitude = static_cast<float>(latitude);
+    entry.longitude = static_cast<float>(longitude);
+    if (StoredInSquare(entry.latitude, entry.longitude, east, north)) return;
+
+    constexpr double kToCentre = 0.5;  // metres
+    MoveOnto(east + kToCentre, north + kToCentre, latitude, longitude);
+    const float centreLatitude = static_cast<float>(latitude);
+    const float centreLongitude = static_cast<float>(longitude);
+    constexpr int kReach = 2;  // single-precision steps tried each way
+    for (int ring = 0; ring <= kReach; ++ring) {
+        for (int i = -ring; i <= ring; ++i) {
+            for (int j = -ring; j <= ring; ++j) {
+                if (std::max(std::abs(i), std::abs(j)) != ring) continue;
+                float tryLatitude = centreLatitude;
+                float tryLongitude = centreLongitude;
+                for (int k = 0; k < std::abs(i); ++k) tryLatitude = std::nextafter(tryLatitude, i < 0 ? -90.0f : 90.0f);
+                for (int k = 0; k < std::abs(j); ++k) {
+                    tryLongitude = std::nextafter(tryLongitude, j < 0 ? -180.0f : 180.0f);
+                }
+                if (StoredInSquare(tryLatitude, tryLongitude, east, north)) {
+                    entry.latitude = tryLatitude;
+                    entry.longitude = tryLongitude;
+                    return;
+                }
+            }
         }
-        if (northMiss != 0.0) storedLatitude = std::nextafter(storedLatitude, northMiss < 0.0 ? 90.0f : -90.0f);
-        if (eastMiss != 0.0) storedLongitude = std::nextafter(storedLongitude, eastMiss < 0.0 ? 180.0f : -180.0f);
     }
 }
 
@@ -166,7 +196,7 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
     double latitude = 0.0;
     double longitude = 0.0;
     GridToWgs84(easting, northing, latitude, longitude);
-    StoreGridCorner(easting, northing, latitude, longitude, entry);
+    StoreGridPosition(easting, northing, latitude, longitude, entry);
     return AfterRecord::GoOn;
 }
 

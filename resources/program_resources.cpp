@@ -71,7 +71,6 @@ FieldRule ReadOnly() {
     return rule;
 }
 
-FieldRule NoRange() { return FieldRule(); }
 
 FieldRule Range(double low, double high) {
     FieldRule rule;

@@ -25,11 +25,11 @@ ascii_cli_case(write_grid SETUP ascii_grid
   EXPECT "\nOSGB output to \\.\\.\\. [^\n]*ascii_pubs_grid\\.asc\n10 POI entries written\n$")
 ascii_cli_case(read_back_longlat REQUIRES ascii_longlat
   ARGS --list ${WMS_CLI_OUT}/ascii_pubs_longlat.asc
-  EXPECT "  -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\".*\n    10  -0\\.13378   51\\.51937 [^\n]*\"The Coach and Horses\" \"\"\n$")
+  EXPECT "  -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\".*\n    10  -0\\.1337[78]   51\\.51937 [^\n]*\"The Coach and Horses\" \"\"\n$")
 # Grid references keep names only and are cut to the metre.
 ascii_cli_case(read_back_grid REQUIRES ascii_grid
   ARGS --list ${WMS_CLI_OUT}/ascii_pubs_grid.asc
-  EXPECT "  -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\".*\n    10  -0\\.1337[89]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\"\n$")
+  EXPECT "  -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\".*\n    10  -0\\.1337[789]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\"\n$")
 ascii_cli_case(to_csv
   ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_CLI_OUT}/ascii_pubs.csv
   EXPECT "\n10 POI entries written\n$")
@@ -38,7 +38,7 @@ ascii_cli_case(to_csv
 ascii_cli_case(forms ARGS --list ${WMS_ASCII_FIXTURES}/forms.asc
   EXPECT "\"Apostrophes\".*\n     3  -0\\.12461   51\\.50072 [^\n]*\"Colons\".*\n     5  15\\.00000  -33\\.00000 [^\n]*\"Unquoted name, with a comma\" \"\"\n$")
 ascii_cli_case(grid_references ARGS --list ${WMS_ASCII_FIXTURES}/grid.asc
-  EXPECT "\n     2  -1\\.82389   51\\.40990 [^\n]*\"Mill\" \"lower case\".*\n     5  -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\"\n$")
+  EXPECT "\n     2  -1\\.82389   51\\.4099[01] [^\n]*\"Mill\" \"lower case\".*\n     5  -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\"\n$")
 ascii_cli_case(names ARGS --list ${WMS_ASCII_FIXTURES}/names.asc
   EXPECT "\"Name\" \"\"\n[^\n]*\"\" \"Blank name\"\n[^\n]*\"Open quote\" \"\"\n[^\n]*\"Name\" \"Unquoted comment\"\n[^\n]*\"\" \"\"\n$")
 

@@ -43,6 +43,7 @@ add_test(NAME cli.faults.make_device_link
 set_tests_properties(cli.faults.make_device_link PROPERTIES FIXTURES_SETUP faults_device)
 wms_cli_case(faults.device 3 REQUIRES faults_device
   ARGS ${WMS_FAULTS_OUT}/zero.asc ${WMS_FAULTS_OUT}/zero.csv
+  LOG "^Reading from [^\n]*zero\\.asc\n$"
   ERROR "^File Error: Cannot open [^\n]*zero\\.asc\nThis is a device, not a file: only regular files and pipes are read\\.\n$"
   OUTPUT ${WMS_FAULTS_OUT}/zero.csv NO_OUTPUT)
 

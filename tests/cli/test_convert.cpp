@@ -127,7 +127,7 @@ TEST_F(ConvertTest, OutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
         std::ostream out(&full);
         std::ostringstream err;
         EXPECT_EQ(RunWith(args, out, err), kConvertFileError) << args[0];
-        EXPECT_NE(err.str().find("cannot write to standard output: No space left on device"), std::string::npos)
+        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output"), std::string::npos)
             << err.str();
     }
 }

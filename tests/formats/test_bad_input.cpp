@@ -231,7 +231,9 @@ TEST_F(ProgramTest, ATextFileCutAnywhereGivesItsOwnValuesOrADataError) {
                 EXPECT_EQ(Poi(i).longitude, expected.longitude);
                 EXPECT_EQ(Poi(i).altitude, expected.altitude);
                 EXPECT_EQ(Poi(i).proximity, expected.proximity);
-                if (file.symbolTold) EXPECT_EQ(Poi(i).symbol, expected.symbol);
+                if (file.symbolTold) {
+                    EXPECT_EQ(Poi(i).symbol, expected.symbol);
+                }
             }
         }
     }

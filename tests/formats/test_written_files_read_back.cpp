@@ -29,6 +29,7 @@ protected:
     // Saves the table to out.<extension> and opens that file again.
     std::string saveAndReopen(const std::string& extension) {
         InputFileName = pathIn("in.asc");
+        ProgramFolder = test::RuntimeFolder();  // where the overlay's symbol bitmap comes from
         const std::string path = pathIn("out." + extension);
         saveFile(path);
         EXPECT_TRUE(backend().messageBoxes.empty()) << extension;
@@ -92,8 +93,12 @@ TEST_F(WrittenFileTest, TheLongestTextsReadBackWhole) {
         ASSERT_EQ(PoiCount, 1) << extension;
         EXPECT_EQ(Poi(1).name.str(), name) << extension;
         EXPECT_EQ(Poi(1).latitude, -89.99999f) << extension;
-        if (std::string_view(extension) != "ov2") EXPECT_EQ(Poi(1).comment.str(), comment) << extension;
-        if (std::string_view(extension) == "mxf") EXPECT_EQ(Poi(1).ident.str(), "IDENT67890");
+        if (std::string_view(extension) != "ov2") {
+            EXPECT_EQ(Poi(1).comment.str(), comment) << extension;
+        }
+        if (std::string_view(extension) == "mxf") {
+            EXPECT_EQ(Poi(1).ident.str(), "IDENT67890");
+        }
     }
 }
 
@@ -135,6 +140,7 @@ TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
             entry.latitude = c.latitude;
             entry.altitude = c.altitude;
             InputFileName = pathIn("in.asc");
+            ProgramFolder = test::RuntimeFolder();
             const std::string target = writeFile("out." + extension, "earlier contents");
             saveFile(target);
             SCOPED_TRACE(extension + " " + c.says);
