@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "core/failure.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "toolkit/temporary_files.hpp"
@@ -19,23 +20,23 @@ namespace wms {
 
 namespace {
 
-bool g_inputFailed = false;
-bool g_outputFailed = false;
+// The input file being read, for CurrentInputPlace (set while it is open).
+const InputFile* g_reading = nullptr;
 
 constexpr std::size_t kWriteChunk = 1 << 16;
 constexpr std::size_t kReadAhead = 1 << 16;
 
-void ReportFileProblem(std::string_view what, const std::string& path, std::string_view reason) {
+void ReportFileProblem(FailureKind kind, std::string_view what, const std::string& path, std::string_view reason) {
     std::string text(what);
     text += ' ';
     text += path;
     text += '\r';
     text += reason;
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "File Error");
+    ReportFailure(kind, kIconExclamation, text, "File Error");
 }
 
-void ReportFileError(std::string_view what, const std::string& path, int error) {
-    ReportFileProblem(what, path, std::strerror(error));
+void ReportFileError(FailureKind kind, std::string_view what, const std::string& path, int error) {
+    ReportFileProblem(kind, what, path, std::strerror(error));
 }
 
 // The wide encodings a text file of ours cannot be, told by the byte-order mark
@@ -57,27 +58,24 @@ std::string_view WideEncodingOf(const char* bytes, std::size_t n) {
 }  // namespace
 
 void ReportInputFailure(std::string_view what, const std::string& path, int error) {
-    g_inputFailed = true;
-    ReportFileError(what, path, error);
+    ReportFileError(FailureKind::InputUnreadable, what, path, error);
 }
 
 void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason) {
-    g_outputFailed = true;
-    ReportFileProblem(what, path, reason);
+    ReportFileProblem(FailureKind::OutputUnwritable, what, path, reason);
 }
 
-bool InputFailed() { return g_inputFailed; }
-bool OutputFailed() { return g_outputFailed; }
-void ClearOutputFailure() { g_outputFailed = false; }
-void ResetFileFailures() {
-    g_inputFailed = false;
-    g_outputFailed = false;
+std::string CurrentInputPlace() {
+    if (g_reading == nullptr) return {};
+    if (g_reading->number() == 0) return g_reading->path();
+    return g_reading->path() + ":" + std::to_string(g_reading->number());
 }
 
 // ---------------------------------------------------------------- InputFile
 
 InputFile::~InputFile() {
     if (file_ != nullptr) std::fclose(file_);
+    if (g_reading == this) g_reading = nullptr;
 }
 
 bool InputFile::open() { return open(InputFileName.str()); }
@@ -101,23 +99,22 @@ bool InputFile::open(const std::string& path) {
         }
     }
     if (file_ == nullptr) {
-        g_inputFailed = true;
         failed_ = true;
         if (reason.empty()) {
-            ReportFileError("Cannot open", path, error);
+            ReportFileError(FailureKind::InputUnreadable, "Cannot open", path, error);
         } else {
-            ReportFileProblem("Cannot open", path, reason);
+            ReportFileProblem(FailureKind::InputUnreadable, "Cannot open", path, reason);
         }
         return false;
     }
+    g_reading = this;
     return true;
 }
 
 void InputFile::checkReadError() {
     if (file_ != nullptr && std::ferror(file_) && !failed_) {
         failed_ = true;
-        g_inputFailed = true;
-        ReportFileError("Cannot read", path_, errno);
+        ReportFileError(FailureKind::InputUnreadable, "Cannot read", path_, errno);
     }
 }
 
@@ -135,8 +132,7 @@ bool InputFile::checkTextEncoding() {
     const std::string_view encoding = WideEncodingOf(buffer_.data() + begin_, end_ - begin_);
     if (encoding.empty()) return true;
     failed_ = true;
-    g_inputFailed = true;
-    ReportFileProblem("Cannot read", path_,
+    ReportFileProblem(FailureKind::InputUnreadable, "Cannot read", path_,
                       "The file is " + std::string(encoding) +
                           " text. Save it as 8-bit text (ASCII, Latin-1 or UTF-8) and open it again.");
     return false;
@@ -149,7 +145,9 @@ bool InputFile::readLine(std::string& line) {
     for (;;) {
         if (begin_ == end_ && !refill()) {
             lineEnded_ = false;
-            return any && !failed_;
+            if (!any || failed_) return false;
+            ++number_;  // a last line without its line end
+            return true;
         }
         if (!checkedEncoding_ && !checkTextEncoding()) return false;
         if (afterCarriageReturn_) {
@@ -178,6 +176,7 @@ bool InputFile::readLine(std::string& line) {
             ++offset_;
             afterCarriageReturn_ = end == cr;
             lineEnded_ = true;
+            ++number_;
             return true;
         }
     }
@@ -244,8 +243,8 @@ bool OutputFile::open(const std::string& path) {
         exists = ::stat(target_.c_str(), &info) == 0;
         if (exists && !S_ISREG(info.st_mode)) {
             failed_ = true;
-            g_outputFailed = true;
-            ReportFileError("Cannot replace", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+            ReportFileError(FailureKind::OutputUnwritable, "Cannot replace", path,
+                            S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
             return false;
         }
         // A file the user may not write is not replaced either, although the
@@ -253,8 +252,7 @@ bool OutputFile::open(const std::string& path) {
         if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
             const int error = errno;
             failed_ = true;
-            g_outputFailed = true;
-            ReportFileError("Cannot replace", path, error);
+            ReportFileError(FailureKind::OutputUnwritable, "Cannot replace", path, error);
             return false;
         }
         if (exists) mode = info.st_mode & 07777;
@@ -265,8 +263,7 @@ bool OutputFile::open(const std::string& path) {
         const int error = errno;
         temporary_.clear();
         failed_ = true;
-        g_outputFailed = true;
-        ReportFileError("Cannot create", path, error);
+        ReportFileError(FailureKind::OutputUnwritable, "Cannot create", path, error);
         return false;
     }
     if (exists) {
@@ -287,8 +284,7 @@ bool OutputFile::open(const std::string& path) {
 void OutputFile::fail(const char* what, int error) {
     if (failed_) return;
     failed_ = true;
-    g_outputFailed = true;
-    ReportFileError(what, target_, error);
+    ReportFileError(FailureKind::OutputUnwritable, what, target_, error);
 }
 
 void OutputFile::flushBuffer() {

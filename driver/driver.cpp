@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
@@ -33,10 +34,10 @@ void ReportNoWriter(const std::string& path, std::string_view extension) {
         if (!known.empty()) known += ", ";
         known += format.extension;
     }
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                   "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
-                       "\".\rChoose one of: " + known,
-                   "Unsupported file type");
+    ReportFailure(FailureKind::UnsupportedType, kIconExclamation,
+                  "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
+                      "\".\rChoose one of: " + known,
+                  "Unsupported file type");
 }
 
 }  // namespace
@@ -89,9 +90,9 @@ void Save() {
     const bool gridOutput = AscCoordMode && ExtensionCode.view() == "asc";
     LogLine((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(OutputFileName));
 
-    ClearOutputFailure();
+    ClearRecordedFailure();
     writer->write();
-    if (!OutputFailed()) LogLine(std::to_string(PoiCount) + " POI entries written");
+    if (RecordedFailure() == FailureKind::None) LogLine(std::to_string(PoiCount) + " POI entries written");
     TraceLog("Exit from Subroutine Save");
 }
 

@@ -106,12 +106,12 @@ void ReadMapSourceText() {
         const std::string_view record = line;
         if (record.starts_with(kWaypointKind)) {
             if (cut) {
-                DataErrorReport(kFormatError, "File ends inside a record", kReadFieldsHint, record);
+                DataErrorReport(DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
                 return;
             }
             if (!ReadWaypointLine(record)) return;
         } else if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
-            DataErrorReport(kFormatError, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
+            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
             return;
         }
         // Every other line (header, datum, routes, lower-case kinds) is ignored.

@@ -191,7 +191,7 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
     const int lineLength = static_cast<int>(words.size());
     if (!lineEnded && inColumns && lineLength > kTimeEndColumn && lineLength < kAltitudeEndColumn) {
-        DataErrorReport(kFormatError, "File ends inside a record", "Altitude as integer value", record);
+        DataErrorReport(DataErrorMode::Format, "File ends inside a record", "Altitude as integer value", record);
         return false;
     }
     entry->altitude = *altitude;
@@ -220,7 +220,7 @@ std::optional<float> HemisphereValue(std::optional<long double> magnitude, char 
 }
 
 bool ReportDataFormatError(std::string_view hint, std::string_view record) {
-    DataErrorReport(kFormatError, "Data format error", hint, record);
+    DataErrorReport(DataErrorMode::Format, "Data format error", hint, record);
     return false;
 }
 
@@ -269,7 +269,7 @@ void ReadWaypoints() {
         if (line[0] == 'W') {
             if (!ReadWaypointRecord(line, in.lineEnded())) return;
         } else if (line[0] == 'U' && std::string_view(line).substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
-            DataErrorReport(kFormatError, "Unsupported Coordinate system ", "U LAT LON DM", line);
+            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return;
         }
         // Every other line (headers, datum, comments) carries nothing we use.

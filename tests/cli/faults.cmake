@@ -51,7 +51,7 @@ wms_cli_case(faults.device 3 REQUIRES faults_device
 wms_cli_case(faults.beyond_float 1
   ARGS ${WMS_FIXTURES}/ascii/beyond_float.asc ${WMS_FAULTS_OUT}/beyond_float.csv
   LOG "^Reading from [^\n]*beyond_float\\.asc\n$"
-  ERROR "^Data Error: Latitude value out of range"
+  ERROR "^[^\n]*beyond_float\\.asc:1: Data Error: Latitude value out of range"
   OUTPUT ${WMS_FAULTS_OUT}/beyond_float.csv NO_OUTPUT)
 
 # Option values their field cannot hold, dates and times that do not exist.

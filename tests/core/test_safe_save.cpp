@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "driver/driver.hpp"
@@ -59,7 +60,7 @@ TEST_F(ProgramTest, APathLongerThanThePathFieldIsRefusedNeverCut) {
     writeFile("out.asc", "earlier");
     for (const bool open : {true, false}) {
         backend().messageBoxes.clear();
-        ResetFileFailures();
+        ClearRecordedFailure();
         const std::string path = longPath + (open ? "pubs.asc" : "out.asc");
         InputFileName = pathIn("in.asc");
         if (open) {
@@ -71,7 +72,7 @@ TEST_F(ProgramTest, APathLongerThanThePathFieldIsRefusedNeverCut) {
         ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"}) << open;
         EXPECT_EQ(backend().messageBoxes[0].text,
                   std::string(open ? "Cannot open " : "Cannot create ") + path + "\rFile name too long");
-        EXPECT_EQ(open ? InputFailed() : OutputFailed(), true);
+        EXPECT_EQ(RecordedFailure(), open ? FailureKind::InputUnreadable : FailureKind::OutputUnwritable);
         EXPECT_EQ(InputFileName.str(), pathIn("in.asc"));
         EXPECT_EQ(MessageLog.count, 0);
     }

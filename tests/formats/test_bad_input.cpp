@@ -13,6 +13,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "tests/formats/binary_bytes.hpp"
+#include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -155,7 +156,7 @@ TEST_F(ProgramTest, UnicodeTextOfSixteenOrThirtyTwoBitsIsRefusedNamingTheEncodin
                 EXPECT_NE(backend().messageBoxes[0].text.find(path), std::string::npos);
                 EXPECT_NE(backend().messageBoxes[0].text.find(encoding.name), std::string::npos)
                     << backend().messageBoxes[0].text;
-                EXPECT_TRUE(InputFailed());
+                EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
             }
         }
     }
@@ -174,7 +175,7 @@ TEST_F(ProgramTest, ADeviceIsRefusedAndNeverReadForever) {
             ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
             EXPECT_EQ(backend().messageBoxes[0].text,
                       "Cannot open " + link + "\rThis is a device, not a file: only regular files and pipes are read.");
-            EXPECT_TRUE(InputFailed());
+            EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
         }
     }
 }
@@ -389,7 +390,7 @@ TEST_F(ProgramTest, SavingIntoAFolderThatCannotHoldTheFileIsReported) {
         ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"}) << c.target;
         EXPECT_NE(backend().messageBoxes[0].text.find(c.target), std::string::npos);
         EXPECT_NE(backend().messageBoxes[0].text.find(c.reason), std::string::npos) << backend().messageBoxes[0].text;
-        EXPECT_TRUE(OutputFailed());
+        EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
     }
 }
 

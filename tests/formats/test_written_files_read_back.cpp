@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "tests/test_support.hpp"
 
@@ -155,7 +156,7 @@ TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
             EXPECT_NE(backend().messageBoxes[0].text.find("Entry 2 \"Odd\": " + std::string(c.says)),
                       std::string::npos)
                 << backend().messageBoxes[0].text;
-            EXPECT_TRUE(OutputFailed());
+            EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
         }
     }
     // The widest altitudes that fit are written and read back.
