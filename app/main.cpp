@@ -7,10 +7,13 @@
 #include "ui/program.hpp"
 #include "ui/qt/qt_backend.hpp"
 #include "toolkit/resources.hpp"
+#include "toolkit/temporary_files.hpp"
 #include "toolkit/toolkit.hpp"
 
 int main(int argc, char** argv) {
     wms::SetCommandArguments(argc, argv);
+    // An interrupted save leaves no temporary file behind.
+    wms::InstallSaveSignalHandlers();
     QApplication application(argc, argv);
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;

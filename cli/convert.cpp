@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <optional>
 #include <ostream>
@@ -61,6 +63,27 @@ bool Matches(const std::string& text, std::string_view pattern) {
         if (p == '9' ? !(c >= '0' && c <= '9') : p == 'A' ? !(c >= 'A' && c <= 'Z') : c != p) return false;
     }
     return true;
+}
+
+int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+// DD-MMM-YY with a day that its month has (29 February in years divisible by 4).
+bool IsCalendarDate(const std::string& date) {
+    if (!Matches(date, "99-AAA-99")) return false;
+    static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::size_t month = kMonths.find(date.substr(3, 3));
+    if (month == std::string_view::npos || month % 3 != 0) return false;
+    const int day = TwoDigits(date, 0);
+    const int year = TwoDigits(date, 7);
+    const int days = month == 3 && year % 4 != 0 ? 28 : kDays[month / 3];
+    return day >= 1 && day <= days;
+}
+
+// HH:MM:SS on a 24-hour clock.
+bool IsClockTime(const std::string& time) {
+    return Matches(time, "99:99:99") && TwoDigits(time, 0) <= 23 && TwoDigits(time, 3) <= 59 &&
+           TwoDigits(time, 6) <= 59;
 }
 
 // The option dialogs' description of a field: the converter checks an option
@@ -132,7 +155,9 @@ std::string Footer() {
            "  1  an input held a malformed record or more than " + std::to_string(kPoiCapacity) + " entries; nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
-           "  3  an input could not be read or the output could not be written\n";
+           "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
+           "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
+           "     standard output could not be written\n";
 }
 
 // Applies the option values the way the window's dialogs and menu store them.
@@ -143,14 +168,28 @@ void ApplySettings(const Options& o) {
     }
     if (o.garminDate) {
         const std::string date = Upper(*o.garminDate);
-        if (!Matches(date, "99-AAA-99")) throw UsageError{"--garmin-date must look like 14-JUN-03"};
+        if (!IsCalendarDate(date)) {
+            throw UsageError{"--garmin-date must be a date as DD-MMM-YY, such as 14-JUN-03 (day 01 to 31 of "
+                             "its month, month JAN to DEC)"};
+        }
         GarminOptions.date = date;
     }
     if (o.garminTime) {
-        if (!Matches(*o.garminTime, "99:99:99")) throw UsageError{"--garmin-time must look like 16:06:00"};
+        if (!IsClockTime(*o.garminTime)) {
+            throw UsageError{"--garmin-time must be a time as HH:MM:SS, such as 16:06:00 (hours 00 to 23, "
+                             "minutes and seconds 00 to 59)"};
+        }
         GarminOptions.time = *o.garminTime;
     }
-    if (o.garminAltitude) GarminOptions.altitude = *o.garminAltitude;
+    if (o.garminAltitude) {
+        // The altitudes a waypoint record's column holds, as in the dialog.
+        if (!InFieldRange(*o.garminAltitude, ids::kGarminDialog, ids::kGarminAltitude)) {
+            const FieldRule& rule = RuleOf(ids::kGarminDialog, ids::kGarminAltitude);
+            throw UsageError{"--garmin-altitude must be " + Whole(rule.low) + " to " + Whole(rule.high) +
+                             " (the waypoint file's altitude column)"};
+        }
+        GarminOptions.altitude = *o.garminAltitude;
+    }
     if (o.garminProximity) {
         if (!InFieldRange(*o.garminProximity, ids::kGarminDialog, ids::kGarminProximity)) {
             throw UsageError{"--garmin-proximity must be " + Whole(RuleOf(ids::kGarminDialog, ids::kGarminProximity).low) +
@@ -255,6 +294,18 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
     return ExitStatusOf(RecordedFailure());
 }
 
+// The progress log and the listing must reach standard output: a run whose
+// output was lost (a full disk, a closed pipe) does not end as done.
+int WithOutputWritten(std::ostream& out, std::ostream& err, int status) {
+    errno = 0;
+    out.flush();
+    if (out) return status;
+    const int error = errno;
+    err << "waymarkshift-convert: cannot write to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return status == kConvertDone ? kConvertFileError : status;
+}
+
 }  // namespace
 
 int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -285,8 +336,10 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
                        " characters, shown in capitals; default " + garmin.prefix.str() + ")");
     app.add_option("--garmin-date", o.garminDate, "Date of .wpt entries without one, as 14-JUN-03 (default: today)");
     app.add_option("--garmin-time", o.garminTime, "Time of .wpt entries without one, as 16:06:00 (default: now)");
+    const FieldRule& altitude = RuleOf(ids::kGarminDialog, ids::kGarminAltitude);
     app.add_option("--garmin-altitude", o.garminAltitude,
-                   "Altitude of .wpt entries without one (default " + std::to_string(garmin.altitude) + ")");
+                   "Altitude of .wpt entries without one (" + Whole(altitude.low) + " to " + Whole(altitude.high) +
+                       "; default " + std::to_string(garmin.altitude) + ")");
     app.add_option("--garmin-proximity", o.garminProximity,
                    "Proximity in metres of .wpt entries without one (" + Whole(proximity.low) + " or more; default " +
                        Whole(garmin.proximity) + ")");
@@ -306,13 +359,13 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
-        return kConvertDone;
+        return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';
-        return kConvertDone;
+        return WithOutputWritten(out, err, kConvertDone);
     } catch (const CallForFormats&) {
         PrintFormatTable(out);
-        return kConvertDone;
+        return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::ParseError& e) {
         err << "waymarkshift-convert: " << e.what() << "\nRun with --help for usage.\n";
         return kConvertUsageError;
@@ -330,7 +383,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     SetMessageLogListener({});
     InstallToolkitBackend(nullptr);
-    return status;
+    return WithOutputWritten(out, err, status);
 }
 
 }  // namespace wms

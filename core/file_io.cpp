@@ -24,16 +24,44 @@ const InputFile* g_reading = nullptr;
 constexpr std::size_t kWriteChunk = 1 << 16;
 constexpr std::size_t kReadAhead = 1 << 16;
 
-void ReportFileError(FailureKind kind, std::string_view what, const std::string& path, int error) {
+void ReportFileProblem(FailureKind kind, std::string_view what, const std::string& path, std::string_view reason) {
     std::string text(what);
     text += ' ';
     text += path;
     text += '\r';
-    text += std::strerror(error);
+    text += reason;
     ReportFailure(kind, kIconExclamation, text, "File Error");
 }
 
+void ReportFileError(FailureKind kind, std::string_view what, const std::string& path, int error) {
+    ReportFileProblem(kind, what, path, std::strerror(error));
+}
+
+// The wide encodings a text file of ours cannot be, told by the byte-order mark
+// or, without one, by the zero bytes every ASCII character then carries.
+std::string_view WideEncodingOf(const char* bytes, std::size_t n) {
+    const auto b = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) return "UTF-32 (little-endian)";
+    if (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF) return "UTF-32 (big-endian)";
+    if (b(0) == 0xFF && b(1) == 0xFE) return "UTF-16 (little-endian)";
+    if (b(0) == 0xFE && b(1) == 0xFF) return "UTF-16 (big-endian)";
+    if (n < 4) return {};
+    if (b(0) != 0 && b(1) == 0 && b(2) == 0 && b(3) == 0) return "UTF-32 (little-endian)";
+    if (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) != 0) return "UTF-32 (big-endian)";
+    if (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0) return "UTF-16 (little-endian)";
+    if (b(0) == 0 && b(1) != 0 && b(2) == 0 && b(3) != 0) return "UTF-16 (big-endian)";
+    return {};
+}
+
 }  // namespace
+
+void ReportInputFailure(std::string_view what, const std::string& path, int error) {
+    ReportFileError(FailureKind::InputUnreadable, what, path, error);
+}
+
+void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason) {
+    ReportFileProblem(FailureKind::OutputUnwritable, what, path, reason);
+}
 
 std::string CurrentInputPlace() {
     if (g_reading == nullptr) return {};
@@ -54,17 +82,27 @@ bool InputFile::open(const std::string& path) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "rb");
     int error = errno;
+    std::string_view reason;
     if (file_ != nullptr) {
         struct stat info {};
-        if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (fstat(fileno(file_), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+            // A device never ends (/dev/zero) or is no file of points at all.
+            if (S_ISDIR(info.st_mode)) {
+                error = EISDIR;
+            } else {
+                reason = "This is a device, not a file: only regular files and pipes are read.";
+            }
             std::fclose(file_);
             file_ = nullptr;
-            error = EISDIR;
         }
     }
     if (file_ == nullptr) {
         failed_ = true;
-        ReportFileError(FailureKind::InputUnreadable, "Cannot open", path, error);
+        if (reason.empty()) {
+            ReportFileError(FailureKind::InputUnreadable, "Cannot open", path, error);
+        } else {
+            ReportFileProblem(FailureKind::InputUnreadable, "Cannot open", path, reason);
+        }
         return false;
     }
     g_reading = this;
@@ -87,37 +125,55 @@ bool InputFile::refill() {
     return end_ > 0;
 }
 
+bool InputFile::checkTextEncoding() {
+    checkedEncoding_ = true;
+    const std::string_view encoding = WideEncodingOf(buffer_.data() + begin_, end_ - begin_);
+    if (encoding.empty()) return true;
+    failed_ = true;
+    ReportFileProblem(FailureKind::InputUnreadable, "Cannot read", path_,
+                      "The file is " + std::string(encoding) +
+                          " text. Save it as 8-bit text (ASCII, Latin-1 or UTF-8) and open it again.");
+    return false;
+}
+
 bool InputFile::readLine(std::string& line) {
     line.clear();
     if (file_ == nullptr || failed_) return false;
-    // Up to one byte more than a line keeps is collected, to tell whether the
-    // byte before the LF is a CR that belongs to the line end.
-    constexpr std::size_t kCollect = kLineBufferLength + 1;
     bool any = false;
-    std::size_t length = 0;  // bytes of the line before its LF
-    char last = '\0';
     for (;;) {
         if (begin_ == end_ && !refill()) {
-            if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
+            lineEnded_ = false;
             if (!any || failed_) return false;
             ++number_;  // a last line without its line end
             return true;
         }
+        if (!checkedEncoding_ && !checkTextEncoding()) return false;
+        if (afterCarriageReturn_) {
+            // The LF of a CR LF pair: the line it ends is already returned.
+            afterCarriageReturn_ = false;
+            if (buffer_[begin_] == '\n') {
+                ++begin_;
+                ++offset_;
+                continue;
+            }
+        }
         any = true;
         const char* start = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
+        // A line ends at LF, at CR LF, or at a CR alone (old Mac files).
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-        const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
-        if (line.size() < kCollect) line.append(start, std::min(n, kCollect - line.size()));
-        if (n > 0) last = start[n - 1];
-        length += n;
+        const std::size_t beforeLf = lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', beforeLf));
+        const char* end = cr != nullptr ? cr : lf;
+        const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - start) : available;
+        if (line.size() < kLineBufferLength) line.append(start, std::min(n, kLineBufferLength - line.size()));
         begin_ += n;
         offset_ += n;
-        if (lf != nullptr) {
+        if (end != nullptr) {
             ++begin_;
             ++offset_;
-            if (last == '\r' && length == line.size()) line.pop_back();
-            if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
+            afterCarriageReturn_ = end == cr;
+            lineEnded_ = true;
             ++number_;
             return true;
         }

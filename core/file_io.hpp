@@ -2,7 +2,7 @@
 // Reading input files and writing output files safely.
 //
 // InputFile opens InputFileName and reads it in bounded pieces: lines are cut
-// to the readers' 256-character buffer, binary reads never exceed the caller's
+// to the readers' line buffer, binary reads never exceed the caller's
 // buffer. OutputFile writes OutputFileName through a temporary file in the same
 // folder that replaces the target only when everything was written, so a failed
 // save (a full disk, a missing folder) leaves an earlier file intact.
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -21,12 +23,19 @@
 
 namespace wms {
 
-inline constexpr std::size_t kLineBufferLength = 256;
+// The longest line the text readers keep: room for the longest record any
+// writer writes (a marks line with two 128-character texts is 311 characters).
+inline constexpr std::size_t kLineBufferLength = 512;
 
 // Where the input being read stands, for reports about its records:
 // "PATH:NUMBER" with the number of the line last read (or of the binary record
 // begun last), "PATH" before the first; empty when no input is open.
 std::string CurrentInputPlace();
+
+// Reports an input that cannot be read, or an output that cannot be written, in
+// a "File Error" box ("what path", then the reason) and records the failure.
+void ReportInputFailure(std::string_view what, const std::string& path, int error);
+void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason);
 
 class InputFile {
 public:
@@ -40,10 +49,14 @@ public:
     bool open();
     bool open(const std::string& path);
 
-    // Reads the next line: line ends are LF or CR LF (the CR is dropped). Keeps at
-    // most 256 characters; the rest of a longer line is consumed and ignored.
-    // Returns false at the end of the file (or after a read error, which it reports).
+    // Reads the next line: line ends are LF, CR LF or a CR alone. Keeps at most
+    // kLineBufferLength characters; the rest of a longer line is consumed and
+    // ignored. Returns false at the end of the file, after a read error, and for
+    // a file of UTF-16 or UTF-32 text, which it reports.
     bool readLine(std::string& line);
+    // Whether the line last read was ended by a line end (false for a last line
+    // that stops at the end of the file: it may have been cut short).
+    bool lineEnded() const { return lineEnded_; }
 
     // Number of the line last read by readLine, or of the record last begun by a
     // binary reader (beginRecord); 0 before the first.
@@ -62,6 +75,7 @@ public:
 
 private:
     void checkReadError();
+    bool checkTextEncoding();
     bool refill();
     std::FILE* file_ = nullptr;
     // Bytes read ahead from the file: buffer_[begin_, end_) are not consumed yet.
@@ -72,6 +86,9 @@ private:
     std::uint64_t offset_ = 0;
     std::uint64_t number_ = 0;
     bool failed_ = false;
+    bool checkedEncoding_ = false;
+    bool afterCarriageReturn_ = false;
+    bool lineEnded_ = false;
 };
 
 // Whether ReadTextLines pads each line with blanks to the line buffer's length,
@@ -81,7 +98,8 @@ enum class LinePadding { None, ToBuffer };
 // The loop of every text reader: opens InputFileName (a failure is reported and
 // nothing is read), reads it line by line, skips empty lines, pads the others
 // when asked, and hands each to `record` until it returns false (reading stops)
-// or the file ends.
+// or the file ends. A `record` that also takes the InputFile can ask it whether
+// the line had its line end (a last line without one may have been cut short).
 template <typename Record>
 void ReadTextLines(LinePadding padding, Record record) {
     InputFile in;
@@ -90,7 +108,11 @@ void ReadTextLines(LinePadding padding, Record record) {
     while (in.readLine(line)) {
         if (line.empty()) continue;
         if (padding == LinePadding::ToBuffer) line.resize(kLineBufferLength, ' ');
-        if (!record(std::string_view(line))) return;
+        if constexpr (std::is_invocable_v<Record&, std::string_view, const InputFile&>) {
+            if (!record(std::string_view(line), std::as_const(in))) return;
+        } else {
+            if (!record(std::string_view(line))) return;
+        }
     }
 }
 

@@ -71,9 +71,23 @@ bool SplitDecimal(std::string_view text, DecimalParts& parts) {
     return true;
 }
 
+enum class Overflow { Fails, GivesInfinity };
+
+std::optional<double> ReadDecimal(std::string_view text, int impliedDecimals, Overflow overflow);
+
 }  // namespace
 
 std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals) {
+    return ReadDecimal(text, impliedDecimals, Overflow::Fails);
+}
+
+std::optional<double> ParseDecimalOrInfinity(std::string_view text) {
+    return ReadDecimal(text, 0, Overflow::GivesInfinity);
+}
+
+namespace {
+
+std::optional<double> ReadDecimal(std::string_view text, int impliedDecimals, Overflow overflow) {
     DecimalParts split;
     if (!SplitDecimal(text, split)) return std::nullopt;
     const DecimalParts* parts = &split;
@@ -95,13 +109,15 @@ std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals) {
     const auto [end, ec] = std::from_chars(normal, tail, value);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is not a number we can hold.
-        if (exponent > 0) return std::nullopt;
-        value = 0.0;
+        if (exponent > 0 && overflow == Overflow::Fails) return std::nullopt;
+        value = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || end != tail || !std::isfinite(value)) {
         return std::nullopt;
     }
     return parts->negative ? -value : value;
 }
+
+}  // namespace
 
 std::optional<std::int32_t> ParseWhole(std::string_view text) {
     std::size_t i = 0;

@@ -19,6 +19,9 @@ namespace wms {
 // a mantissa written without a decimal point has that many implied decimals
 // ("30" with 4 reads as 0.003).
 std::optional<double> ParseDecimal(std::string_view text, int impliedDecimals = 0);
+// The same for a value that is checked against a range afterwards: a number
+// too large for a double gives an infinity of its sign instead of failing.
+std::optional<double> ParseDecimalOrInfinity(std::string_view text);
 // The whole text must be one whole number that fits in 32 bits.
 std::optional<std::int32_t> ParseWhole(std::string_view text);
 

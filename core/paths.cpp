@@ -38,9 +38,14 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 SplitPath SplitExtension(std::string_view path) {
     const std::string_view p = TrimRight(path);
+    // Only the file's own name counts: a dot in a folder name ("maps.ov2/london")
+    // is no extension, and a name without a dot has none.
+    std::size_t nameStart = p.size();
+    while (nameStart > 0 && !IsPathSeparator(p[nameStart - 1])) --nameStart;
     const auto dot = p.rfind('.');
     SplitPath result;
-    const std::size_t k = dot == std::string_view::npos ? 0 : dot + 1;  // 1-based position of the dot
+    if (dot == std::string_view::npos || dot < nameStart) return result;
+    const std::size_t k = dot + 1;  // 1-based position of the dot
     result.stem = p.substr(0, k);
     std::string extension(p.substr(k, 3));
     for (char& c : extension) {

@@ -15,8 +15,9 @@ struct SplitPath {
     FixedText<3> extension;  // the three characters after it, A-Z lowered
 };
 
-// Splits at the last dot of the whole path: D:\Maps\PUBS.OV2 gives "ov2", a name
-// ending in .ov21 gives "ov2", and a path with no dot gives its first three characters.
+// Splits at the last dot of the file's own name: D:\Maps\PUBS.OV2 gives "ov2", a
+// name ending in .ov21 gives "ov2"; a name without a dot (even in a folder whose
+// name has one) gives a blank stem and a blank extension.
 SplitPath SplitExtension(std::string_view path);
 
 // The folder part with its trailing separator, or blank when there is none.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +104,11 @@ struct MaptechOptionsType {
 };
 
 extern GarminOptionsType GarminOptions;
+
+// The altitudes a waypoint record holds: its six columns, with a blank before the
+// number that parts it from the time before it.
+inline constexpr std::int32_t kLowestWaypointAltitude = -9999;
+inline constexpr std::int32_t kHighestWaypointAltitude = 99999;
 extern MaptechOptionsType MaptechOptions;
 // The values a run starts with: prefixes WPT, altitude -9999, proximity 0,
 // symbol 2, the Maptech Flag symbol, and the date and time of the local clock now.
@@ -126,10 +132,37 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
 // Set by Exit, by a close request and by any routine after which the run must not
 // go on; never set back. The event loop ends the program when it finds it set.
 extern bool QuitRequested;
-// Paths are held in fields as long as the longest path Linux allows, so that no
-// path is ever cut short and a different file opened.
+// The longest path the program takes, the longest Linux allows. A longer path is
+// refused where it enters (the driver), never cut: a cut path names another file.
 inline constexpr std::size_t kPathLength = 4096;
-using PathText = FixedText<kPathLength>;
+
+// A path held exactly as given. Unlike the blank-padded text fields it keeps
+// trailing blanks, which are real characters of a file name ("keep.asc " is not
+// keep.asc). It offers the accessors of the text fields so that callers treat
+// both alike; trimmed() is the path itself, since a path carries no padding.
+class PathText {
+public:
+    PathText() = default;
+    PathText(std::string_view text) : text_(text) {}  // NOLINT: implicit on purpose
+    PathText& operator=(std::string_view text) {
+        text_.assign(text);
+        return *this;
+    }
+
+    // Whether the path is within kPathLength characters.
+    bool fits() const { return text_.size() <= kPathLength; }
+    std::string_view view() const { return text_; }
+    std::string_view trimmed() const { return text_; }
+    const std::string& str() const { return text_; }
+    bool isBlank() const { return text_.empty(); }
+    void clear() { text_.clear(); }
+    std::size_t size() const { return text_.size(); }
+
+    friend bool operator==(const PathText& a, const PathText& b) { return a.text_ == b.text_; }
+
+private:
+    std::string text_;
+};
 
 // Folder of the program file, ending with its separator.
 extern PathText ProgramFolder;

@@ -1,8 +1,11 @@
 #include "driver/driver.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
@@ -44,6 +47,11 @@ void Open() {
     std::string path = InputFileName.str();
     SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
     if (LastDialogResult() != 1) return;
+    if (path.size() > kPathLength) {
+        // Cutting it would name another file: refuse it, and the run reads nothing.
+        ReportInputFailure("Cannot open", path, ENAMETOOLONG);
+        return;
+    }
 
     InputFileName = path;
     LogLine("Reading from ... " + ShownPath(InputFileName));
@@ -64,6 +72,11 @@ void Save() {
         return;
     }
 
+    if (path.size() > kPathLength) {
+        ReportOutputFailure("Cannot create", path, std::strerror(ENAMETOOLONG));
+        TraceLog("Exit from Subroutine Save");
+        return;
+    }
     OutputFileName = path;
     ExtensionCode = SplitExtension(OutputFileName.trimmed()).extension;
     const WriterFormat* writer = FindWriter(ExtensionCode.view());

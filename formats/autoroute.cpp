@@ -3,6 +3,7 @@
 #include "core/file_io.hpp"
 #include "core/number_format.hpp"
 #include "core/state.hpp"
+#include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -15,6 +16,7 @@ std::string CoordinateText(float value) { return FormatFixed(value, 10, 5); }
 // Writes the header and one line per entry; the two forms differ only in the
 // separator and the number form.
 void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(float)) {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(header);
@@ -27,9 +29,9 @@ void WriteAutoRoute(std::string_view header, char separator, std::string (*numbe
         line += separator;
         line += number(entry.latitude);
         line += nameOpen;
-        line += entry.name.trimmed();
+        line += WrittenText(entry.name.trimmed(), Enclosure::DoubleQuotes);
         line += commentOpen;
-        line += entry.comment.trimmed();
+        line += WrittenText(entry.comment.trimmed(), Enclosure::DoubleQuotes);
         line += '"';
         out.writeLine(line);
     }

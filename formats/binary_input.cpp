@@ -51,6 +51,22 @@ void RecordReader::reportCutShort(std::string_view part, std::uint64_t partStart
     ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
 }
 
+bool RecordReader::checkPosition(std::string_view part, std::uint64_t partStart, double longitude, double latitude) {
+    const bool longitudeOk = longitude >= -180.0 && longitude <= 180.0;
+    const bool latitudeOk = latitude >= -90.0 && latitude <= 90.0;
+    if (longitudeOk && latitudeOk) return true;
+    const std::string noun(part.substr(part.find(' ') + 1));
+    std::string text = "Position out of range in ";
+    text += part;
+    text += ":\r";
+    text += in_.path();
+    text += "\rThe " + noun + " starting at byte offset " + std::to_string(partStart) + " has ";
+    text += longitudeOk ? "a latitude outside -90 to 90" : "a longitude outside -180 to 180";
+    text += " and is left out.";
+    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
+    return false;
+}
+
 std::int32_t LittleEndianInt32(const unsigned char* bytes) {
     const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                                 static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;

@@ -36,6 +36,12 @@ public:
     // short read was a read failure that the file layer has already reported.
     void reportCutShort(std::string_view part, std::uint64_t partStart);
 
+    // Whether a position is one: a longitude within -180 to 180 and a latitude
+    // within -90 to 90 (not a number is neither). Otherwise reports in a "Data
+    // Error" box naming the file that `part` ("a record", "a pin") beginning at
+    // byte offset partStart holds no position and is left out; sets QuitRequested.
+    bool checkPosition(std::string_view part, std::uint64_t partStart, double longitude, double latitude);
+
 private:
     InputFile& in_;
 };

@@ -1,5 +1,6 @@
 #include "formats/mapsource.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,20 @@ constexpr std::string_view kGridKind = "Grid";
 constexpr std::string_view kSupportedGrid = "Lat/Lon hddd.ddddd";  // columns 6 to 23 of the grid line
 constexpr std::size_t kIdentLength = 10;
 constexpr std::size_t kNameLength = 39;
+
+// A waypoint line is read up to its proximity, the eighth field. A last line
+// that stops at the end of the file before the tab that ends a field it is read
+// to was cut inside that field. That tab ends the altitude (the sixth field) in
+// any line that holds a proximity, and also the proximity itself where the
+// header line names further fields (MapSource writes display mode, symbol and
+// more after it): a number cut short there reads as a different number.
+constexpr std::size_t kTabsToProximity = 7;
+constexpr std::size_t kTabsPastProximity = 8;
+constexpr std::string_view kHeaderKind = "Header\t";
+constexpr std::string_view kReadFieldsHint = "Fields up to Proximity, each ended by a tab";
+static_assert(kReadFieldsHint.size() <= 60, "the data error report shows hints of up to 60 characters");
+
+std::size_t TabsIn(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')); }
 
 // A hemisphere letter followed by free-form decimal degrees ("N51.50000"). The
 // letter `negative` gives a negative value, any other character a positive one.
@@ -77,8 +92,18 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
 }
 
 void ReadMapSourceText() {
-    ReadTextLines(LinePadding::ToBuffer, [](std::string_view record) {
-        if (record.starts_with(kWaypointKind)) return ReadWaypointLine(record);
+    std::size_t tabsOfWholeLine = kTabsToProximity;
+    ReadTextLines(LinePadding::ToBuffer, [&tabsOfWholeLine](std::string_view record, const InputFile& in) {
+        if (record.starts_with(kHeaderKind)) {
+            tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
+        }
+        if (record.starts_with(kWaypointKind)) {
+            if (!in.lineEnded() && TabsIn(record) < tabsOfWholeLine) {
+                DataErrorReport(DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
+                return false;
+            }
+            return ReadWaypointLine(record);
+        }
         if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
             DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
             return false;

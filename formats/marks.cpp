@@ -11,6 +11,7 @@
 #include "core/number_read.hpp"
 #include "core/state.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/write_rules.hpp"
 
 namespace wms {
 
@@ -48,7 +49,7 @@ void FillShortName(PoiEntry& entry, int position) {
 
 void AppendQuoted(std::string& line, std::string_view text) {
     line += " \"";
-    line += text;
+    line += WrittenText(text, Enclosure::DoubleQuotes);
     line += "\",";
 }
 
@@ -106,6 +107,7 @@ bool ReadMarkLine(std::string_view line, PoiEntry& entry) {
 }  // namespace
 
 void WriteMarks() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     const std::string symbolText = FormatWhole(MaptechSymbolCode(MaptechOptions.symbolIndex), 3);

@@ -12,6 +12,7 @@
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "formats/binary_input.hpp"
+#include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -41,8 +42,10 @@ static_assert(kTextOffset == kLatitudeOffset + kFieldSize);
 
 // A type 1 record is 21 bytes in all.
 constexpr std::uint64_t kFixedRecordRest = 20;
-// Only the first bytes of a text part are looked at for the name.
-constexpr std::size_t kNameBuffer = 128;
+// Only the first bytes of a text part are looked at for the name: room for the
+// longest name (128 bytes, as the writer writes it) and its zero byte.
+constexpr std::size_t kLongestName = 128;
+constexpr std::size_t kNameBuffer = kLongestName + 1;
 
 constexpr double kUnitsPerDegree = 100000.0;
 constexpr double kDegreesPerUnit = 0.00001;
@@ -109,6 +112,10 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
         return Next::Stop;
     }
 
+    // Checked by division, which gives 180 for 18000000 units exactly.
+    if (!reader.checkPosition("a record", start, longitude / kUnitsPerDegree, latitude / kUnitsPerDegree)) {
+        return Next::Stop;
+    }
     PoiEntry* entry = AddEntry();  // room was checked above
     entry->longitude = static_cast<float>(longitude * kDegreesPerUnit);
     entry->latitude = static_cast<float>(latitude * kDegreesPerUnit);
@@ -141,7 +148,7 @@ void AppendInt32(std::string& bytes, std::int32_t value) {
 }
 
 void AppendPoiRecord(std::string& bytes, const PoiEntry& entry) {
-    const std::string_view name = entry.name.trimmed();
+    const std::string name = WrittenText(entry.name.trimmed(), Enclosure::None);
     bytes.push_back(static_cast<char>(kPoi));
     AppendInt32(bytes, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
     AppendInt32(bytes, OverlayUnits(entry.longitude));
@@ -150,15 +157,21 @@ void AppendPoiRecord(std::string& bytes, const PoiEntry& entry) {
     bytes.push_back('\0');
 }
 
+bool Exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
 // Copies the program's symbol bitmap beside the overlay, under the overlay's name
 // with the extension bmp, unless something of that name is there already (a
-// bitmap the user chose for this overlay is kept).
+// bitmap the user chose for this overlay is kept). The copy is put in place only
+// where no file is, so a file made meanwhile under that name is never replaced.
 void PlaceSymbolBitmap() {
     const std::string bitmap = SplitExtension(OutputFileName.trimmed()).stem.str() + "bmp";
-    std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(bitmap, ignored))) return;
+    if (Exists(bitmap)) return;
     std::string reason;
-    if (!CopyToFile(ProgramFolder.str() + std::string(kSymbolBitmap), bitmap, &reason)) {
+    if (!CopyToFile(ProgramFolder.str() + std::string(kSymbolBitmap), bitmap, &reason, Placement::KeepExisting) &&
+        !Exists(bitmap)) {
         ShowMessageBox(kButtonsOk, kIconExclamation, 1,
                        "Cannot place the symbol bitmap " + bitmap + "\r" + reason +
                            "\rThe overlay itself has been written.",
@@ -195,6 +208,7 @@ void ReadOverlay() {
 }
 
 void WriteOverlay() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     std::string record;

@@ -166,6 +166,7 @@ void ReadPushpins() {
             if (reader.offset() != start) reader.reportCutShort("a pin", start);
             return;
         }
+        if (!reader.checkPosition("a pin", start, pin.longitude, pin.latitude)) return;
         PoiEntry* entry = AddEntry();
         if (entry == nullptr) return;
         entry->latitude = static_cast<float>(pin.latitude);

@@ -13,6 +13,7 @@
 #include "core/state.hpp"
 #include "core/version.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/write_rules.hpp"
 #include "geo/angle.hpp"
 #include "geo/constants.hpp"
 #include "geo/grid_ref.hpp"
@@ -59,32 +60,114 @@ void GridToWgs84(double easting, double northing, double& latitude, double& long
     OSGB36toWGS84(latitude, longitude);
 }
 
+// The grid easting and northing of a WGS84 position as the writer finds them.
+void WgsToGrid(double latitude, double longitude, double& easting, double& northing) {
+    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    slot.latitude = latitude;
+    slot.longitude = longitude;
+    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
+    LLtoCOORDS(ConversionSlot);
+    easting = slot.easting;
+    northing = slot.northing;
+}
+
+// Whether the writer finds a stored position in the metre square with the
+// south-west corner (east, north), counting metres as the written reference does.
+bool StoredInSquare(float latitude, float longitude, double east, double north) {
+    double e = 0.0;
+    double n = 0.0;
+    WgsToGrid(latitude, longitude, e, n);
+    return std::trunc(e + geo::kLetterOffsetEast) == std::trunc(east + geo::kLetterOffsetEast) &&
+           std::trunc(n + geo::kLetterOffsetNorth) == std::trunc(north + geo::kLetterOffsetNorth);
+}
+
+// Moves a WGS84 position until the writer finds it at the grid point (easting,
+// northing), to well within a centimetre: the inverse projection's search stops
+// within a metre. Each pass moves it by the distance still missing, as that search does.
+void MoveOnto(double easting, double northing, double& latitude, double& longitude) {
+    constexpr int kPasses = 8;
+    constexpr double kClose = 0.001;  // metres
+    constexpr double kDegreesPerMetre = 1.0 / 111320.0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        double e = 0.0;
+        double n = 0.0;
+        WgsToGrid(latitude, longitude, e, n);
+        const double dE = easting - e;
+        const double dN = northing - n;
+        if (!(std::fabs(dE) + std::fabs(dN) >= kClose)) return;  // also ends a NaN search
+        latitude += dN * kDegreesPerMetre;
+        longitude += dE * kDegreesPerMetre / std::cos(latitude * std::numbers::pi / 180.0);
+    }
+}
+
+// The stored (single-precision) position of a grid reference. A reference names
+// the metre square with the south-west corner (east, north); the reader's position
+// of that corner is found by a search that stops within a metre, and rounding to
+// single precision moves it by up to half a metre more (further in the far
+// north). Outside its square, the position would be written as the next square,
+// and every further round trip would move it one metre on. So a corner that falls
+// outside is replaced by the square's centre, taken to within a millimetre, or
+// the nearest single-precision neighbour of it that lies in the square: the point
+// then comes back as the same reference on every trip.
+void StoreGridPosition(double east, double north, double latitude, double longitude, PoiEntry& entry) {
+    entry.latitude = static_cast<float>(latitude);
+    entry.longitude = static_cast<float>(longitude);
+    if (StoredInSquare(entry.latitude, entry.longitude, east, north)) return;
+
+    constexpr double kToCentre = 0.5;  // metres
+    MoveOnto(east + kToCentre, north + kToCentre, latitude, longitude);
+    const float centreLatitude = static_cast<float>(latitude);
+    const float centreLongitude = static_cast<float>(longitude);
+    constexpr int kReach = 2;  // single-precision steps tried each way
+    for (int ring = 0; ring <= kReach; ++ring) {
+        for (int i = -ring; i <= ring; ++i) {
+            for (int j = -ring; j <= ring; ++j) {
+                if (std::max(std::abs(i), std::abs(j)) != ring) continue;
+                float tryLatitude = centreLatitude;
+                float tryLongitude = centreLongitude;
+                for (int k = 0; k < std::abs(i); ++k) tryLatitude = std::nextafter(tryLatitude, i < 0 ? -90.0f : 90.0f);
+                for (int k = 0; k < std::abs(j); ++k) {
+                    tryLongitude = std::nextafter(tryLongitude, j < 0 ? -180.0f : 180.0f);
+                }
+                if (StoredInSquare(tryLatitude, tryLongitude, east, north)) {
+                    entry.latitude = tryLatitude;
+                    entry.longitude = tryLongitude;
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------ reader
 
 enum class AfterRecord { GoOn, StopReading };
 
 // Reads the name part: a quoted name, optionally a comma and a quoted or unquoted
 // comment; or, without an opening quote, the whole text as the name. A missing
-// closing quote lets the name (or comment) run to the end of the line.
-void ReadNamePart(std::string_view rest, PoiEntry& entry) {
+// closing quote lets the name (or comment) run to the end of the line. Returns
+// whether every quoted text was closed.
+bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
     rest = WithoutTrailingBlanks(WithoutLeadingBlanks(rest));
     if (rest.empty() || rest.front() != '"') {
         entry.name = rest;
-        return;
+        return true;
     }
     rest.remove_prefix(1);
     const std::size_t close = rest.find('"');
     entry.name = rest.substr(0, close);  // "" gives a blank name
-    if (close == std::string_view::npos) return;
+    if (close == std::string_view::npos) return false;
 
     rest = WithoutLeadingBlanks(rest.substr(close + 1));
-    if (rest.empty() || rest.front() != ',') return;
+    if (rest.empty() || rest.front() != ',') return true;
     rest = WithoutLeadingBlanks(rest.substr(1));
     if (!rest.empty() && rest.front() == '"') {
-        entry.comment = UpToQuote(rest.substr(1));
-    } else {
-        entry.comment = rest;
+        rest.remove_prefix(1);
+        entry.comment = UpToQuote(rest);
+        return rest.find('"') != std::string_view::npos;
     }
+    entry.comment = rest;
+    return true;
 }
 
 // Reads one longitude or latitude field into value. A value out of range is
@@ -112,14 +195,14 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
     double latitude = 0.0;
     double longitude = 0.0;
     GridToWgs84(easting, northing, latitude, longitude);
-    entry.latitude = static_cast<float>(latitude);
-    entry.longitude = static_cast<float>(longitude);
+    StoreGridPosition(easting, northing, latitude, longitude, entry);
     return AfterRecord::GoOn;
 }
 
 // Reads one record line (line: without its leading blanks; record: as read, for
-// the reports) into a new entry.
-AfterRecord ReadRecord(std::string_view record, std::string_view line) {
+// the reports) into a new entry. lineEnded is false for a last line that stops at
+// the end of the file: an unclosed quote there means the file was cut inside it.
+AfterRecord ReadRecord(std::string_view record, std::string_view line, bool lineEnded) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return AfterRecord::StopReading;
 
@@ -155,7 +238,10 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
         DataErrorReport(DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
     }
-    ReadNamePart(rest, *entry);
+    if (!ReadNamePart(rest, *entry) && !lineEnded) {
+        DataErrorReport(DataErrorMode::Format, "File ends inside a record", kRecordFormatHint, record);
+        return AfterRecord::StopReading;
+    }
     return AfterRecord::GoOn;
 }
 
@@ -164,16 +250,18 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
 // A degree value as written: 5 decimals in 10 characters.
 std::string Degrees(float value) { return FormatFixed(value, 10, 5); }
 
+std::string QuotedText(std::string_view text) { return WrittenText(text, Enclosure::DoubleQuotes); }
+
 std::string LongLatRecord(const PoiEntry& entry, bool withComment) {
     std::string line = Degrees(entry.longitude);
     line += ',';
     line += Degrees(entry.latitude);
     line += ", \"";
-    line += entry.name.trimmed();
+    line += QuotedText(entry.name.trimmed());
     line += '"';
     if (withComment && !entry.comment.isBlank()) {
         line += ", \"";
-        line += entry.comment.trimmed();
+        line += QuotedText(entry.comment.trimmed());
         line += '"';
     }
     return line;
@@ -198,12 +286,10 @@ bool ReadsBackNear(std::string_view reference, double entryLatitude, double entr
 
 // The grid reference of a WGS84 position as COORDStoOSREF writes it.
 FixedText<20> ReferenceOf(float latitude, float longitude) {
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
-    slot.latitude = latitude;
-    slot.longitude = longitude;
-    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
-    LLtoCOORDS(ConversionSlot);
-    return COORDStoOSREF(slot.easting, slot.northing);
+    double easting = 0.0;
+    double northing = 0.0;
+    WgsToGrid(latitude, longitude, easting, northing);
+    return COORDStoOSREF(easting, northing);
 }
 
 // The entry's grid reference ("TQ 30268 79643"), or nothing when its position lies
@@ -223,7 +309,7 @@ std::string GridRecord(const PoiEntry& entry) {
     if (!reference) return LongLatRecord(entry, false);
     std::string line = *reference;
     line += ",\"";
-    line += entry.name.trimmed();
+    line += QuotedText(entry.name.trimmed());
     line += '"';
     return line;
 }
@@ -231,16 +317,15 @@ std::string GridRecord(const PoiEntry& entry) {
 }  // namespace
 
 void ReadTomTomAscii() {
-    ReadTextLines(LinePadding::None, [](std::string_view record) {
-        // A CR left by a last line without its LF is a line end too.
-        while (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    ReadTextLines(LinePadding::None, [](std::string_view record, const InputFile& in) {
         const std::string_view line = WithoutLeadingBlanks(record);
-        if (record.empty() || (!line.empty() && line.front() == ';')) return true;
-        return ReadRecord(record, line) == AfterRecord::GoOn;
+        if (!line.empty() && line.front() == ';') return true;
+        return ReadRecord(record, line, in.lineEnded()) == AfterRecord::GoOn;
     });
 }
 
 void WriteTomTomAscii() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(";* Created by " + std::string(kVersionText) + " on " + CurrentDateText());

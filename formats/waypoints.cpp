@@ -12,6 +12,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -81,20 +82,52 @@ void FillFromOptions(PoiEntry& entry, int position) {
     if (entry.symbol == kUnsetSymbol) entry.symbol = GarminOptions.symbol;
 }
 
+// A field the reader takes as one blank-delimited word: control characters
+// and the blanks before its last character become "_", so that it stays one
+// word and the words after it stay in place.
+std::string WordField(std::string_view field) {
+    std::string word = WrittenText(field, Enclosure::None);
+    const std::size_t end = word.find_last_not_of(' ');
+    for (std::size_t i = 0; end != std::string::npos && i < end; ++i) {
+        if (word[i] == ' ') word[i] = '_';
+    }
+    return word;
+}
+
+// The altitude an entry is written with, filled from the options when unset.
+std::int32_t WrittenAltitude(const PoiEntry& entry) {
+    return entry.altitude == kUnsetAltitude ? GarminOptions.altitude : entry.altitude;
+}
+
+// Whether every altitude fits its column with the blank that parts it from the
+// time; otherwise the first that does not is reported.
+bool AltitudesWritable() {
+    for (int i = 1; i <= PoiCount; ++i) {
+        const std::int32_t altitude = WrittenAltitude(Poi(i));
+        if (altitude < kLowestWaypointAltitude || altitude > kHighestWaypointAltitude) {
+            ReportUnwritableEntry(i, "altitude " + std::to_string(altitude) + " is outside " +
+                                         std::to_string(kLowestWaypointAltitude) + " to " +
+                                         std::to_string(kHighestWaypointAltitude) + ".");
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string WaypointRecord(const PoiEntry& entry) {
     std::string record = "W ";
-    record += entry.ident.view();
+    record += WordField(entry.ident.view());
     record += ' ';
     record += DegMinText(entry.latitude, 'N', 'S', 2);
     record += ' ';
     record += DegMinText(entry.longitude, 'E', 'W', 3);
     record += ' ';
-    record += entry.date.view();
+    record += WordField(entry.date.view());
     record += ' ';
-    record += entry.time.view();
+    record += WordField(entry.time.view());
     record += FormatWhole(entry.altitude, kAltitudeWidth);
     record += ' ';
-    record += entry.name.view().substr(0, kDescriptionWidth);
+    record += WrittenText(entry.name.view().substr(0, kDescriptionWidth), Enclosure::None);
     record += FormatScientific(entry.proximity, kProximityWidth, kProximityDecimals);
     record += FormatWhole(entry.symbol, kSymbolWidth);
     return record;
@@ -115,9 +148,16 @@ std::optional<float> ReadDegMin(std::string_view word, std::size_t degreeDigits,
     return HemisphereValue(*degrees + static_cast<long double>(*minutes) / 60.0L, word[0], negative);
 }
 
+// The last columns of the time and the altitude in a record laid out as written.
+constexpr int kTimeEndColumn = 2 + kIdentWidth + 1 + kLatitudeWidth + 1 + kLongitudeWidth + 1 + kDateWidth + 1 + kTimeWidth;
+constexpr int kAltitudeEndColumn = kTimeEndColumn + kAltitudeWidth;
+
 // Reads one "W" line into a new entry. Returns false when reading must stop (the
 // table is full or the line is malformed); the entry then keeps what was read.
-bool ReadWaypointRecord(std::string_view record) {
+// lineEnded is false for a last line that stops at the end of the file: if it is
+// laid out in columns and stops inside the right-aligned altitude, the file was
+// cut there and the altitude is not read as the number of the digits left.
+bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
     // The words are taken from the line without its padding (the same words, found
@@ -141,12 +181,19 @@ bool ReadWaypointRecord(std::string_view record) {
 
     NextWord(words, position, word);
     entry->date = word.view();
+    const int timeStart = position;
     NextWord(words, position, word);
     entry->time = word.view();
+    const bool inColumns = timeStart + static_cast<int>(word.trimmed().size()) - 1 == kTimeEndColumn;
 
     NextWord(words, position, word);
     const auto altitude = ParseWhole(word.trimmed());
     if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
+    const int lineLength = static_cast<int>(words.size());
+    if (!lineEnded && inColumns && lineLength > kTimeEndColumn && lineLength < kAltitudeEndColumn) {
+        DataErrorReport(DataErrorMode::Format, "File ends inside a record", "Altitude as integer value", record);
+        return false;
+    }
     entry->altitude = *altitude;
 
     // The description starts at the first non-blank character after the altitude.
@@ -197,6 +244,7 @@ void NextWord(std::string_view line, int& position, WordText& word) {
 }
 
 void WriteWaypoints() {
+    if (!TablePositionsWritable() || !AltitudesWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     TraceLog("Output file opened " + OutputFileName.str());
@@ -212,8 +260,8 @@ void WriteWaypoints() {
 }
 
 void ReadWaypoints() {
-    ReadTextLines(LinePadding::ToBuffer, [](std::string_view line) {
-        if (line[0] == 'W') return ReadWaypointRecord(line);
+    ReadTextLines(LinePadding::ToBuffer, [](std::string_view line, const InputFile& in) {
+        if (line[0] == 'W') return ReadWaypointRecord(line, in.lineEnded());
         if (line[0] == 'U' && line.substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
             DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return false;

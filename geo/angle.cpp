@@ -157,9 +157,10 @@ AngleParseResult ParseMarkedDegrees(std::string_view text, const AxisTexts& axis
 }  // namespace
 
 std::optional<float> ReadRealNumber(std::string_view text) {
-    const std::optional<double> value = ParseDecimal(LeadingToken(text, " "));
+    const std::optional<double> value = ParseDecimalOrInfinity(LeadingToken(text, " "));
     if (!value) return std::nullopt;
-    // Beyond the float range the IEEE conversion gives an infinity of the same sign.
+    // Beyond the float range (1e39, 1e999) the value is an infinity of the same
+    // sign, which the range tests then refuse as out of range.
     return static_cast<float>(*value);
 }
 

@@ -4,6 +4,7 @@
 
 #include "resources/embedded_images.hpp"
 #include "resources/resource_ids.hpp"
+#include "core/state.hpp"
 
 namespace wms {
 
@@ -70,7 +71,6 @@ FieldRule ReadOnly() {
     return rule;
 }
 
-FieldRule NoRange() { return FieldRule(); }
 
 FieldRule Range(double low, double high) {
     FieldRule rule;
@@ -113,7 +113,8 @@ DialogDescription GarminDialog() {
                       Field(kGarminPrefix, ControlKind::TextField, 17, 21, 40, Capitals(4)),
                       Field(kGarminDate, ControlKind::TextField, 17, 39, 40, ReadOnly(), kCentre),
                       Field(kGarminTime, ControlKind::TextField, 17, 59, 40, ReadOnly(), kCentre),
-                      Field(kGarminAltitude, ControlKind::IntegerField, 17, 76, 40, NoRange(), kCentre),
+                      Field(kGarminAltitude, ControlKind::IntegerField, 17, 76, 40,
+                            Range(kLowestWaypointAltitude, kHighestWaypointAltitude), kCentre),
                       Frame(kGarminFrame, 10, 4, 140, 128, "Default settings"),
                       Label(1011, 64, 24, "Waypoint IDNT prefix"),
                       Label(1015, 64, 42, "Date"),

@@ -8,20 +8,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "toolkit/temporary_files.hpp"
+
 namespace wms {
 
 namespace {
-
-// The temporary file's name: hidden beside the target, or a short name in the
-// same folder when the target's own name is too long to extend.
-std::string TemporaryName(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    if (name.size() + 8 > NAME_MAX || temporary.size() > 4000) temporary = folder + ".waymarkshift.XXXXXX";
-    return temporary;
-}
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -33,7 +24,7 @@ mode_t NewFileMode() {
 
 FileReplacement::~FileReplacement() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!committed_ && !temporary_.empty()) RemoveTemporaryFile(temporary_);
 }
 
 bool FileReplacement::fail(Stage stage, int error) {
@@ -48,6 +39,7 @@ bool FileReplacement::begin(const std::string& target) {
     target_ = target;
     struct stat info {};
     mode_t mode = NewFileMode();
+    bool exists = false;
     if (::lstat(target.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
             // Write beside the real file when the name is a link to one.
@@ -56,14 +48,25 @@ bool FileReplacement::begin(const std::string& target) {
         }
         if (::stat(target_.c_str(), &info) == 0) {
             if (!S_ISREG(info.st_mode)) return fail(Stage::Replace, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+            // A file the user may not write is not replaced either ("Permission
+            // denied", as other tools say), although the folder would allow it.
+            if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(Stage::Replace, errno);
             mode = info.st_mode & 07777;
+            exists = true;
         }
     }
-    std::string pattern = TemporaryName(target_);
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) return fail(Stage::Create, errno);
-    temporary_ = pattern;
-    ::fchmod(fd_, mode);
+    fd_ = CreateTemporaryBeside(target_, temporary_);
+    if (fd_ < 0) {
+        temporary_.clear();
+        return fail(Stage::Create, errno);
+    }
+    if (exists && ::fchown(fd_, info.st_uid, info.st_gid) != 0) {
+        // Only root may give a file away; others keep at least the group if they belong to it.
+        if (::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) {
+            // Owned by whoever saves, as a new file would be.
+        }
+    }
+    ::fchmod(fd_, mode);  // after fchown, which may clear set-id bits
     return true;
 }
 
@@ -80,13 +83,16 @@ bool FileReplacement::write(const char* bytes, std::size_t n) {
     return true;
 }
 
-bool FileReplacement::commit() {
+bool FileReplacement::commit(Placement placement) {
     if (fd_ < 0 || stage_ != Stage::None) return false;
     if (::fsync(fd_) != 0) fail(Stage::Write, errno);
     if (::close(fd_) != 0) fail(Stage::Write, errno);
     fd_ = -1;
     if (stage_ != Stage::None) return false;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(Stage::Create, errno);
+    if (!PlaceTemporaryFile(temporary_, target_, placement)) {
+        temporary_.clear();  // removed already
+        return fail(Stage::Create, errno);
+    }
     committed_ = true;
     return true;
 }

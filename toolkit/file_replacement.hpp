@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "toolkit/temporary_files.hpp"
+
 namespace wms {
 
 class FileReplacement {
@@ -20,13 +22,18 @@ public:
 
     // Creates the temporary file beside target (beside the file a symbolic link
     // names, when target is one). Refuses a target that exists and is not a
-    // regular file (Stage::Replace). The new file gets the mode of the file it
-    // replaces, or the usual mode of a new file.
+    // regular file, or that the user may not write although the folder would let
+    // a new file take its name (Stage::Replace). The new file gets the mode of the
+    // file it replaces (and its owner and group where the system allows), or the
+    // usual mode of a new file. The temporary file is removed if a signal stops
+    // the program before it is put in place (InstallSaveSignalHandlers).
     bool begin(const std::string& target);
     // Writes all n bytes (Stage::Write when they cannot be written).
     bool write(const char* bytes, std::size_t n);
-    // Syncs, closes and renames the temporary file over the target.
-    bool commit();
+    // Syncs, closes and puts the temporary file in place: renamed over the
+    // target, or with Placement::KeepExisting never over an existing file
+    // (Stage::Create with EEXIST).
+    bool commit(Placement placement = Placement::Replace);
 
     Stage failedStage() const { return stage_; }
     int error() const { return error_; }

@@ -128,7 +128,7 @@ bool CopyBytes(int from, FileReplacement& to, int* readError) {
 
 }  // namespace
 
-bool CopyToFile(const std::string& source, const std::string& target, std::string* error) {
+bool CopyToFile(const std::string& source, const std::string& target, std::string* error, Placement placement) {
     FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return Failed(error, "Cannot read", source, errno);
     struct stat info {};
@@ -143,7 +143,7 @@ bool CopyToFile(const std::string& source, const std::string& target, std::strin
         return readError != 0 ? Failed(error, "Cannot read", source, readError)
                               : Failed(error, "Cannot write", target, copy.error());
     }
-    if (!copy.commit()) return Failed(error, "Cannot write", target, copy.error());
+    if (!copy.commit(placement)) return Failed(error, "Cannot write", target, copy.error());
     return true;
 }
 

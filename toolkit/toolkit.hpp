@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/temporary_files.hpp"
+
 namespace wms {
 
 // Message box icons.
@@ -138,7 +140,10 @@ std::string LowerCase(std::string_view text);
 // empty target. The copy is complete or not made at all: returns false when it
 // could not be made, with *error naming the file that failed and the system's
 // reason ("Cannot read /x/default_symbol.bmp: No such file or directory").
-bool CopyToFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+// With Placement::KeepExisting an existing target is never replaced, even one
+// created while the copy was being written: the copy then fails with "File exists".
+bool CopyToFile(const std::string& source, const std::string& target, std::string* error = nullptr,
+                Placement placement = Placement::Replace);
 // n = 0 gives the program file's full path; other n give the command-line argument.
 std::string CommandArgument(int n);
 // Records argv for CommandArgument (called by main).

@@ -17,11 +17,11 @@ wms_cli_case(ascii.write_grid 0 SETUP ascii_grid
   OUTPUT ${WMS_CLI_OUT}/ascii_pubs_grid.asc)
 wms_cli_case(ascii.read_back_longlat 0 REQUIRES ascii_longlat
   ARGS --list ${WMS_CLI_OUT}/ascii_pubs_longlat.asc
-  LOG "${WMS_LIST_HEAD}     1  -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\"\n${eight_rows}    10  -0\\.13378   51\\.51937 [^\n]*\"The Coach and Horses\" \"\"\n$")
+  LOG "${WMS_LIST_HEAD}     1  -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\"\n${eight_rows}    10  -0\\.1337[78]   51\\.51937 [^\n]*\"The Coach and Horses\" \"\"\n$")
 # Grid references keep names only and are cut to the metre.
 wms_cli_case(ascii.read_back_grid 0 REQUIRES ascii_grid
   ARGS --list ${WMS_CLI_OUT}/ascii_pubs_grid.asc
-  LOG "${WMS_LIST_HEAD}     1  -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\"\n${eight_rows_without_comment}    10  -0\\.1337[89]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\"\n$")
+  LOG "${WMS_LIST_HEAD}     1  -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\"\n${eight_rows_without_comment}    10  -0\\.1337[789]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\"\n$")
 wms_cli_case(ascii.to_csv 0
   ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_CLI_OUT}/ascii_pubs.csv
   LOG "^Reading from [^\n]*\nOutput to [^\n]*\n10 POI entries written\n$"
@@ -36,7 +36,7 @@ wms_cli_listing(forms_listing forms.asc
   "     5  15.00000  -33.00000                                  -9999 -0.10000E+01    -1 \"Unquoted name, with a comma\" \"\"")
 wms_cli_case(ascii.forms 0 ARGS --list ${ascii_fixtures}/forms.asc LOG "${forms_listing}")
 wms_cli_case(ascii.grid_references 0 ARGS --list ${ascii_fixtures}/grid.asc
-  LOG "${WMS_LIST_HEAD}     1  -0\\.1246[12]   51\\.5007[23] [^\n]*\"Big Ben\" \"\"\n     2  -1\\.82389   51\\.40990 [^\n]*\"Mill\" \"lower case\"\n     3 [^\n]*\"1-km square\" \"\"\n     4 [^\n]*\"Unquoted\" \"\"\n     5  -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\"\n$")
+  LOG "${WMS_LIST_HEAD}     1  -0\\.1246[12]   51\\.5007[23] [^\n]*\"Big Ben\" \"\"\n     2  -1\\.82389   51\\.4099[01] [^\n]*\"Mill\" \"lower case\"\n     3 [^\n]*\"1-km square\" \"\"\n     4 [^\n]*\"Unquoted\" \"\"\n     5  -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\"\n$")
 wms_cli_listing(names_listing names.asc
   "     1  -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Name\" \"\""
   "     2  -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"\" \"Blank name\""

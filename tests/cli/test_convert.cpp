@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,14 +27,18 @@ struct ConvertRun {
     std::string out, err;
 };
 
-ConvertRun Convert(const std::vector<std::string>& arguments) {
+int RunWith(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args{"waymarkshift-convert"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
+    return RunConvert(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+ConvertRun Convert(const std::vector<std::string>& arguments) {
     std::ostringstream out, err;
     ConvertRun run;
-    run.status = RunConvert(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.status = RunWith(arguments, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -74,6 +80,21 @@ TEST_F(ConvertTest, UsageErrorsExitTwoAndWriteNothing) {
         {{"--garmin-altitude", "12.5", in, out}, "--garmin-altitude"},
         {{"--garmin-date", "2003-06-14", in, out}, "--garmin-date"},
         {{"--garmin-time", "4pm", in, out}, "--garmin-time"},
+        // Values their field cannot hold, and dates and times that do not exist.
+        {{"--garmin-altitude", "1000000", in, out}, "--garmin-altitude must be -9999 to 99999"},
+        {{"--garmin-altitude", "100000", in, out}, "--garmin-altitude"},
+        {{"--garmin-altitude", "-10000", in, out}, "--garmin-altitude"},
+        {{"--garmin-date", "32-XYZ-99", in, out}, "DD-MMM-YY"},
+        {{"--garmin-date", "32-JAN-03", in, out}, "--garmin-date"},
+        {{"--garmin-date", "00-JAN-03", in, out}, "--garmin-date"},
+        {{"--garmin-date", "31-APR-03", in, out}, "--garmin-date"},
+        {{"--garmin-date", "29-FEB-03", in, out}, "--garmin-date"},
+        {{"--garmin-date", "14-XUN-03", in, out}, "--garmin-date"},
+        {{"--garmin-date", "14-ANF-03", in, out}, "--garmin-date"},
+        {{"--garmin-time", "25:99:99", in, out}, "HH:MM:SS"},
+        {{"--garmin-time", "24:00:00", in, out}, "--garmin-time"},
+        {{"--garmin-time", "12:60:00", in, out}, "--garmin-time"},
+        {{"--garmin-time", "12:00:60", in, out}, "--garmin-time"},
         {{"--maptech-symbol", "Unicorn", in, out}, "Unicorn"},
         {{"--maptech-prefix", std::string(31, 'p'), in, out}, "--maptech-prefix"},
     };
@@ -83,6 +104,41 @@ TEST_F(ConvertTest, UsageErrorsExitTwoAndWriteNothing) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(std::filesystem::exists(path("out.xyz")));
+    }
+}
+
+TEST_F(ConvertTest, OptionsAtTheEndsOfTheirRangesAreTaken) {
+    const std::string in = path("in.asc"), out = path("out.wpt");
+    std::ofstream(in) << "-0.125, 51.5, \"Home\"\n";
+    const ConvertRun run = Convert({"--garmin-altitude", "99999", "--garmin-date", "29-feb-04", "--garmin-time",
+                                    "23:59:59", in, out});
+    ASSERT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_EQ(GarminOptions.altitude, 99999);
+    EXPECT_EQ(GarminOptions.date.str(), "29-FEB-04");
+    EXPECT_EQ(GarminOptions.time.str(), "23:59:59");
+    EXPECT_EQ(Convert({"--garmin-altitude", "-9999", in, out}).status, kConvertDone);
+}
+
+// A stream that takes nothing, as standard output on a full disk.
+class FullStream : public std::streambuf {
+protected:
+    int overflow(int) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+};
+
+TEST_F(ConvertTest, OutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
+    const std::string in = path("in.asc");
+    std::ofstream(in) << "-0.125, 51.5, \"Home\"\n";
+    const std::vector<std::string> cases[] = {{"--list", in}, {in, path("out.csv")}, {"--help"}};
+    for (const auto& args : cases) {
+        FullStream full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(RunWith(args, out, err), kConvertFileError) << args[0];
+        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output"), std::string::npos)
+            << err.str();
     }
 }
 

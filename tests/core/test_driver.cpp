@@ -178,15 +178,21 @@ TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {
     EXPECT_NE(backend().messageBoxes[1].text.find("Is a directory"), std::string::npos);
 }
 
-TEST_F(ProgramTest, LinesEndAtLfOrCrLfAndAreCutAt256) {
-    const std::string path =
-        writeFile("lines.txt", "one\r\ntwo\n\r\n" + std::string(300, 'x') + "\r\nlast\rcr\r\nno end");
+TEST_F(ProgramTest, LinesEndAtLfCrLfOrCrAndAreCutAtTheLineBuffer) {
+    const std::string path = writeFile("lines.txt", "one\r\ntwo\n\r\n" + std::string(kLineBufferLength + 300, 'x') +
+                                                        "\r\nlast\rcr\r\rno end");
     InputFile in;
     ASSERT_TRUE(in.open(path));
     std::string line;
     std::vector<std::string> lines;
-    while (in.readLine(line)) lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", std::string(256, 'x'), "last\rcr", "no end"}));
+    std::vector<bool> ended;
+    while (in.readLine(line)) {
+        lines.push_back(line);
+        ended.push_back(in.lineEnded());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", std::string(kLineBufferLength, 'x'), "last", "cr",
+                                               "", "no end"}));
+    EXPECT_EQ(ended, (std::vector<bool>{true, true, true, true, true, true, true, false}));
 }
 
 TEST_F(ProgramTest, TraceWritesLinesWhenSwitchedOn) {

@@ -8,7 +8,7 @@
 namespace wms {
 namespace {
 
-TEST(Paths, SplitExtensionUsesTheLastDotAndThreeLoweredCharacters) {
+TEST(Paths, SplitExtensionUsesTheLastDotOfTheNameAndThreeLoweredCharacters) {
     struct Case {
         const char* path;
         const char* stem;
@@ -18,8 +18,13 @@ TEST(Paths, SplitExtensionUsesTheLastDotAndThreeLoweredCharacters) {
         {"/home/me/pubs.Ov2", "/home/me/pubs.", "ov2"},
         {"/data/data.backup.asc", "/data/data.backup.", "asc"},
         {"/data/pubs.ov21", "/data/pubs.", "ov2"},
-        {"D:\\notes", "", "d:\\"},
-        {"notes", "", "not"},
+        // Only the file's own name has an extension: no dot there, no extension.
+        {"D:\\notes", "", ""},
+        {"notes", "", ""},
+        {"ov2table", "", ""},
+        {"maps.ov2/london", "", ""},
+        {"D:\\maps.ov2\\london", "", ""},
+        {"maps.ov2/london.asc", "maps.ov2/london.", "asc"},
         {"a.b", "a.", "b"},
         {"pubs.", "pubs.", ""},
         {"/x/PUBS.ÄSC", "/x/PUBS.", "\xc3\x84s"},

@@ -70,19 +70,21 @@ TEST_F(AutoRouteTest, EmptyTableGivesTheHeaderOnly) {
     EXPECT_EQ(std::string_view(kTabHeader).size(), 35u + 2u);
 }
 
-TEST_F(AutoRouteTest, TextsAreWrittenUnescapedAndTrimmedOnTheRight) {
+TEST_F(AutoRouteTest, TextsAreTrimmedOnTheRightAndCannotEndTheirField) {
     const std::string longName(128, 'N');
     AddPlace(0.0f, 0.0f, "", "");
-    AddPlace(1.234567f, -179.5f, "  Say \"hi\", then\tgo  ", "a,b");
-    AddPlace(12345.0f, -2000.0f, longName, "");
+    // A quote would end the field and a tab or line break the record: they become
+    // an apostrophe and blanks.
+    AddPlace(-179.5f, 1.234567f, "  Say \"hi\", then\tgo  ", "a,b\r\n");
+    AddPlace(180.0f, -90.0f, longName, "");
     EXPECT_EQ(csv(), std::string(kCsvHeader) +
                          "   0.00000,   0.00000, \"\", \"\"\r\n"
-                         "   1.23457,-179.50000, \"  Say \"hi\", then\tgo\", \"a,b\"\r\n"
-                         "**********,**********, \"" + longName + "\", \"\"\r\n");
+                         "-179.50000,   1.23457, \"  Say 'hi', then go\", \"a,b  \"\r\n"
+                         " 180.00000, -90.00000, \"" + longName + "\", \"\"\r\n");
     EXPECT_EQ(tab(), std::string(kTabHeader) +
                          "0,00000   \t0,00000   \t\"\"\t\"\"\r\n"
-                         "1,23457   \t-179,50000\t\"  Say \"hi\", then\tgo\"\t\"a,b\"\r\n"
-                         "**********\t**********\t\"" + longName + "\"\t\"\"\r\n");
+                         "-179,50000\t1,23457   \t\"  Say 'hi', then go\"\t\"a,b  \"\r\n"
+                         "180,00000 \t-90,00000 \t\"" + longName + "\"\t\"\"\r\n");
 }
 
 TEST_F(AutoRouteTest, SavedThroughTheDriverWithTheCountLine) {

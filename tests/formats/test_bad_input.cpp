@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -180,7 +181,7 @@ TEST_P(EveryReaderTest, StopsAtTheStorageLimitCountingTheEntriesHeld) {
     }
 }
 
-TEST_F(ProgramTest, AnOversizedLineIsReadToItsFirst256Characters) {
+TEST_F(ProgramTest, AnOversizedLineIsReadToItsFirstPartAndTheNextLineAsUsual) {
     for (const auto& format : kTextFormats) {
         const std::string padding = ", " + std::string(1 << 20, 'x');
         const std::string file =
@@ -191,6 +192,157 @@ TEST_F(ProgramTest, AnOversizedLineIsReadToItsFirst256Characters) {
         EXPECT_EQ(Poi(2).name.str(), format.name) << format.extension;
         EXPECT_FLOAT_EQ(Poi(2).latitude, 51.5f) << format.extension;
         EXPECT_FLOAT_EQ(Poi(2).longitude, -1.5f) << format.extension;
+    }
+}
+
+TEST_F(ProgramTest, ACarriageReturnAloneEndsALineToo) {
+    for (const auto& format : kTextFormats) {
+        backend().messageBoxes.clear();
+        const std::string record = format.record;
+        // Old Mac files end every line with a CR; the last line may have none.
+        for (const std::string& file : {record + "\r" + record + "\r", record + "\r\r" + record}) {
+            openFile(writeFile(std::string("mac.") + format.extension, file));
+            EXPECT_TRUE(backend().messageBoxes.empty()) << format.extension;
+            ASSERT_EQ(PoiCount, 2) << format.extension;
+            EXPECT_EQ(Poi(2).name.str(), format.name) << format.extension;
+            EXPECT_FLOAT_EQ(Poi(2).latitude, 51.5f) << format.extension;
+        }
+    }
+}
+
+// The text as UTF-16 or UTF-32, with or without a byte-order mark.
+std::string Widened(std::string_view text, int width, bool bigEndian, bool mark) {
+    std::string wide;
+    const auto put = [&](unsigned code) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            wide.push_back(static_cast<char>((code >> shift) & 0xFF));
+        }
+    };
+    if (mark) put(0xFEFF);
+    for (const char c : text) put(static_cast<unsigned char>(c));
+    return wide;
+}
+
+TEST_F(ProgramTest, UnicodeTextOfSixteenOrThirtyTwoBitsIsRefusedNamingTheEncoding) {
+    const struct {
+        int width;
+        bool bigEndian;
+        const char* name;
+    } encodings[] = {{2, false, "UTF-16 (little-endian)"},
+                     {2, true, "UTF-16 (big-endian)"},
+                     {4, false, "UTF-32 (little-endian)"},
+                     {4, true, "UTF-32 (big-endian)"}};
+    for (const auto& format : kTextFormats) {
+        for (const auto& encoding : encodings) {
+            for (const bool mark : {true, false}) {
+                backend().messageBoxes.clear();
+                const std::string record = std::string(format.record) + "\r\n";
+                const std::string path = writeFile(std::string("wide.") + format.extension,
+                                                   Widened(record + record, encoding.width, encoding.bigEndian, mark));
+                openFile(path);
+                SCOPED_TRACE(std::string(format.extension) + " " + encoding.name + (mark ? " with mark" : ""));
+                EXPECT_EQ(PoiCount, 0);
+                ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+                EXPECT_NE(backend().messageBoxes[0].text.find(path), std::string::npos);
+                EXPECT_NE(backend().messageBoxes[0].text.find(encoding.name), std::string::npos)
+                    << backend().messageBoxes[0].text;
+                EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
+            }
+        }
+    }
+}
+
+TEST_F(ProgramTest, ADeviceIsRefusedAndNeverReadForever) {
+    for (const char* extension : kReaders) {
+        for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+            backend().messageBoxes.clear();
+            // A link named like a file of the format, as a user might make one.
+            const std::string link = pathIn(std::string(device + 5) + "." + extension);
+            std::filesystem::create_symlink(device, link);
+            openFile(link);
+            SCOPED_TRACE(link);
+            EXPECT_EQ(PoiCount, 0);
+            ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+            EXPECT_EQ(backend().messageBoxes[0].text,
+                      "Cannot open " + link + "\rThis is a device, not a file: only regular files and pipes are read.");
+            EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
+        }
+    }
+}
+
+// Whole files of each text format, each ending with its line end.
+struct WholeFile {
+    const char* extension;
+    std::string bytes;
+    bool symbolTold;  // whether a cut inside the symbol can be told (not in .mxf, where it is the last value)
+};
+std::vector<WholeFile> WholeFiles() {
+    const std::string wptHeader =
+        "H SOFTWARE NAME & VERSION\r\nI PCX5 2.00\r\nU LAT LON DM\r\n\r\n"
+        "H IDNT   LATITUDE   LONGITUDE   DATE      TIME      ALT  DESCRIPTION         PROXIMITY SYMBOL\r\n";
+    return {
+        {"asc", ";* header\r\n  -0.12462,  51.50073, \"Big Ben\", \"Westminster\"\r\n   1.50000, -52.25000, \"Mill\"\r\n",
+         true},
+        {"mxf", "  50.71234,  -1.98765, \"Poole Quay\", \"QUAY\", \"Ferry, fuel\", ff0000, 23\r\n"
+                "  50.68000,  -1.95500, \"Old Harry\", \"WPT2\", \"\", ff0000, 22\r\n",
+         false},
+        {"wpt", wptHeader +
+                    "W 001        N5130.0000 W00007.5000 14-JUN-03 16:06:00    35 Home                       "
+                    "             0.00000E+00  2\r\n"
+                    "W BRIDGE     N5127.7279 W00018.0750 14-JUN-03 16:06:00 12345 Old bridge over the river, "
+                    "north bank a 0.25000E+02  2\r\n",
+         true},
+        {"txt", "Grid\tLat/Lon hddd.ddddd\r\n\r\n"
+                "Header\tName\tDescription\tType\tPosition\tAltitude\tDepth\tProximity\tDisplay Mode\tSymbol\r\n\r\n"
+                "Waypoint\t001\tHome\tUser Waypoint\tN51.50000 W0.12500\t35 m\t\t0 m\tSymbol & Name\tFlag\r\n"
+                "Waypoint\tBRIDGE\tOld bridge\tUser Waypoint\tN51.46213 W10.30125\t1234 m\t\t25 m\tName\tFlag\r\n",
+         true},
+    };
+}
+
+TEST_F(ProgramTest, ATextFileCutAnywhereGivesItsOwnValuesOrADataError) {
+    for (const WholeFile& file : WholeFiles()) {
+        openFile(writeFile(std::string("whole.") + file.extension, file.bytes));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << file.extension;
+        const std::vector<PoiEntry> whole(PoiTable.begin(), PoiTable.begin() + PoiCount);
+        for (std::size_t length = 1; length < file.bytes.size(); ++length) {
+            backend().messageBoxes.clear();
+            QuitRequested = false;
+            openFile(writeFile(std::string("cut.") + file.extension, file.bytes.substr(0, length)));
+            SCOPED_TRACE(std::string(file.extension) + " cut after " + std::to_string(length) + " bytes");
+            if (QuitRequested) {
+                EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
+                continue;
+            }
+            // Read without a report: every number read is the number in the whole file.
+            ASSERT_LE(static_cast<std::size_t>(PoiCount), whole.size());
+            for (int i = 1; i <= PoiCount; ++i) {
+                const PoiEntry& expected = whole[static_cast<std::size_t>(i - 1)];
+                EXPECT_EQ(Poi(i).latitude, expected.latitude);
+                EXPECT_EQ(Poi(i).longitude, expected.longitude);
+                EXPECT_EQ(Poi(i).altitude, expected.altitude);
+                EXPECT_EQ(Poi(i).proximity, expected.proximity);
+                if (file.symbolTold) {
+                    EXPECT_EQ(Poi(i).symbol, expected.symbol);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ProgramTest, ALastLineWithoutItsLineEndIsReadWhole) {
+    for (WholeFile file : WholeFiles()) {
+        file.bytes.resize(file.bytes.size() - 2);
+        openFile(writeFile(std::string("unended.") + file.extension, file.bytes));
+        EXPECT_TRUE(backend().messageBoxes.empty()) << file.extension;
+        EXPECT_EQ(PoiCount, 2) << file.extension;
+        // Editors strip trailing blanks: a waypoint record without its padding is whole too.
+        if (std::string_view(file.extension) == "wpt") {
+            openFile(writeFile("stripped.wpt", file.bytes.substr(0, file.bytes.rfind("12345") + 5)));
+            EXPECT_TRUE(backend().messageBoxes.empty());
+            EXPECT_EQ(Poi(2).altitude, 12345);
+        }
     }
 }
 
@@ -227,6 +379,46 @@ TEST_F(ProgramTest, ABinaryFileCutShortIsReportedOnceAndThePartialEntryLeftOut) 
         EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"}) << c.extension;
         EXPECT_NE(backend().messageBoxes.at(0).text.find("byte offset"), std::string::npos);
         EXPECT_EQ(PoiCount, 1) << c.extension;
+        EXPECT_TRUE(QuitRequested);
+    }
+}
+
+TEST_F(ProgramTest, ABinaryRecordWithoutAPositionIsADataErrorNamingIt) {
+    using test::Byte;
+    using test::Int32Bytes;
+    const auto overlay = [](std::int32_t longitude, std::int32_t latitude) {
+        return Byte(2) + Int32Bytes(18) + Int32Bytes(longitude) + Int32Bytes(latitude) + "Mill" + Byte(0);
+    };
+    const std::string pushpinHeader = std::string(12, '\0') + Int32Bytes(2) + std::string(16, '\0');
+    const auto pin = [](double latitude, double longitude) {
+        return Int32Bytes(1) + Byte(0) + test::DoubleBytes(latitude) + test::DoubleBytes(longitude) + Int32Bytes(0) +
+               Int32Bytes(0) + Byte(4) + std::string("M\0i\0l\0l\0", 8) + Byte(-1) + Byte(0);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* extension;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"ov2", overlay(-150000, 5150000) + overlay(2147483647, 5150000), "a longitude outside -180 to 180"},
+        {"ov2", overlay(-150000, 5150000) + overlay(0, -9000001), "a latitude outside -90 to 90"},
+        {"psp", pushpinHeader + pin(0.9, -0.026) + pin(nan, -0.026), "a latitude outside -90 to 90"},
+        {"psp", pushpinHeader + pin(0.9, -0.026) + pin(0.9, 1e300), "a longitude outside -180 to 180"},
+    };
+    for (const auto& c : cases) {
+        backend().messageBoxes.clear();
+        QuitRequested = false;
+        const std::string path = writeFile(std::string("far.") + c.extension, c.bytes);
+        openFile(path);
+        SCOPED_TRACE(c.says);
+        ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"}) << c.extension;
+        const std::string& text = backend().messageBoxes[0].text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("starting at byte offset ") +
+                            (std::string_view(c.extension) == "ov2" ? "18" : "72") + " has " + c.says),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(PoiCount, 1);
         EXPECT_TRUE(QuitRequested);
     }
 }

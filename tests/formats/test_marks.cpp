@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
 #include "formats/marks.hpp"
@@ -73,16 +74,14 @@ TEST_F(MarksTest, AnEmptyTableWritesAnEmptyFile) {
     EXPECT_TRUE(std::filesystem::exists(pathIn("out.mxf")));
 }
 
-TEST_F(MarksTest, CoordinatesAreRoundedOrStarred) {
-    AddMark(-180.0f, 1.234567f, "a");
-    AddMark(10000.0f, -1000.0f, "b");
-    AddMark(9999.99f, -999.99f, "c");
+TEST_F(MarksTest, CoordinatesAreRounded) {
+    AddMark(-90.0f, -180.0f, "a");
+    AddMark(1.234567f, 179.999999f, "b");
     AddMark(0.0f, -0.000001f, "d");
     EXPECT_EQ(written(),
-              "-180.00000,   1.23457, \"a\", \"WPT1\", \"\", ff0000, 23\r\n"
-              "**********,**********, \"b\", \"WPT2\", \"\", ff0000, 23\r\n"
-              "9999.99023,-999.98999, \"c\", \"WPT3\", \"\", ff0000, 23\r\n"
-              "   0.00000,   0.00000, \"d\", \"WPT4\", \"\", ff0000, 23\r\n");
+              " -90.00000,-180.00000, \"a\", \"WPT1\", \"\", ff0000, 23\r\n"
+              "   1.23457, 180.00000, \"b\", \"WPT2\", \"\", ff0000, 23\r\n"
+              "   0.00000,   0.00000, \"d\", \"WPT3\", \"\", ff0000, 23\r\n");
 }
 
 TEST_F(MarksTest, SymbolCodeComesFromTheChosenSymbol) {
@@ -121,14 +120,14 @@ TEST_F(MarksTest, ShortNamesAreCutToTenCharacters) {
     EXPECT_EQ(Poi(2).ident.str(), "NEW2");
 }
 
-TEST_F(MarksTest, AQuoteInANameIsWrittenUnchangedAndDoesNotReadBack) {
+TEST_F(MarksTest, AQuoteInANameIsWrittenAsAnApostropheAndReadsBack) {
     AddMark(1.0f, 2.0f, "The \"Bell\"", "B1");
-    const std::string line = "   1.00000,   2.00000, \"The \"Bell\"\", \"B1\", \"\", ff0000, 23";
+    const std::string line = "   1.00000,   2.00000, \"The 'Bell'\", \"B1\", \"\", ff0000, 23";
     EXPECT_EQ(written(), line + "\r\n");
 
     readMarks(line + "\r\n");
-    EXPECT_EQ(PoiCount, 0);
-    expectDataError(line);
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "The 'Bell'");
 }
 
 TEST_F(MarksTest, SavedThroughTheDriverWithTheCountLine) {
@@ -266,12 +265,13 @@ TEST_F(MarksTest, AMalformedLineStopsTheReadingAndKeepsEarlierMarks) {
 
 TEST_F(MarksTest, LineEndsAndLongLines) {
     // A bare LF reads like CR LF; a last line without an end is read too; only the
-    // first 256 characters of a line count.
-    const std::string tail(300, 'x');
-    readMarks("1,2,a,b,c,d,3\n4,5,e,f,g,h,6 " + tail + "\r\n7,8,\"" + std::string(260, 'q') + "\",j,k,l,9");
+    // first kLineBufferLength characters of a line count.
+    const std::string tail(kLineBufferLength + 300, 'x');
+    readMarks("1,2,a,b,c,d,3\n4,5,e,f,g,h,6 " + tail + "\r\n7,8,\"" + std::string(kLineBufferLength, 'q') +
+              "\",j,k,l,9");
     ASSERT_EQ(PoiCount, 2);
     EXPECT_EQ(Poi(2).symbol, 6);
-    // The third line's closing quote lies beyond the 256 characters kept.
+    // The third line's closing quote lies beyond the characters kept.
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
     EXPECT_NE(backend().messageBoxes[0].text.find("In record: 7,8,\"qqq"), std::string::npos);
 }

@@ -234,9 +234,15 @@ TEST_F(TomTomAsciiTest, ReportsEachMalformedLineAndStopsOrGoesOn) {
 }
 
 TEST_F(TomTomAsciiTest, OutOfRangeValueIsNotStoredButTheRestOfTheRecordIs) {
-    openAsc("200, 51.5, \"X\", \"Note\"\r\n-1.5, 95, \"Y\"\r\n");
-    ASSERT_EQ(backend().messageBoxes.size(), 2u);
-    ASSERT_EQ(PoiCount, 2);
+    openAsc("200, 51.5, \"X\", \"Note\"\r\n-1.5, 95, \"Y\"\r\n0, 1e999, \"Z\"\r\n-1e999, 1e39, \"W\"\r\n");
+    // A number beyond every floating-point range is out of range like any other.
+    ASSERT_EQ(backend().messageBoxes.size(), 5u);
+    for (const auto& box : backend().messageBoxes) EXPECT_EQ(box.title, "Data Error");
+    EXPECT_NE(backend().messageBoxes[2].text.find("Latitude value out of range"), std::string::npos)
+        << backend().messageBoxes[2].text;
+    ASSERT_EQ(PoiCount, 4);
+    EXPECT_EQ(Poi(3).name.str(), "Z");
+    EXPECT_EQ(Poi(4).name.str(), "W");
     EXPECT_EQ(Poi(1).longitude, 0.0f);
     EXPECT_EQ(Poi(1).latitude, 51.5f);
     EXPECT_EQ(Poi(1).name.str(), "X");

@@ -157,10 +157,7 @@ TEST_F(WaypointsTest, CoordinateForms) {
         {-33.86785f, 151.20732f, "S3352.0711", "E15112.4393"},
         // Minutes that round to 60 are not carried into the degrees.
         {0.99999994f, -0.99999994f, "N0060.0000", "W00060.0000"},
-        // No range checks; degrees too wide for their place become asterisks.
-        {100.25f, 1000.0f, "N**15.0000", "E***00.0000"},
-        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), "N*********",
-         "E**********"},
+        {90.0f, -180.0f, "N9000.0000", "W18000.0000"},
     };
     for (const auto& c : cases) AddAt(c.latitude, c.longitude);
     const auto records = writeRecords();
@@ -181,18 +178,21 @@ TEST_F(WaypointsTest, FormatDegMinPadsWithZerosAndFillsOverflowWithAsterisks) {
 }
 
 TEST_F(WaypointsTest, FieldsTooWideAndNames) {
+    // The columns that are not read back (proximity and symbol) still fill with
+    // asterisks; an altitude too wide for its column is not written at all (see
+    // the tests of values a file cannot hold).
     PoiEntry& wide = AddAt(0.0f, 0.0f, "A name that is longer than thirty-nine characters");
-    wide.altitude = 1234567;
+    wide.altitude = 99999;
     wide.symbol = 1000;
     wide.proximity = -2.0f;
     PoiEntry& indented = AddAt(0.0f, 0.0f, "  Indented");
-    indented.altitude = -99999;
+    indented.altitude = -9998;
     indented.symbol = 0;
     indented.proximity = 1.0e30f;
     const auto records = writeRecords();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].substr(54), "****** A name that is longer than thirty-nine -0.20000E+01***");
-    EXPECT_EQ(records[1].substr(54), "-99999   Indented" + std::string(29, ' ') + " 0.10000E+31  0");
+    EXPECT_EQ(records[0].substr(54), " 99999 A name that is longer than thirty-nine -0.20000E+01***");
+    EXPECT_EQ(records[1].substr(54), " -9998   Indented" + std::string(29, ' ') + " 0.10000E+31  0");
 }
 
 TEST_F(WaypointsTest, TraceLinesWhenTracingIsOn) {

@@ -89,7 +89,9 @@ TEST_F(FieldRules, RangeIsCheckedWhenTheFocusLeaves) {
         {ids::kGarminProximity, "0.0", true},   {ids::kGarminProximity, "-0.1", false},
         {ids::kGarminProximity, "3.4E38", true}, {ids::kGarminProximity, "1E39", false},
         {ids::kGarminProximity, "1.5E", false}, {ids::kGarminProximity, "", true},
-        {ids::kGarminAltitude, "-", true},      {ids::kGarminAltitude, "123456", true},  // no range
+        // The altitudes a waypoint record holds.
+        {ids::kGarminAltitude, "99999", true},  {ids::kGarminAltitude, "100000", false},
+        {ids::kGarminAltitude, "-9999", true},  {ids::kGarminAltitude, "-10000", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " \"" << c.text << "\"");
