@@ -69,7 +69,7 @@ void ScriptedBackend::CloseMainWindow() {
 void ScriptedBackend::ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                                      std::string_view title) {
     calls.emplace_back("ShowMessageBox");
-    messageBoxes.push_back({buttons, icon, defaultButton, std::string(text), std::string(title)});
+    messageBoxes.push_back({buttons, icon, defaultButton, std::string(text), std::string(title), {}});
 }
 
 void ScriptedBackend::ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton,

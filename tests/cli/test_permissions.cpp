@@ -88,7 +88,9 @@ TEST_F(PermissionTest, AFileOfAnotherUserIsNotReplaced) {
         const std::string output = path(c.name);
         MakeFile(output, c.mode);
         struct stat before {};
-        if (c.ownedByNobody) ASSERT_EQ(std::system(("chown nobody '" + output + "'").c_str()), 0);
+        if (c.ownedByNobody) {
+            ASSERT_EQ(std::system(("chown nobody '" + output + "'").c_str()), 0);
+        }
         ASSERT_EQ(::stat(output.c_str(), &before), 0);
         std::string errors;
         EXPECT_EQ(convertAsNobody(output, errors), kConvertFileError) << c.name;

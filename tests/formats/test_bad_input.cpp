@@ -137,7 +137,10 @@ TEST_P(EveryReaderTest, AFixtureCutAnywhereKeepsTheEntriesBeforeTheCut) {
     for (const std::string& file : fixtures) {
         const std::string bytes = readFile(file);
         ClearTable();
+        ClearRecordedFailure();
         append(bytes);
+        // A file refused whole (UTF-16 text, say) is refused at any length too.
+        if (RecordedFailure() == FailureKind::InputUnreadable) continue;
         const std::vector<std::string> whole = TableText();
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             ClearTable();
@@ -254,11 +257,11 @@ TEST_F(ProgramTest, UnicodeTextOfSixteenOrThirtyTwoBitsIsRefusedNamingTheEncodin
 }
 
 TEST_F(ProgramTest, ADeviceIsRefusedAndNeverReadForever) {
-    for (const char* extension : kReaders) {
+    for (const ReaderFormat& format : ReaderFormats()) {
         for (const char* device : {"/dev/zero", "/dev/urandom"}) {
             backend().messageBoxes.clear();
             // A link named like a file of the format, as a user might make one.
-            const std::string link = pathIn(std::string(device + 5) + "." + extension);
+            const std::string link = pathIn(std::string(device + 5) + "." + std::string(format.extension));
             std::filesystem::create_symlink(device, link);
             openFile(link);
             SCOPED_TRACE(link);
