@@ -15,6 +15,15 @@ add_test(NAME cli.pushpins.list COMMAND ${WMS_CONVERT} --list ${WMS_BINARY_FIXTU
 set_tests_properties(cli.pushpins.list PROPERTIES
   PASS_REGULAR_EXPRESSION "1  -0\\.12032   51\\.49745 [^\n]*\"Red Lion\" \"Pub\"\n +2  -0\\.14324   51\\.50891 [^\n]*\"bar!\"")
 
+# Pins west of Greenwich, flagged 2 with their longitudes stored negative, stay
+# west, and read back so from the overlay written from them.
+wms_cli_case(pushpins.west_to_ov2 0
+  ARGS ${WMS_BINARY_FIXTURES}/pushpins/tennessee.psp ${WMS_CLI_OUT}/tennessee.ov2
+  LOG "\n6 POI entries written\n$" SETUP pushpins_west)
+wms_cli_case(pushpins.west_read_back 0 REQUIRES pushpins_west
+  ARGS --list ${WMS_CLI_OUT}/tennessee.ov2
+  LOG "\n     1 -86\\.774[45][0-9]   36\\.16270 [^\n]*\"Riverfront Park\" \"\"\n(     [2-5] -[89][0-9]\\.[0-9]+   3[56]\\.[0-9]+ [^\n]*\n)+     6 -87\\.03530   35\\.61510 [^\n]*\"Duck River Bridge\" \"\"\n$")
+
 # Writing an overlay read from an overlay gives the same bytes, and the symbol
 # bitmap lands beside it. The output folder starts empty so that the bitmap is
 # placed by this run.
