@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/number_read.hpp"
@@ -54,10 +57,19 @@ unsigned char FoldCase(char c) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
-// The name without leading and trailing blanks.
+// The name without leading and trailing blanks. The padding of a name field
+// is passed over eight bytes at a time: most of a field is padding.
 std::string_view NameKey(const PoiEntry& entry) {
-    std::string_view name = entry.name.view();
-    std::size_t first = 0, last = name.size();
+    const std::string_view name = entry.name.view();
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    std::size_t last = name.size();
+    while (last >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + last - 8, 8);
+        if (word != kEightBlanks) break;
+        last -= 8;
+    }
+    std::size_t first = 0;
     while (first < last && IsBlankByte(name[first])) ++first;
     while (last > first && IsBlankByte(name[last - 1])) --last;
     return name.substr(first, last - first);
@@ -69,16 +81,6 @@ bool SameName(std::string_view a, std::string_view b) {
         if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     }
     return true;
-}
-
-// Byte order of the case-folded names.
-bool NameBefore(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldCase(a[i]), cb = FoldCase(b[i]);
-        if (ca != cb) return ca < cb;
-    }
-    return a.size() < b.size();
 }
 
 // FNV-1a of the case-folded name: names that compare equal hash equal.
@@ -106,13 +108,15 @@ std::size_t KeepIf(std::span<PoiEntry> entries, Keep keep) {
 
 // ---------------------------------------------------------------- duplicates
 
-// The cells of a grid over the space around the unit sphere. A cell is twice as
-// wide as the reach of the tolerance, so the points within reach of a point lie
-// in at most two cells along each axis: at most eight cells to look in, wherever
-// the point is, the poles and the 180 meridian included.
+// The cells of a grid over the space around the unit sphere. A cell is four
+// times as wide as the reach of the tolerance, so the points within reach of a
+// point lie in at most two cells along each axis, and in one alone when the point
+// is not near the cell's sides: at most eight cells to look in and on average
+// about three and a half, wherever the point is, the poles and the 180 meridian
+// included.
 class CellGrid {
 public:
-    explicit CellGrid(double reach) : reach_(reach), width_(2.0 * reach) {}
+    explicit CellGrid(double reach) : reach_(reach), width_(4.0 * reach) {}
 
     std::int64_t cellOf(double coordinate) const { return static_cast<std::int64_t>(std::floor(coordinate / width_)); }
     // The first and last cell along one axis that points within reach of the
@@ -141,14 +145,17 @@ std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z, std::uint6
 
 // The entries kept so far, chained per key: an open-addressing map from a key to
 // the last kept entry with that key, and each kept entry's link to the one before.
+// A slot holds the key's high half only (the low bits chose the slot): two keys
+// that meet in one slot only cost comparisons. Both arrays are asked for in huge
+// pages where the system has them, since every look-up lands somewhere at random.
 class KeptIndex {
 public:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     struct Kept {
         UnitVector position;
-        std::size_t entry;  // position of the kept entry in the run
-        std::size_t next;   // the kept entry before it with the same key, or kNone
+        std::uint32_t entry;  // position of the kept entry in the run
+        std::uint32_t next;   // the kept entry before it with the same key, or kNone
     };
 
     explicit KeptIndex(std::size_t capacity) {
@@ -160,29 +167,33 @@ public:
     }
 
     // The last kept entry with this key, or kNone.
-    std::size_t first(std::uint64_t key) const {
+    std::uint32_t first(std::uint64_t key) const {
+        const auto tag = static_cast<std::uint32_t>(key >> 32);
         for (std::size_t i = key & mask_;; i = (i + 1) & mask_) {
             if (slots_[i].head == kNone) return kNone;
-            if (slots_[i].key == key) return slots_[i].head;
+            if (slots_[i].tag == tag) return slots_[i].head;
         }
     }
-    const Kept& operator[](std::size_t k) const { return kept_[k]; }
+    const Kept& operator[](std::uint32_t k) const { return kept_[k]; }
+    // Asks for the slot of a key to be brought into the cache.
+    void prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
 
-    void add(std::uint64_t key, const UnitVector& position, std::size_t entry) {
+    void add(std::uint64_t key, const UnitVector& position, std::uint32_t entry) {
+        const auto tag = static_cast<std::uint32_t>(key >> 32);
         std::size_t i = key & mask_;
-        while (slots_[i].head != kNone && slots_[i].key != key) i = (i + 1) & mask_;
+        while (slots_[i].head != kNone && slots_[i].tag != tag) i = (i + 1) & mask_;
         kept_.push_back({position, entry, slots_[i].head});
-        slots_[i] = {key, kept_.size() - 1};
+        slots_[i] = {tag, static_cast<std::uint32_t>(kept_.size() - 1)};
     }
 
 private:
     struct Slot {
-        std::uint64_t key;
-        std::size_t head;
+        std::uint32_t tag;
+        std::uint32_t head;
     };
-    std::vector<Slot> slots_;
+    std::vector<Slot, TableAllocator<Slot>> slots_;
     std::size_t mask_ = 0;
-    std::vector<Kept> kept_;
+    std::vector<Kept, TableAllocator<Kept>> kept_;
 };
 
 }  // namespace
@@ -192,6 +203,7 @@ double GreatCircleMetres(double latitude1, double longitude1, double latitude2, 
 }
 
 std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyName) {
+    if (entries.size() >= KeptIndex::kNone) throw std::length_error("too many entries to compare");
     // Points within `metres` of each other are within this chord of each other
     // on the unit sphere. The reach adds room for rounding in the vectors (and
     // stays above 0, so that a tolerance of 0 still finds equal positions).
@@ -200,30 +212,65 @@ std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyN
     const CellGrid grid(reach);
     KeptIndex index(entries.size());
 
-    return KeepIf(entries, [&](const PoiEntry& entry, std::size_t position) {
-        if (!HasPosition(entry)) return true;
-        const UnitVector point = PositionOf(entry);
-        const std::string_view name = anyName ? std::string_view{} : NameKey(entry);
-        const std::uint64_t nameHash = anyName ? 0 : NameHash(name);
-        const auto xs = grid.span(point.x), ys = grid.span(point.y), zs = grid.span(point.z);
+    // What an entry is looked up by: its point, name and the keys of the cells
+    // to look in. Found a few entries ahead, so that the slots of those keys
+    // are fetched from memory while the entries before are compared.
+    struct Lookup {
+        bool hasPosition = false;
+        UnitVector point{};
+        std::string_view name;
+        std::uint64_t ownKey = 0;
+        std::array<std::uint64_t, 8> keys{};
+        std::size_t keyCount = 0;
+    };
+    const auto prepare = [&](const PoiEntry& entry, Lookup& lookup) {
+        lookup.hasPosition = HasPosition(entry);
+        if (!lookup.hasPosition) return;
+        lookup.point = PositionOf(entry);
+        lookup.name = anyName ? std::string_view{} : NameKey(entry);
+        const std::uint64_t nameHash = anyName ? 0 : NameHash(lookup.name);
+        const UnitVector& p = lookup.point;
+        lookup.ownKey = CellKey(grid.cellOf(p.x), grid.cellOf(p.y), grid.cellOf(p.z), nameHash);
+        const auto xs = grid.span(p.x), ys = grid.span(p.y), zs = grid.span(p.z);
+        lookup.keyCount = 0;
         for (std::int64_t x = xs[0]; x <= xs[1]; ++x) {
             for (std::int64_t y = ys[0]; y <= ys[1]; ++y) {
                 for (std::int64_t z = zs[0]; z <= zs[1]; ++z) {
-                    for (std::size_t k = index.first(CellKey(x, y, z, nameHash)); k != KeptIndex::kNone;
-                         k = index[k].next) {
-                        const KeptIndex::Kept& other = index[k];
-                        if (MetresBetween(point, other.position) <= metres &&
-                            (anyName || SameName(name, NameKey(entries[other.entry])))) {
-                            return false;
-                        }
-                    }
+                    const std::uint64_t key = CellKey(x, y, z, nameHash);
+                    lookup.keys[lookup.keyCount++] = key;
+                    index.prefetch(key);
                 }
             }
         }
-        index.add(CellKey(grid.cellOf(point.x), grid.cellOf(point.y), grid.cellOf(point.z), nameHash), point,
-                  position);
-        return true;
-    });
+    };
+    const auto isDuplicate = [&](const Lookup& lookup) {
+        for (std::size_t i = 0; i < lookup.keyCount; ++i) {
+            for (std::uint32_t k = index.first(lookup.keys[i]); k != KeptIndex::kNone; k = index[k].next) {
+                const KeptIndex::Kept& other = index[k];
+                if (MetresBetween(lookup.point, other.position) <= metres &&
+                    (anyName || SameName(lookup.name, NameKey(entries[other.entry])))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    // Entries at and after the one being decided have not been moved yet, so
+    // the lookups prepared ahead still see them where they were.
+    constexpr std::size_t kAhead = 16;
+    std::array<Lookup, kAhead> ahead;
+    for (std::size_t i = 0; i < std::min(kAhead, entries.size()); ++i) prepare(entries[i], ahead[i]);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Lookup lookup = ahead[i % kAhead];
+        if (i + kAhead < entries.size()) prepare(entries[i + kAhead], ahead[i % kAhead]);
+        if (lookup.hasPosition && isDuplicate(lookup)) continue;
+        if (lookup.hasPosition) index.add(lookup.ownKey, lookup.point, static_cast<std::uint32_t>(kept));
+        if (kept != i) entries[kept] = entries[i];
+        ++kept;
+    }
+    return kept;
 }
 
 std::size_t KeepInBox(std::span<PoiEntry> entries, const GeoBox& box) {
@@ -254,10 +301,20 @@ void SortEntries(std::span<PoiEntry> entries, SortKey key) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
 
     if (key == SortKey::kName) {
-        std::vector<std::string_view> names(entries.size());
-        for (std::size_t i = 0; i < names.size(); ++i) names[i] = NameKey(entries[i]);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return NameBefore(names[a], names[b]); });
+        // The names, case-folded once, side by side in one block: the sort then
+        // compares plain bytes that lie close together.
+        std::string folded;
+        std::vector<std::pair<std::size_t, std::size_t>> names(entries.size());  // start and length in folded
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string_view name = NameKey(entries[i]);
+            names[i] = {folded.size(), name.size()};
+            for (const char c : name) folded += static_cast<char>(FoldCase(c));
+        }
+        const auto nameOf = [&](std::size_t i) { return std::string_view(folded).substr(names[i].first, names[i].second); };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            // string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
+            return nameOf(a) < nameOf(b);
+        });
     } else {
         std::vector<float> values(entries.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
