@@ -1,5 +1,7 @@
 // MapSource text: tab-separated waypoint lines, the grid line and the reports.
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,44 @@ TEST_F(MapSourceTest, PositionsInDegreesAndMinutesAreReadStrictly) {
         const std::string line = Waypoint(c.position);
         EXPECT_EQ(backend().messageBoxes[0].text, "Data format error\r\rIn record: " + line.substr(0, line.size() - 2) +
                                                       "\rCorrect format is: " + c.hint);
+    }
+}
+
+// GPSBabel, as a peer, writes MapSource text in each of the three grids; the
+// positions read back are the ones it was given, to the precision it writes
+// (0.001 degree, 0.001 minute, 0.001 second).
+TEST_F(MapSourceTest, ReadsWhatGpsbabelWritesInEachGrid) {
+    if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpsbabel not installed";
+    struct Point {
+        const char* name;
+        double latitude, longitude;
+    } points[] = {
+        // In name order: GPSBabel writes the waypoints sorted by name.
+        {"Castle", 50.492603, 12.105430}, {"Ferry", -0.01, -0.5},
+        {"Harbour", -33.855760, 151.214850}, {"Light", 40.689200, -74.044517},
+    };
+    std::string csv = "lat,lon,name\n";
+    for (const Point& p : points) csv += std::to_string(p.latitude) + "," + std::to_string(p.longitude) + "," + p.name + "\n";
+    const std::string in = writeFile("points.csv", csv);
+    const struct {
+        const char* grid;
+        double tolerance;  // what GPSBabel's rounding leaves, and the table's single precision (8e-6 at 151)
+    } grids[] = {{"ddd", 5e-4 + 8e-6}, {"dmm", 1e-3 / 120 + 8e-6}, {"dms", 1e-3 / 7200 + 8e-6}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.grid);
+        const std::string out = pathIn(std::string(g.grid) + ".txt");
+        const std::string command =
+            "gpsbabel -i unicsv -f '" + in + "' -o garmin_txt,grid=" + g.grid + " -F '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        readFresh(readFile(out));
+        EXPECT_TRUE(backend().messageBoxes.empty());
+        ASSERT_EQ(PoiCount, static_cast<int>(std::size(points)));
+        for (int i = 1; i <= PoiCount; ++i) {
+            const Point& p = points[i - 1];
+            EXPECT_EQ(Poi(i).ident.str(), p.name);
+            EXPECT_NEAR(Poi(i).latitude, p.latitude, g.tolerance) << p.name;
+            EXPECT_NEAR(Poi(i).longitude, p.longitude, g.tolerance) << p.name;
+        }
     }
 }
 
