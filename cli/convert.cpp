@@ -14,7 +14,7 @@
 #include "cli/filters.hpp"
 #include "driver/driver.hpp"
 #include "driver/reset.hpp"
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
@@ -190,6 +190,24 @@ void ApplySettings(const Options& o) {
     }
 }
 
+// The exit status that tells a script what went wrong.
+int ExitStatusOf(FailureKind failure) {
+    switch (failure) {
+        case FailureKind::None:
+            return kConvertDone;
+        case FailureKind::DataError:
+        case FailureKind::StorageLimit:
+        case FailureKind::ProgramError:
+            return kConvertDataError;
+        case FailureKind::UnsupportedType:
+            return kConvertUsageError;
+        case FailureKind::InputUnreadable:
+        case FailureKind::OutputUnwritable:
+            return kConvertFileError;
+    }
+    return kConvertFileError;
+}
+
 std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
 
 void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
@@ -237,9 +255,8 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
         } else {
             AppendCommand();
         }
-        if (InputFailed()) return kConvertFileError;
-        // A data error or the storage limit ends the run as it ends the window: nothing is saved.
-        if (QuitRequested) return kConvertDataError;
+        // Any failure ends the run here: nothing is saved.
+        if (RecordedFailure() != FailureKind::None) return ExitStatusOf(RecordedFailure());
     }
 
     ApplyFilters(filters);
@@ -250,7 +267,7 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
     }
     console.queuePath(output);
     SaveCommand();
-    return OutputFailed() ? kConvertFileError : kConvertDone;
+    return ExitStatusOf(RecordedFailure());
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void ReadMapSourceText() {
         } else if (record.starts_with(kGridKind)) {
             form = FormOfGridLine(record);
             if (form == nullptr) {
-                DataErrorReport(kFormatError, "Unsupported Coordinate system ", kAcceptedGrids, record);
+                DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", kAcceptedGrids, record);
                 return;
             }
         }

@@ -42,6 +42,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string Write(const char* name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
     std::filesystem::path dir_;
 };
 
@@ -94,10 +98,6 @@ std::string AsciiFile(const std::vector<std::string>& lines) {
     return text;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The names of the entries a --list run printed, in order.
 std::vector<std::string> ListedNames(const std::string& listing) {
     std::vector<std::string> names;
@@ -147,7 +147,7 @@ TEST_F(ConvertTest, FilterValuesAreCheckedBeforeAnythingIsRead) {
 TEST_F(ConvertTest, FiltersRunInTheOrderGivenWithOneLogLineEach) {
     const std::string in = path("in.asc"), out = path("out.asc");
     // 1 and 2 are 11 m apart, 3 is 22 m from 1 across no border, 4 is far away.
-    WriteBytes(in, AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "  -0.12000,  51.50010, \"Alpha\"",
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "  -0.12000,  51.50010, \"Alpha\"",
                               "  -0.12000,  51.50020, \"zed\"", "   2.35000,  48.85000, \"Paris\""}));
     struct Case {
         std::vector<std::string> filters;
@@ -187,7 +187,7 @@ TEST_F(ConvertTest, FiltersRunInTheOrderGivenWithOneLogLineEach) {
 
 TEST_F(ConvertTest, FiltersThatLeaveNothingSaveTheFormatsEmptyFile) {
     const std::string in = path("in.asc");
-    WriteBytes(in, AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\""}));
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\""}));
     for (const char* name : {"empty.ov2", "empty.asc", "empty.wpt", "empty.mxf", "empty.csv"}) {
         const std::string out = path(name);
         const ConvertRun run = Convert({"--within", "0,0,10", in, out});
@@ -205,12 +205,43 @@ TEST_F(ConvertTest, FiltersThatLeaveNothingSaveTheFormatsEmptyFile) {
 
 TEST_F(ConvertTest, ListShowsTheFilteredTable) {
     const std::string in = path("in.asc");
-    WriteBytes(in, AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\"",
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\"",
                               " 179.99990,   0.00000, \"East\"", "-179.99990,   0.00000, \"West\""}));
     const ConvertRun run = Convert({"--list", "--bbox=-1,179,1,-179", "--sort", "lon", in});
     ASSERT_EQ(run.status, kConvertDone) << run.err;
     EXPECT_EQ(ListedNames(run.out), (std::vector<std::string>{"West", "East"}));
     EXPECT_NE(run.out.find("--bbox -1,179,1,-179: 2 POI entries removed, 2 left\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
+    std::string full;
+    for (int i = 0; i <= 10000; ++i) full += "-1.5, 51.5, \"P\"\r\n";
+    const std::string good = Write("good.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    const std::string malformed = Write("bad.asc", ";* header\r\n-1.5 51.5 \"No commas\"\r\n");
+    const std::string tooMany = Write("many.asc", full);
+    const std::string out = path("out.csv");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errorStart;  // standard error begins with this
+    } cases[] = {
+        {{good, out}, kConvertDone, ""},
+        {{malformed, out}, kConvertDataError, malformed + ":2: Data Error: No comma separators\n"},
+        {{good, malformed, out}, kConvertDataError, malformed + ":2: Data Error: "},
+        {{tooMany, out}, kConvertDataError, tooMany + ":10001: Storage limit: Too many POI entries"},
+        {{path("missing.asc"), out}, kConvertFileError, "File Error: Cannot open " + path("missing.asc")},
+        {{good, path("no/such/folder/out.csv")}, kConvertFileError, "File Error: Cannot create"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(out);
+        const ConvertRun run = Convert(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.substr(0, c.errorStart.size()), c.errorStart);
+        if (c.errorStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(std::filesystem::exists(out), c.status == kConvertDone) << c.args.front();
+    }
 }
 
 }  // namespace
