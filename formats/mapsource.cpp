@@ -199,26 +199,19 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
 }
 
 void ReadMapSourceText() {
-    InputFile in;
-    if (!in.open()) return;
     // A grid line sets how the positions of the waypoint lines after it are written.
     const GridForm* form = &kGridForms[0];
-    std::string line;
-    while (in.readLine(line)) {
-        if (line.empty()) continue;
-        line.resize(kLineBufferLength, ' ');
-        const std::string_view record = line;
-        if (record.starts_with(kWaypointKind)) {
-            if (!ReadWaypointLine(record, *form)) return;
-        } else if (record.starts_with(kGridKind)) {
+    ReadTextLines(LinePadding::ToBuffer, [&form](std::string_view record) {
+        if (record.starts_with(kWaypointKind)) return ReadWaypointLine(record, *form);
+        if (record.starts_with(kGridKind)) {
             form = FormOfGridLine(record);
             if (form == nullptr) {
                 DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", kAcceptedGrids, record);
-                return;
+                return false;
             }
         }
-        // Every other line (header, datum, routes, tracks, lower-case kinds) is ignored.
-    }
+        return true;  // every other line (header, datum, routes, tracks, lower-case kinds) is ignored
+    });
 }
 
 }  // namespace wms

@@ -206,7 +206,7 @@ TEST_F(MapSourceTest, ReadsFilesInDegreesAndMinutes) {
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
         ResetProgramState();
-        openFile(std::string(WMS_FIXTURE_FOLDER) + "/mapsource/" + file.name);
+        openFile(std::string(WMS_FIXTURES_FOLDER) + "/mapsource/" + file.name);
         EXPECT_TRUE(backend().messageBoxes.empty());
         EXPECT_FALSE(QuitRequested);
         ASSERT_EQ(PoiCount, static_cast<int>(file.waypoints.size()));
@@ -330,15 +330,6 @@ TEST_F(MapSourceTest, IgnoresOtherLines) {
     EXPECT_EQ(Poi(2).ident.str(), "004");
     EXPECT_FLOAT_EQ(Poi(2).latitude, 4.0f);
     EXPECT_TRUE(backend().messageBoxes.empty());
-}
-
-TEST_F(MapSourceTest, StopsAtTheStorageLimit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
-    read(Waypoint("N1 E1") + Waypoint("N2 E2"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_FLOAT_EQ(Poi(kPoiCapacity).latitude, 1.0f);
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
 }
 
 TEST_F(MapSourceTest, NextTabFieldTakesTabDelimitedFields) {

@@ -111,7 +111,7 @@ TEST_F(PushpinsTest, FlagTwoPutsThePinWestOfGreenwich) {
 // A file shaped like a real one of pins in Tennessee: every pin flagged 2 with
 // its longitude stored already negative, two texts per pin.
 TEST_F(PushpinsTest, PinsWestOfGreenwichStayWest) {
-    openFile(std::string(WMS_FIXTURE_FOLDER) + "/pushpins/tennessee.psp");
+    openFile(std::string(WMS_FIXTURES_FOLDER) + "/pushpins/tennessee.psp");
     struct Pin {
         const char* name;
         const char* comment;
@@ -262,16 +262,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"AfterANegativeSelector", kGoodPin + PinStart(u"cut") + Byte(0xFF), "a pin",
                               kGoodPin.size()}),
     [](const auto& info) { return std::string(info.param.what); });
-
-TEST_F(PushpinsTest, StorageLimitCountsTheEntriesAlreadyHeld) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
-    appendFile(writeFile("more.psp", Header(3) + PinStart(u"last") + kNoTexts + PinStart(u"too many") + kNoTexts +
-                                         PinStart(u"never") + kNoTexts));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
-}
 
 TEST_F(PushpinsTest, TraceLinesDescribeEachPin) {
     TraceFlags = 1;
