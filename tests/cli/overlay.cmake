@@ -21,7 +21,7 @@ wms_cli_case(pushpins.list 0 ARGS --list ${WMS_FIXTURES}/pushpins/two_pins.psp
 # Pins west of Greenwich, flagged 2 with their longitudes stored negative, stay
 # west, and read back so from the overlay written from them.
 wms_cli_case(pushpins.west_to_ov2 0
-  ARGS ${WMS_BINARY_FIXTURES}/pushpins/tennessee.psp ${WMS_CLI_OUT}/tennessee.ov2
+  ARGS ${WMS_FIXTURES}/pushpins/tennessee.psp ${WMS_CLI_OUT}/tennessee.ov2
   LOG "\n6 POI entries written\n$" SETUP pushpins_west)
 wms_cli_case(pushpins.west_read_back 0 REQUIRES pushpins_west
   ARGS --list ${WMS_CLI_OUT}/tennessee.ov2
