@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <stdexcept>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/filters.hpp"
 #include "driver/driver.hpp"
 #include "driver/reset.hpp"
 #include "core/failure.hpp"
@@ -36,6 +40,7 @@ struct Options {
     std::vector<std::string> files;
     bool ascGrid = false;
     bool list = false;
+    bool dedupeAnyName = false;
     std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
@@ -44,6 +49,73 @@ struct Options {
 struct UsageError {
     std::string message;
 };
+
+// One filter of the command line, ready to run over the table.
+struct TableFilter {
+    std::string label;                                  // the option as given, for its log line
+    std::function<std::size_t(std::span<PoiEntry>)> run;  // returns how many entries it kept
+};
+
+// The filter options, in the order given on the command line. Their values are
+// checked here, before anything is read.
+std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
+    std::vector<TableFilter> filters;
+    std::map<const CLI::Option*, std::size_t> uses;  // occurrences of each option taken so far
+    for (const CLI::Option* option : app.parse_order()) {
+        const std::string& name = option->get_name();
+        if (name != "--dedupe" && name != "--bbox" && name != "--within" && name != "--sort") continue;
+        const std::string value = option->results().at(uses[option]++);
+        std::string label = name + " " + value;
+        if (name == "--dedupe") {
+            const auto metres = ParseDistance(value);
+            if (!metres) throw UsageError{"--dedupe takes a distance in metres, 0 or more"};
+            if (anyName) label += " --dedupe-any-name";
+            filters.push_back({label, [m = *metres, anyName](std::span<PoiEntry> e) {
+                                   return DropDuplicates(e, m, anyName);
+                               }});
+        } else if (name == "--bbox") {
+            const auto box = ParseBox(value);
+            if (!box) {
+                throw UsageError{"--bbox takes SOUTH,WEST,NORTH,EAST in degrees: latitudes -90 to 90 with SOUTH "
+                                 "not above NORTH, longitudes -180 to 180"};
+            }
+            filters.push_back({label, [b = *box](std::span<PoiEntry> e) { return KeepInBox(e, b); }});
+        } else if (name == "--within") {
+            const auto circle = ParseCircle(value);
+            if (!circle) {
+                throw UsageError{"--within takes LAT,LON,KM: a latitude -90 to 90, a longitude -180 to 180 and a "
+                                 "distance in kilometres, 0 or more"};
+            }
+            filters.push_back({label, [c = *circle](std::span<PoiEntry> e) { return KeepWithin(e, c); }});
+        } else {
+            const auto key = ParseSortKey(value);
+            if (!key) throw UsageError{"--sort takes name, lat or lon"};
+            filters.push_back({label, [k = *key](std::span<PoiEntry> e) {
+                                   SortEntries(e, k);
+                                   return e.size();
+                               }});
+        }
+    }
+    if (anyName && app.count("--dedupe") == 0) throw UsageError{"--dedupe-any-name is given without --dedupe"};
+    return filters;
+}
+
+// Runs each filter over the whole table in turn, with one log line each.
+void ApplyFilters(const std::vector<TableFilter>& filters) {
+    for (const TableFilter& filter : filters) {
+        const std::size_t before = static_cast<std::size_t>(PoiCount);
+        const std::size_t kept = before == 0 ? 0 : filter.run(std::span<PoiEntry>(&Poi(1), before));
+        // The kept entries stand at the front; the table is cut after them.
+        if (kept == 0) {
+            ClearTable();
+        } else {
+            PoiCount = static_cast<std::int32_t>(kept);
+        }
+        std::string line = filter.label + ": " + std::to_string(before - kept) + " POI entries removed, ";
+        line += kept == 0 ? std::string("none left") : std::to_string(kept) + " left";
+        AppendToMessageLog(line);
+    }
+}
 
 // Thrown by --formats during parsing, as --version is, so that it needs no files.
 struct CallForFormats {};
@@ -148,7 +220,9 @@ void PrintFormatTable(std::ostream& out) {
 
 std::string Footer() {
     return "\nThe first INPUT is opened (the table starts empty), every further INPUT is appended, and the\n"
-           "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format.\n\n" +
+           "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format.\n"
+           "The filters (--dedupe, --bbox, --within, --sort) run over the whole table after every INPUT is\n"
+           "read and before the save, in the order given, each logging how many entries it removed.\n\n" +
            FormatList() +
            "\nExit status:\n"
            "  0  done\n"
@@ -261,7 +335,8 @@ void ListTable(std::ostream& out) {
     }
 }
 
-int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) {
+int Convert(const Options& options, const std::vector<TableFilter>& filters, ConsoleBackend& console,
+            std::ostream& out) {
     std::vector<std::string> inputs = options.files;
     std::string output;
     if (!options.list) {
@@ -284,6 +359,8 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
         // Any failure ends the run here: nothing is saved.
         if (RecordedFailure() != FailureKind::None) return ExitStatusOf(RecordedFailure());
     }
+
+    ApplyFilters(filters);
 
     if (options.list) {
         ListTable(out);
@@ -354,6 +431,22 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
                        " characters, stored as the first " + std::to_string(decltype(maptech.prefix)::kLength) +
                        "; default " + maptech.prefix.str() + ")");
+    // Filters: each may be given more than once; they run in the order given.
+    app.add_option("--dedupe", "Drop entries within METRES of an entry kept before them that carry the same name "
+                               "(blanks around it and letter case ignored)")
+        ->type_name("METRES")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--dedupe-any-name", o.dedupeAnyName, "With --dedupe: drop entries near a kept one whatever their names");
+    app.add_option("--bbox", "Keep the entries inside the box, in degrees (WEST above EAST crosses the 180 meridian)")
+        ->type_name("SOUTH,WEST,NORTH,EAST")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--within", "Keep the entries within KM kilometres of the point LAT,LON (degrees)")
+        ->type_name("LAT,LON,KM")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--sort", "Order the entries by name (blanks around it and letter case ignored), lat or lon; "
+                             "equal ones stay in their order")
+        ->type_name("name|lat|lon")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
     try {
         app.parse(argc, argv);
@@ -376,7 +469,7 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     SetMessageLogListener([&out](std::string_view line) { out << line << '\n'; });
     int status = kConvertDone;
     try {
-        status = Convert(o, console, out);
+        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out);
     } catch (const UsageError& e) {
         err << "waymarkshift-convert: " << e.message << "\nRun with --help for usage.\n";
         status = kConvertUsageError;

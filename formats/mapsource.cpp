@@ -1,7 +1,9 @@
 #include "formats/mapsource.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/file_io.hpp"
@@ -15,7 +17,7 @@ namespace {
 
 constexpr std::string_view kWaypointKind = "Waypoint";
 constexpr std::string_view kGridKind = "Grid";
-constexpr std::string_view kSupportedGrid = "Lat/Lon hddd.ddddd";  // columns 6 to 23 of the grid line
+constexpr std::size_t kGridNameColumn = 5;  // 0-based: the grid's name starts in column 6
 constexpr std::size_t kIdentLength = 10;
 constexpr std::size_t kNameLength = 39;
 
@@ -32,6 +34,41 @@ constexpr std::string_view kReadFieldsHint = "Fields up to Proximity, each ended
 static_assert(kReadFieldsHint.size() <= 60, "the data error report shows hints of up to 60 characters");
 
 std::size_t TabsIn(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')); }
+// The grids a file may be written in: how positions are written after the grid
+// line. A file without a grid line is read in decimal degrees.
+enum class Grid {
+    kDegrees,                // N51.50000 W0.12500
+    kDegreesMinutes,         // N50 29.556188732 E12 06.325848140
+    kDegreesMinutesSeconds,  // N50 29 33.4 E12 06 19.6
+};
+
+struct GridForm {
+    Grid grid;
+    std::string_view name;  // as the grid line names it; anything after it is not examined
+    std::string_view latitudeHint, longitudeHint;
+};
+
+// The degree sign is byte B0 (hexadecimal), as the files are written.
+constexpr GridForm kGridForms[] = {
+    {Grid::kDegrees, "Lat/Lon hddd.ddddd", "Latitude value as Hddd.ddddd", "Longitude value as Hddd.ddddd"},
+    {Grid::kDegreesMinutes, "Lat/Lon hddd\xB0mm.mmm'", "Latitude value as Hddd mm.mmm",
+     "Longitude value as Hddd mm.mmm"},
+    {Grid::kDegreesMinutesSeconds, "Lat/Lon hddd\xB0mm'ss.s\"", "Latitude value as Hddd mm ss.s",
+     "Longitude value as Hddd mm ss.s"},
+};
+constexpr std::string_view kAcceptedGrids = "Grid Lat/Lon hddd.ddddd, hddd\xB0mm.mmm' or hddd\xB0mm'ss.s\"";
+
+// The form named by a grid line, or nullptr for a grid this reader does not know.
+// A file saved again as UTF-8 writes the degree sign as two bytes: it names the
+// same grid.
+const GridForm* FormOfGridLine(std::string_view record) {
+    std::string name(record.substr(std::min(kGridNameColumn, record.size())));
+    if (const auto sign = name.find("\xC2\xB0"); sign != std::string::npos) name.erase(sign, 1);
+    for (const GridForm& form : kGridForms) {
+        if (name.starts_with(form.name)) return &form;
+    }
+    return nullptr;
+}
 
 // A hemisphere letter followed by free-form decimal degrees ("N51.50000"). The
 // letter `negative` gives a negative value, any other character a positive one.
@@ -39,9 +76,88 @@ std::optional<float> ReadHemisphereDegrees(std::string_view text, char negative)
     return HemisphereValue(ReadFreeDecimal(text.substr(1)), text[0], negative);
 }
 
+// The blank-separated words of a text, at most `Max` of them; false when it holds more.
+template <std::size_t Max>
+bool SplitWords(std::string_view text, std::array<std::string_view, Max>& words, std::size_t& count) {
+    count = 0;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string_view::npos) {
+        if (count == Max) return false;
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        words[count++] = text.substr(at, end - at);
+        at = end;
+    }
+    return true;
+}
+
+// Minutes and seconds are written without a sign; minutes are whole when
+// seconds follow them.
+std::optional<double> UnsignedNumber(std::string_view text, bool whole) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+    if (!whole) return ParseDecimal(text);
+    const auto value = ParseWhole(text);
+    return value ? std::optional<double>(*value) : std::nullopt;
+}
+
+// One coordinate in degrees and minutes ("N50", "29.556") or degrees, minutes
+// and seconds ("E12", "06", "19.6"): a hemisphere letter (`positive` or
+// `negative`, either case) and whole degrees, then minutes below 60 (whole when
+// seconds follow) and seconds below 60.
+std::optional<float> ReadSexagesimal(std::span<const std::string_view> parts, char positive, char negative) {
+    const std::string_view first = parts[0];
+    if (first.size() < 2 || first.find_first_not_of("0123456789", 1) != std::string_view::npos) return std::nullopt;
+    const char letter = static_cast<char>(first[0] & ~0x20);  // upper case
+    if (letter != positive && letter != negative) return std::nullopt;
+    const auto degrees = ParseWhole(first.substr(1));
+    if (!degrees) return std::nullopt;
+    double value = *degrees;
+    const bool seconds = parts.size() == 3;
+    const auto minutes = UnsignedNumber(parts[1], seconds);
+    if (!minutes || !(*minutes < 60)) return std::nullopt;
+    value += *minutes / 60.0;
+    if (seconds) {
+        const auto secondsValue = UnsignedNumber(parts[2], false);
+        if (!secondsValue || !(*secondsValue < 60)) return std::nullopt;
+        value += *secondsValue / 3600.0;
+    }
+    // Rounded once, from the whole value, to the table's single precision.
+    return static_cast<float>(letter == negative ? -value : value);
+}
+
+// The position field written in degrees and minutes or in degrees, minutes and
+// seconds: the latitude's words, then the longitude's. Returns false after
+// reporting a malformed part; a latitude read before the longitude fails stays.
+bool ReadSexagesimalPosition(std::string_view text, const GridForm& form, PoiEntry& entry, std::string_view record) {
+    const std::size_t perCoordinate = form.grid == Grid::kDegreesMinutesSeconds ? 3 : 2;
+    std::array<std::string_view, 6> words;
+    std::size_t count = 0;
+    const bool fits = SplitWords(text, words, count);
+    const std::span<const std::string_view> all(words.data(), count);
+
+    if (count < perCoordinate) return ReportDataFormatError(form.latitudeHint, record);
+    const auto latitude = ReadSexagesimal(all.first(perCoordinate), 'N', 'S');
+    if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
+    entry.latitude = *latitude;
+
+    if (!fits || count != 2 * perCoordinate) return ReportDataFormatError(form.longitudeHint, record);
+    const auto longitude = ReadSexagesimal(all.subspan(perCoordinate), 'E', 'W');
+    if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
+    entry.longitude = *longitude;
+    return true;
+}
+
+// The rest of the tab-delimited field at the 1-based position, whatever its
+// length, and the position moved past the tab that ends it.
+std::string_view TakeTabField(std::string_view line, int& position) {
+    const std::size_t start = std::min(static_cast<std::size_t>(position - 1), line.size());
+    const std::size_t end = std::min(line.find('\t', start), line.size());
+    position = static_cast<int>(end) + 2;
+    return line.substr(start, end - start);
+}
+
 // Reads one waypoint line into a new entry. Returns false when reading must stop
 // (the table is full or the line is malformed); the entry then keeps what was read.
-bool ReadWaypointLine(std::string_view record) {
+bool ReadWaypointLine(std::string_view record, const GridForm& form) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
     // The fields are taken from the line without its padding (the same fields,
@@ -57,14 +173,18 @@ bool ReadWaypointLine(std::string_view record) {
     NextTabField(fields, position, field);  // not used
 
     // The position field: latitude, blanks, longitude.
-    NextWord(fields, position, field);
-    const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
-    if (!latitude) return ReportDataFormatError("Latitude value as Hddd.ddddd", record);
-    entry->latitude = *latitude;
-    NextTabField(fields, position, field);
-    const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
-    if (!longitude) return ReportDataFormatError("Longitude value as Hddd.ddddd", record);
-    entry->longitude = *longitude;
+    if (form.grid == Grid::kDegrees) {
+        NextWord(fields, position, field);
+        const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
+        if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
+        entry->latitude = *latitude;
+        NextTabField(fields, position, field);
+        const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
+        if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
+        entry->longitude = *longitude;
+    } else if (!ReadSexagesimalPosition(TakeTabField(fields, position), form, *entry, record)) {
+        return false;
+    }
 
     // Altitude and proximity: the number before any unit, used as it is.
     NextTabField(fields, position, field);
@@ -92,8 +212,10 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
 }
 
 void ReadMapSourceText() {
+    // A grid line sets how the positions of the waypoint lines after it are written.
+    const GridForm* form = &kGridForms[0];
     std::size_t tabsOfWholeLine = kTabsToProximity;
-    ReadTextLines(LinePadding::ToBuffer, [&tabsOfWholeLine](std::string_view record, const InputFile& in) {
+    ReadTextLines(LinePadding::ToBuffer, [&form, &tabsOfWholeLine](std::string_view record, const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
         }
@@ -102,13 +224,16 @@ void ReadMapSourceText() {
                 DataErrorReport(DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
                 return false;
             }
-            return ReadWaypointLine(record);
+            return ReadWaypointLine(record, *form);
         }
-        if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
-            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
-            return false;
+        if (record.starts_with(kGridKind)) {
+            form = FormOfGridLine(record);
+            if (form == nullptr) {
+                DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", kAcceptedGrids, record);
+                return false;
+            }
         }
-        return true;  // every other line (header, datum, routes, lower-case kinds) is ignored
+        return true;  // every other line (header, datum, routes, tracks, lower-case kinds) is ignored
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // MapSource text (.txt): a tab-separated export of waypoints, positions as a
-// hemisphere letter and decimal degrees. Read only.
+// hemisphere letter and decimal degrees, degrees and minutes, or degrees, minutes
+// and seconds, as the file's grid line says. Read only.
 
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "formats/pushpins.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ static_assert(kPinCountOffset + 4 + 16 == kHeaderSize);
 
 // The fixed part of a pin, in bytes from its start; the texts follow it.
 constexpr std::size_t kPinIdOffset = 0;        // int32, traced only
-constexpr std::size_t kFlagOffset = 4;         // int8: 2 negates the longitude
+constexpr std::size_t kFlagOffset = 4;         // int8: 2 marks a pin west of Greenwich
 constexpr std::size_t kLatitudeOffset = 5;     // double, radians
 constexpr std::size_t kLongitudeOffset = 13;   // double, radians
 constexpr std::size_t kLayoutOffset = 21;      // int32, traced only
@@ -33,7 +34,10 @@ static_assert(kLongitudeOffset == kLatitudeOffset + 8 && kLayoutOffset == kLongi
 static_assert(kSymbolOffset == kLayoutOffset + 4 && kNameLengthOffset == kSymbolOffset + 4);
 static_assert(kFixedPinSize == kNameLengthOffset + 1);
 
-constexpr std::int8_t kNegateLongitudeFlag = 2;
+// The flag says where the pin lies; 2 is west of Greenwich, north of the equator.
+// Files store that pin's longitude either as its size (positive) or already with
+// its sign (negative), so the flag makes the longitude west, never east.
+constexpr std::int8_t kWestFlag = 2;
 
 // 180/pi rounded to single precision, applied in double precision.
 constexpr double kDegreesPerRadian = 57.295780181884766;
@@ -66,7 +70,7 @@ struct Pin {
     std::int32_t id = 0;
     std::int8_t flag = 0;
     double latitude = 0.0;   // degrees
-    double longitude = 0.0;  // degrees, negated when the flag says so
+    double longitude = 0.0;  // degrees, west (negative) when the flag says so
     std::int32_t layout = 0;
     std::int32_t symbol = 0;
     std::int8_t nameLength = 0;
@@ -133,7 +137,7 @@ bool ReadPin(RecordReader& reader, Pin& pin, const PinPlace& place) {
     pin.flag = static_cast<std::int8_t>(fixed[kFlagOffset]);
     pin.latitude = LittleEndianDouble(fixed + kLatitudeOffset) * kDegreesPerRadian;
     pin.longitude = LittleEndianDouble(fixed + kLongitudeOffset) * kDegreesPerRadian;
-    if (pin.flag == kNegateLongitudeFlag) pin.longitude = -pin.longitude;
+    if (pin.flag == kWestFlag) pin.longitude = -std::fabs(pin.longitude);
     pin.layout = LittleEndianInt32(fixed + kLayoutOffset);
     pin.symbol = LittleEndianInt32(fixed + kSymbolOffset);
     pin.nameLength = static_cast<std::int8_t>(fixed[kNameLengthOffset]);

@@ -37,8 +37,23 @@ wms_cli_case(garmin.wpt_other_coordinate_system 1
   LOG "^Reading from [^\n]*\n$"
   ERROR "Unsupported Coordinate system.*In record: U  UTM.*Correct format is: U LAT LON DM"
   OUTPUT ${WMS_CLI_OUT}/garmin-utm.csv NO_OUTPUT)
+# A grid the reader does not know (UTM) ends the run; the hint names the three
+# it reads (the degree sign is byte B0).
 wms_cli_case(garmin.mapsource_other_grid 1
-  ARGS ${WMS_FIXTURES}/mapsource/degrees_minutes_grid.txt ${WMS_CLI_OUT}/garmin-grid.wpt
+  ARGS ${WMS_FIXTURES}/mapsource/utm_grid.txt ${WMS_CLI_OUT}/garmin-grid.wpt
   LOG "^Reading from [^\n]*\n$"
-  ERROR "Unsupported Coordinate system.*Correct format is: Grid Lat/Lon hddd\\.ddddd"
+  ERROR "Unsupported Coordinate system.*In record: Grid\tUTM\nCorrect format is: Grid Lat/Lon hddd\\.ddddd, hddd.mm\\.mmm' or hddd.mm'ss\\.s\"\n$"
   OUTPUT ${WMS_CLI_OUT}/garmin-grid.wpt NO_OUTPUT)
+
+# MapSource's exports in degrees and minutes (with a route and a track, which
+# are not read) and in degrees, minutes and seconds, written as waypoints and
+# read back.
+wms_cli_case(garmin.mapsource_degrees_minutes 0
+  ARGS --list ${WMS_FIXTURES}/mapsource/degrees_minutes.txt
+  LOG "\n     1  12\\.10543   50\\.49260 CASTLE  [^\n]*412  0\\.25000E\\+02    -1 \"Castle gate\" \"\"\n.*\n     3 151\\.21484  -33\\.85576 HARBOUR [^\n]*\n     4 -74\\.04452   40\\.68920 LIGHT [^\n]*\n     5  -0\\.50000   -0\\.01000 FERRY [^\n]*\n$")
+wms_cli_case(garmin.mapsource_degrees_minutes_seconds_to_wpt 0
+  ARGS ${garmin_clock} ${WMS_FIXTURES}/mapsource/degrees_minutes_seconds.txt ${WMS_CLI_OUT}/garmin-dms.wpt
+  LOG "\n3 POI entries written\n$" SETUP garmin_dms)
+wms_cli_case(garmin.mapsource_degrees_minutes_seconds_read_back 0 REQUIRES garmin_dms
+  ARGS --list ${WMS_CLI_OUT}/garmin-dms.wpt
+  LOG "\n     1  12\\.10544   50\\.49261 CASTLE     14-JUN-03 16:06:00      412 [^\n]*\"Castle gate\" \"\"\n     2 151\\.21486  -33\\.85575 HARBOUR [^\n]*\n     3 -74\\.04453   40\\.68919 LIGHT  [^\n]*\n$")

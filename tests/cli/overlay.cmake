@@ -18,6 +18,15 @@ wms_cli_case(overlay.list 0 ARGS --list ${overlay_fixtures}/mixed_records.ov2 LO
 wms_cli_case(pushpins.list 0 ARGS --list ${WMS_FIXTURES}/pushpins/two_pins.psp
   LOG "${WMS_LIST_HEAD}     1  -0\\.12032   51\\.49745                                  -9999 -0\\.10000E\\+01    -1 \"Red Lion\" \"Pub\"\n     2  -0\\.14324   51\\.50891                                  -9999 -0\\.10000E\\+01    -1 \"Caf.\" \"bar!\"\n$")
 
+# Pins west of Greenwich, flagged 2 with their longitudes stored negative, stay
+# west, and read back so from the overlay written from them.
+wms_cli_case(pushpins.west_to_ov2 0
+  ARGS ${WMS_FIXTURES}/pushpins/tennessee.psp ${WMS_CLI_OUT}/tennessee.ov2
+  LOG "\n6 POI entries written\n$" SETUP pushpins_west)
+wms_cli_case(pushpins.west_read_back 0 REQUIRES pushpins_west
+  ARGS --list ${WMS_CLI_OUT}/tennessee.ov2
+  LOG "\n     1 -86\\.774[45][0-9]   36\\.16270 [^\n]*\"Riverfront Park\" \"\"\n(     [2-5] -[89][0-9]\\.[0-9]+   3[56]\\.[0-9]+ [^\n]*\n)+     6 -87\\.03530   35\\.61510 [^\n]*\"Duck River Bridge\" \"\"\n$")
+
 # Writing an overlay read from an overlay gives the same bytes, and the symbol
 # bitmap lands beside it (both are removed first, so this run places them).
 wms_cli_case(overlay.round_trip 0 ARGS ${overlay_fixtures}/two_pubs.ov2 ${overlay_out}/two_pubs.ov2

@@ -153,6 +153,128 @@ TEST_F(ConvertTest, HelpDescribesOptionsFormatsAndExitStatuses) {
     }
 }
 
+// A TomTom ASCII file of these lines, each "longitude, latitude, name".
+std::string AsciiFile(const std::vector<std::string>& lines) {
+    std::string text = ";* test\r\n";
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The names of the entries a --list run printed, in order.
+std::vector<std::string> ListedNames(const std::string& listing) {
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const auto quote = line.find('"');
+        if (quote == std::string::npos || line.starts_with("Reading")) continue;
+        names.push_back(line.substr(quote + 1, line.find('"', quote + 1) - quote - 1));
+    }
+    return names;
+}
+
+TEST_F(ConvertTest, FilterValuesAreCheckedBeforeAnythingIsRead) {
+    // The input does not exist: reading it would end with status 3.
+    const std::string in = path("missing.asc"), out = path("out.ov2");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--dedupe", "-5"}, "--dedupe"},
+        {{"--dedupe", "abc"}, "--dedupe"},
+        {{"--dedupe", "nan"}, "--dedupe"},
+        {{"--dedupe", "50", "--dedupe", "5 m"}, "--dedupe"},
+        {{"--dedupe-any-name"}, "--dedupe-any-name"},
+        {{"--bbox", "50,0,51"}, "--bbox"},
+        {{"--bbox", "52,0,50,1"}, "SOUTH not above NORTH"},
+        {{"--bbox=-10,-200,10,20"}, "--bbox"},
+        {{"--bbox", "a,b,c,d"}, "--bbox"},
+        {{"--within", "51.5,-0.12,-1"}, "--within"},
+        {{"--within", "91,0,1"}, "--within"},
+        {{"--within", "51.5,-0.12"}, "--within"},
+        {{"--sort", "size"}, "--sort"},
+        {{"--sort", "name", "--sort", "height"}, "--sort"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(in);
+        args.push_back(out);
+        const ConvertRun run = Convert(args);
+        EXPECT_EQ(run.status, kConvertUsageError) << c.args[0] << " " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");  // nothing read, nothing logged
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(ConvertTest, FiltersRunInTheOrderGivenWithOneLogLineEach) {
+    const std::string in = path("in.asc"), out = path("out.asc");
+    // 1 and 2 are 11 m apart, 3 is 22 m from 1 across no border, 4 is far away.
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "  -0.12000,  51.50010, \"Alpha\"",
+                              "  -0.12000,  51.50020, \"zed\"", "   2.35000,  48.85000, \"Paris\""}));
+    struct Case {
+        std::vector<std::string> filters;
+        std::vector<std::string> logged;  // the filter lines, in order
+        std::vector<std::string> names;   // the entries saved
+    } cases[] = {
+        {{"--dedupe", "50", "--dedupe-any-name", "--sort", "name"},
+         {"--dedupe 50 --dedupe-any-name: 2 POI entries removed, 2 left", "--sort name: 0 POI entries removed, 2 left"},
+         {"Paris", "Zed"}},
+        {{"--sort", "name", "--dedupe", "50", "--dedupe-any-name"},
+         {"--sort name: 0 POI entries removed, 4 left", "--dedupe 50 --dedupe-any-name: 2 POI entries removed, 2 left"},
+         {"Alpha", "Paris"}},
+        {{"--dedupe", "50"}, {"--dedupe 50: 1 POI entries removed, 3 left"}, {"Zed", "Alpha", "Paris"}},
+        {{"--dedupe", "5"}, {"--dedupe 5: 0 POI entries removed, 4 left"}, {"Zed", "Alpha", "zed", "Paris"}},
+        {{"--within", "51.5,-0.12,1", "--sort", "lat", "--bbox", "51.50005,-1,52,0"},
+         {"--within 51.5,-0.12,1: 1 POI entries removed, 3 left", "--sort lat: 0 POI entries removed, 3 left",
+          "--bbox 51.50005,-1,52,0: 1 POI entries removed, 2 left"},
+         {"Alpha", "zed"}},
+        {{"--bbox", "40,2,50,3", "--sort", "lon"},
+         {"--bbox 40,2,50,3: 3 POI entries removed, 1 left", "--sort lon: 0 POI entries removed, 1 left"}, {"Paris"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.filters;
+        args.push_back(in);
+        args.push_back(out);
+        const ConvertRun run = Convert(args);
+        ASSERT_EQ(run.status, kConvertDone) << run.err;
+        std::string expected = "\n";
+        for (const auto& line : c.logged) expected += line + "\n";
+        EXPECT_NE(run.out.find(expected + "Output to"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\n" + std::to_string(c.names.size()) + " POI entries written\n"), std::string::npos);
+        // The saved file reads back to the entries kept, in their order.
+        const ConvertRun back = Convert({"--list", out});
+        EXPECT_EQ(ListedNames(back.out), c.names) << c.filters[0];
+    }
+}
+
+TEST_F(ConvertTest, FiltersThatLeaveNothingSaveTheFormatsEmptyFile) {
+    const std::string in = path("in.asc");
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\""}));
+    for (const char* name : {"empty.ov2", "empty.asc", "empty.wpt", "empty.mxf", "empty.csv"}) {
+        const std::string out = path(name);
+        const ConvertRun run = Convert({"--within", "0,0,10", in, out});
+        ASSERT_EQ(run.status, kConvertDone) << run.err;
+        EXPECT_NE(run.out.find("\n--within 0,0,10: 2 POI entries removed, none left\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\n0 POI entries written\n"), std::string::npos) << run.out;
+        ASSERT_TRUE(std::filesystem::exists(out)) << name;
+        if (std::string(name).ends_with(".csv")) continue;  // no reader
+        const ConvertRun back = Convert({"--list", out});
+        EXPECT_EQ(back.status, kConvertDone) << name << back.err;
+        EXPECT_TRUE(ListedNames(back.out).empty()) << name;
+    }
+    EXPECT_EQ(std::filesystem::file_size(path("empty.ov2")), 0u);
+}
+
+TEST_F(ConvertTest, ListShowsTheFilteredTable) {
+    const std::string in = path("in.asc");
+    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\"",
+                              " 179.99990,   0.00000, \"East\"", "-179.99990,   0.00000, \"West\""}));
+    const ConvertRun run = Convert({"--list", "--bbox=-1,179,1,-179", "--sort", "lon", in});
+    ASSERT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_EQ(ListedNames(run.out), (std::vector<std::string>{"West", "East"}));
+    EXPECT_NE(run.out.find("--bbox -1,179,1,-179: 2 POI entries removed, 2 left\n"), std::string::npos) << run.out;
+}
+
 TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
     std::string full;
     for (int i = 0; i <= 10000; ++i) full += "-1.5, 51.5, \"P\"\r\n";

@@ -1,4 +1,7 @@
 // MapSource text: tab-separated waypoint lines, the grid line and the reports.
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,28 +137,188 @@ TEST_F(MapSourceTest, MalformedNumbersAreReportedAndKeepWhatWasRead) {
     }
 }
 
+const std::string kDegreesMinutesGrid = "Grid\tLat/Lon hddd\xB0mm.mmm'\r\n";
+const std::string kDegreesMinutesSecondsGrid = "Grid\tLat/Lon hddd\xB0mm'ss.s\"\r\n";
+const std::string kAcceptedGrids = "Grid Lat/Lon hddd.ddddd, hddd\xB0mm.mmm' or hddd\xB0mm'ss.s\"";
+
 TEST_F(MapSourceTest, GridLines) {
     struct Case {
         const char* grid;
+        const char* position;  // a waypoint after the grid line, written in that grid
         bool accepted;
     } cases[] = {
-        {"Grid\tLat/Lon hddd.ddddd", true},
-        {"Grid Lat/Lon hddd.ddddd and more", true},  // column 5 and anything after the grid are not examined
-        {"Grid\tLat/Lon hddd\xb0mm.mmm'", false},
-        {"Grid\tBritish Grid", false},
-        {"Grid", false},
-        {"grid\tUTM", true},  // not a grid line: ignored
+        {"Grid\tLat/Lon hddd.ddddd", "N2 E2", true},
+        {"Grid Lat/Lon hddd.ddddd and more", "N2 E2", true},  // column 5 and anything after the grid are not examined
+        {"Grid\tLat/Lon hddd.ddddd\xB0", "N2 E2", true},
+        {"Grid\tLat/Lon hddd\xB0mm.mmm'", "N2 00.000 E2 00.000", true},
+        {"Grid\tLat/Lon hddd\xC2\xB0mm.mmm'", "N2 00.000 E2 00.000", true},  // saved again as UTF-8
+        {"Grid\tLat/Lon hddd\xB0mm'ss.s\"", "N2 00 00.0 E2 00 00.0", true},
+        {"Grid\thddd\xB0mm.mmm'", "N2 E2", false},
+        {"Grid\tLat/Lon hddd\xB0mm.mmm", "N2 E2", false},
+        {"Grid\tUTM", "N2 E2", false},
+        {"Grid\tBritish Grid", "N2 E2", false},
+        {"Grid", "N2 E2", false},
+        {"grid\tUTM", "N2 E2", true},  // not a grid line: ignored
     };
     for (const auto& c : cases) {
-        readFresh(Waypoint("N1 E1") + c.grid + "\r\n" + Waypoint("N2 E2"));
+        readFresh(Waypoint("N1 E1") + c.grid + "\r\n" + Waypoint(c.position));
         EXPECT_EQ(PoiCount, c.accepted ? 2 : 1) << c.grid;
         EXPECT_EQ(QuitRequested, !c.accepted) << c.grid;
-        if (!c.accepted) {
+        if (c.accepted) {
+            EXPECT_TRUE(backend().messageBoxes.empty()) << c.grid;
+            EXPECT_FLOAT_EQ(Poi(PoiCount).latitude, 2.0f) << c.grid;
+            EXPECT_FLOAT_EQ(Poi(PoiCount).longitude, 2.0f) << c.grid;
+        } else {
             ASSERT_EQ(backend().messageBoxes.size(), 1u);
             EXPECT_EQ(backend().messageBoxes[0].text, "Unsupported Coordinate system\r\rIn record: " + std::string(c.grid) +
-                                                          "\rCorrect format is: Grid Lat/Lon hddd.ddddd");
+                                                          "\rCorrect format is: " + kAcceptedGrids);
         }
     }
+}
+
+// Files as MapSource writes them in the two grids of degrees and minutes: header
+// lines, waypoints, then a route and a track, which are not read. Each position
+// is the value written, rounded once to the table's single precision (its
+// spacing is 3.8e-6 degree between 32 and 64).
+TEST_F(MapSourceTest, ReadsFilesInDegreesAndMinutes) {
+    struct Expected {
+        const char* ident;
+        const char* name;
+        double latitude, longitude;
+        std::int32_t altitude;
+        float proximity;
+    };
+    struct File {
+        const char* name;
+        std::vector<Expected> waypoints;
+    } files[] = {
+        {"degrees_minutes.txt",
+         {{"CASTLE", "Castle gate", 50.492603145533, 12.105430802333, 412, 25.0f},
+          {"MARKET", "Market square", 50.496550000000, 12.116925000000, 398, kUnsetProximity},
+          {"HARBOUR", "Harbour steps", -33.855760000000, 151.214850000000, kUnsetAltitude, kUnsetProximity},
+          {"LIGHT", "Lighthouse", 40.689200000000, -74.044516666667, 12, 100.0f},
+          {"FERRY", "Ferry pier", -0.01, -0.5, 3, 0.0f}}},
+        {"degrees_minutes_seconds.txt",
+         {{"CASTLE", "Castle gate", 50.492611111111, 12.105444444444, 412, 25.0f},
+          {"HARBOUR", "Harbour steps", -33.855750000000, 151.214861111111, kUnsetAltitude, kUnsetProximity},
+          {"LIGHT", "Lighthouse", 40.689194444444, -74.044527777778, 12, 100.0f}}},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        ResetProgramState();
+        openFile(std::string(WMS_FIXTURES_FOLDER) + "/mapsource/" + file.name);
+        EXPECT_TRUE(backend().messageBoxes.empty());
+        EXPECT_FALSE(QuitRequested);
+        ASSERT_EQ(PoiCount, static_cast<int>(file.waypoints.size()));
+        for (int i = 1; i <= PoiCount; ++i) {
+            const Expected& w = file.waypoints[static_cast<std::size_t>(i - 1)];
+            const PoiEntry& e = Poi(i);
+            EXPECT_EQ(e.ident.str(), w.ident);
+            EXPECT_EQ(e.name.str(), w.name);
+            EXPECT_NEAR(e.latitude, static_cast<float>(w.latitude), 1e-6) << w.ident;
+            EXPECT_NEAR(e.longitude, static_cast<float>(w.longitude), 1e-6) << w.ident;
+            EXPECT_EQ(e.altitude, w.altitude) << w.ident;
+            EXPECT_EQ(e.proximity, w.proximity) << w.ident;
+        }
+    }
+}
+
+TEST_F(MapSourceTest, PositionsInDegreesAndMinutesAreReadStrictly) {
+    struct Case {
+        const std::string& grid;
+        const char* position;
+        const char* hint;  // nullptr: read as 51.5, -0.125
+        bool latitudeRead = false;
+    } cases[] = {
+        {kDegreesMinutesGrid, "N51 30.000 W0 07.500", nullptr},
+        {kDegreesMinutesGrid, "n051  30   w000 7.5", nullptr},  // either case, leading zeros, more blanks
+        {kDegreesMinutesSecondsGrid, "N51 30 00.0 W0 07 30", nullptr},
+        {kDegreesMinutesGrid, "", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N51", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N51.5 W0.125", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N 51 30.000 W0 07.500", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "E51 30.000 W0 07.500", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N51 60.000 W0 07.500", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N51 -1.000 W0 07.500", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N-51 30.000 W0 07.500", "Latitude value as Hddd mm.mmm"},
+        {kDegreesMinutesGrid, "N51 30.000", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesGrid, "N51 30.000 W0", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesGrid, "N51 30.000 S0 07.500", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesGrid, "N51 30.000 W0 07.5x", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesGrid, "N51 30.000 W0 07.500 N1", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesGrid, "N51 30.000 W0 07.500 N1 2 3 4", "Longitude value as Hddd mm.mmm", true},
+        {kDegreesMinutesSecondsGrid, "N51 29.5 30 W0 07 30", "Latitude value as Hddd mm ss.s"},
+        {kDegreesMinutesSecondsGrid, "N51 30 60.0 W0 07 30", "Latitude value as Hddd mm ss.s"},
+        {kDegreesMinutesSecondsGrid, "N51 30.000 W0 07.500", "Latitude value as Hddd mm ss.s"},
+        {kDegreesMinutesSecondsGrid, "N51 30 0 W0 07", "Longitude value as Hddd mm ss.s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        // A good waypoint after it, read only when the one before is.
+        const bool seconds = &c.grid == &kDegreesMinutesSecondsGrid;
+        readFresh(c.grid + Waypoint(c.position) + Waypoint(seconds ? "N1 00 00 E1 00 00" : "N1 00.000 E1 00.000"));
+        if (c.hint == nullptr) {
+            EXPECT_TRUE(backend().messageBoxes.empty());
+            ASSERT_EQ(PoiCount, 2);
+            EXPECT_FLOAT_EQ(Poi(2).latitude, 1.0f);
+            EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
+            EXPECT_FLOAT_EQ(Poi(1).longitude, -0.125f);
+            continue;
+        }
+        ASSERT_EQ(PoiCount, 1);  // the entry being read stays; nothing after it is read
+        EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(Poi(1).latitude == 51.5f, c.latitudeRead);
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        const std::string line = Waypoint(c.position);
+        EXPECT_EQ(backend().messageBoxes[0].text, "Data format error\r\rIn record: " + line.substr(0, line.size() - 2) +
+                                                      "\rCorrect format is: " + c.hint);
+    }
+}
+
+// GPSBabel, as a peer, writes MapSource text in each of the three grids; the
+// positions read back are the ones it was given, to the precision it writes
+// (0.001 degree, 0.001 minute, 0.001 second).
+TEST_F(MapSourceTest, ReadsWhatGpsbabelWritesInEachGrid) {
+    if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpsbabel not installed";
+    struct Point {
+        const char* name;
+        double latitude, longitude;
+    } points[] = {
+        // In name order: GPSBabel writes the waypoints sorted by name.
+        {"Castle", 50.492603, 12.105430}, {"Ferry", -0.01, -0.5},
+        {"Harbour", -33.855760, 151.214850}, {"Light", 40.689200, -74.044517},
+    };
+    std::string csv = "lat,lon,name\n";
+    for (const Point& p : points) csv += std::to_string(p.latitude) + "," + std::to_string(p.longitude) + "," + p.name + "\n";
+    const std::string in = writeFile("points.csv", csv);
+    const struct {
+        const char* grid;
+        double tolerance;  // what GPSBabel's rounding leaves, and the table's single precision (8e-6 at 151)
+    } grids[] = {{"ddd", 5e-4 + 8e-6}, {"dmm", 1e-3 / 120 + 8e-6}, {"dms", 1e-3 / 7200 + 8e-6}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.grid);
+        const std::string out = pathIn(std::string(g.grid) + ".txt");
+        const std::string command =
+            "gpsbabel -i unicsv -f '" + in + "' -o garmin_txt,grid=" + g.grid + " -F '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        readFresh(readFile(out));
+        EXPECT_TRUE(backend().messageBoxes.empty());
+        ASSERT_EQ(PoiCount, static_cast<int>(std::size(points)));
+        for (int i = 1; i <= PoiCount; ++i) {
+            const Point& p = points[i - 1];
+            EXPECT_EQ(Poi(i).ident.str(), p.name);
+            EXPECT_NEAR(Poi(i).latitude, p.latitude, g.tolerance) << p.name;
+            EXPECT_NEAR(Poi(i).longitude, p.longitude, g.tolerance) << p.name;
+        }
+    }
+}
+
+TEST_F(MapSourceTest, AGridLineAppliesToTheLinesAfterIt) {
+    read(Waypoint("N1.5 E1.5") + kDegreesMinutesGrid + Waypoint("N2 30.000 E2 30.000") + kDegreesMinutesSecondsGrid +
+         Waypoint("N3 30 00 E3 30 00") + "Grid\tLat/Lon hddd.ddddd\r\n" + Waypoint("N4.5 E4.5"));
+    ASSERT_EQ(PoiCount, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(Poi(i).latitude, static_cast<float>(i) + 0.5f);
+    EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
 TEST_F(MapSourceTest, IgnoresOtherLines) {

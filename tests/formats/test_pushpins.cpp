@@ -1,6 +1,7 @@
 // Pocket Streets pushpins: the header, each pin's fields, the selector cases,
 // the 16-bit text conversion, damaged files and the trace lines.
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,16 +81,60 @@ TEST_F(PushpinsTest, PinFieldsBecomeAnEntry) {
     EXPECT_FALSE(QuitRequested);
 }
 
-TEST_F(PushpinsTest, FlagTwoNegatesTheLongitude) {
-    openPushpins(Header(3) + PinStart(u"a", {.flag = 2, .longitude = 0.1}) + kNoTexts +
-                 PinStart(u"b", {.flag = 2, .longitude = -0.1}) + kNoTexts +
-                 PinStart(u"c", {.flag = 3, .longitude = 0.1}) + kNoTexts);
-    ASSERT_EQ(PoiCount, 3);
-    EXPECT_EQ(Poi(1).longitude, static_cast<float>(-0.1 * kDegreesPerRadian));
+TEST_F(PushpinsTest, FlagTwoPutsThePinWestOfGreenwich) {
+    // Flag 2 makes the longitude west whether the file stores it positive or
+    // already negative; other flags take the stored sign as it is.
+    struct Case {
+        int flag;
+        double longitude;  // radians, as stored
+        float expected;
+    } cases[] = {
+        {2, 0.1, static_cast<float>(-0.1 * kDegreesPerRadian)},
+        {2, -0.1, static_cast<float>(-0.1 * kDegreesPerRadian)},
+        {2, -1.5208, static_cast<float>(-1.5208 * kDegreesPerRadian)},
+        {3, 0.1, static_cast<float>(0.1 * kDegreesPerRadian)},
+        {0, -0.1, static_cast<float>(-0.1 * kDegreesPerRadian)},
+        {1, 0.1, static_cast<float>(0.1 * kDegreesPerRadian)},
+    };
+    std::string file = Header(static_cast<std::int32_t>(std::size(cases)));
+    for (const Case& c : cases) file += PinStart(u"p", {.flag = c.flag, .longitude = c.longitude}) + kNoTexts;
+    openPushpins(file);
+    ASSERT_EQ(PoiCount, static_cast<int>(std::size(cases)));
+    for (int i = 1; i <= PoiCount; ++i) {
+        const Case& c = cases[i - 1];
+        EXPECT_EQ(Poi(i).longitude, c.expected) << "flag " << c.flag << ", " << c.longitude << " radians";
+        EXPECT_EQ(Poi(i).latitude, static_cast<float>(0.9 * kDegreesPerRadian));  // the flag leaves the latitude alone
+    }
     EXPECT_FLOAT_EQ(Poi(1).longitude, -5.729578f);
-    EXPECT_EQ(Poi(2).longitude, static_cast<float>(0.1 * kDegreesPerRadian));
-    EXPECT_EQ(Poi(3).longitude, static_cast<float>(0.1 * kDegreesPerRadian));
-    EXPECT_EQ(Poi(1).latitude, Poi(3).latitude);  // the flag leaves the latitude alone
+}
+
+// A file shaped like a real one of pins in Tennessee: every pin flagged 2 with
+// its longitude stored already negative, two texts per pin.
+TEST_F(PushpinsTest, PinsWestOfGreenwichStayWest) {
+    openFile(std::string(WMS_FIXTURES_FOLDER) + "/pushpins/tennessee.psp");
+    struct Pin {
+        const char* name;
+        const char* comment;
+        double latitude, longitude;  // degrees
+    } pins[] = {
+        {"Riverfront Park", "LandingCumberland River", 36.1627, -86.7745},
+        {"Court Square", "Town centreMain St", 35.6145, -88.8139},
+        {"Lookout Point", "ViewRidge road", 35.0102, -85.3442},
+        {"Old Mill", "MuseumOpen daily", 35.9606, -83.9207},
+        {"Cotton Row", "MarketFront St", 35.1421, -90.0528},
+        {"Duck River Bridge", "CrossingRoute 31", 35.6151, -87.0353},
+    };
+    ASSERT_EQ(PoiCount, static_cast<int>(std::size(pins)));
+    EXPECT_TRUE(backend().messageBoxes.empty());
+    for (int i = 1; i <= PoiCount; ++i) {
+        const Pin& pin = pins[i - 1];
+        EXPECT_EQ(Poi(i).name.str(), pin.name);
+        EXPECT_EQ(Poi(i).comment.str(), pin.comment);
+        // The file holds radians; 180/pi rounded to single precision moves the
+        // degrees by about 1e-6.
+        EXPECT_NEAR(Poi(i).latitude, pin.latitude, 1e-5) << pin.name;
+        EXPECT_NEAR(Poi(i).longitude, pin.longitude, 1e-5) << pin.name;
+    }
 }
 
 TEST_F(PushpinsTest, CharactersKeepTheirLowByte) {

@@ -1,0 +1,69 @@
+#pragma once
+// Filters the converter runs over the whole table after every input is read and
+// before the save: duplicates, an area, a radius and an order.
+//
+// Each filter works on a run of entries: it moves the entries it keeps, in the
+// order they are kept, to the front of the run and returns how many it kept. An
+// entry is moved whole and never changed. They work on any run, not only the
+// table, so that they can be measured on far more entries than a table holds.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/state.hpp"
+
+namespace wms {
+
+// The Earth's mean radius (IUGG, R1 = (2a + b) / 3 of WGS84), in metres.
+inline constexpr double kEarthMeanRadiusMetres = 6371008.8;
+
+// Distance in metres along the great circle between two positions in degrees,
+// on a sphere of the Earth's mean radius.
+double GreatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2);
+
+// Keeps every entry except those that lie within `metres` (the distance itself
+// included) of an entry kept before them and, unless anyName, carry the same
+// name: names are compared without leading and trailing blanks and with letter
+// case (A to Z) ignored. An entry without a finite position is always kept.
+std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyName);
+
+// A box in degrees; its edges belong to it. WEST greater than EAST crosses the
+// 180 meridian.
+struct GeoBox {
+    float south, west, north, east;
+};
+// Keeps the entries inside the box. A pole that the box reaches is inside it,
+// whatever the longitude written with it.
+std::size_t KeepInBox(std::span<PoiEntry> entries, const GeoBox& box);
+
+// A point in degrees and a radius in metres.
+struct GeoCircle {
+    float latitude, longitude;
+    double metres;
+};
+// Keeps the entries within the radius of the point (the radius itself included).
+std::size_t KeepWithin(std::span<PoiEntry> entries, const GeoCircle& circle);
+
+enum class SortKey { kName, kLatitude, kLongitude };
+// Orders every entry by the key, equal keys in their present order. Names are
+// compared byte by byte without leading and trailing blanks, letter case (A to Z)
+// ignored; latitudes south to north, longitudes west to east; entries without a
+// finite coordinate last.
+void SortEntries(std::span<PoiEntry> entries, SortKey key);
+
+// The option values of the command line. Each gives std::nullopt for text that is
+// not a valid value.
+// METRES: a finite distance, 0 or more.
+std::optional<double> ParseDistance(std::string_view text);
+// SOUTH,WEST,NORTH,EAST: latitudes -90 to 90 with SOUTH not above NORTH,
+// longitudes -180 to 180.
+std::optional<GeoBox> ParseBox(std::string_view text);
+// LAT,LON,KM: a latitude -90 to 90, a longitude -180 to 180, a finite radius in
+// kilometres, 0 or more.
+std::optional<GeoCircle> ParseCircle(std::string_view text);
+// name, lat or lon.
+std::optional<SortKey> ParseSortKey(std::string_view text);
+
+}  // namespace wms

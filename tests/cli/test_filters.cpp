@@ -1,0 +1,337 @@
+// The converter's filters over runs of entries: duplicates, box, radius and
+// order, with positions across the 180 meridian, at the poles and exactly at the
+// tolerance, and the option values they take.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/filters.hpp"
+
+namespace wms {
+namespace {
+
+struct Point {
+    const char* name;
+    float latitude, longitude;
+};
+
+std::vector<PoiEntry> Entries(const std::vector<Point>& points) {
+    std::vector<PoiEntry> entries(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        entries[i].name = points[i].name;
+        entries[i].latitude = points[i].latitude;
+        entries[i].longitude = points[i].longitude;
+        entries[i].comment = "entry " + std::to_string(i + 1);  // tells equal names apart
+        entries[i].altitude = static_cast<std::int32_t>(i);
+    }
+    return entries;
+}
+
+// The comments ("entry N") of the first `count` entries: which entries are left, in order.
+std::vector<std::string> Left(const std::vector<PoiEntry>& entries, std::size_t count) {
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < count; ++i) left.push_back(entries[i].comment.str());
+    return left;
+}
+
+std::vector<std::string> Numbered(std::initializer_list<int> numbers) {
+    std::vector<std::string> names;
+    for (const int n : numbers) names.push_back("entry " + std::to_string(n));
+    return names;
+}
+
+// Bit for bit, so that a position that is not a number equals itself.
+bool SameFloat(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool SameFields(const PoiEntry& a, const PoiEntry& b) {
+    return a.ident == b.ident && SameFloat(a.latitude, b.latitude) && SameFloat(a.longitude, b.longitude) && a.date == b.date &&
+           a.time == b.time && a.altitude == b.altitude && a.name == b.name && a.comment == b.comment &&
+           a.proximity == b.proximity && a.symbol == b.symbol;
+}
+
+constexpr double kMetresPerDegree = kEarthMeanRadiusMetres * std::numbers::pi / 180.0;  // 111195.08 m
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(GreatCircleMetres, KnownDistances) {
+    struct Case {
+        double lat1, lon1, lat2, lon2, metres, tolerance;
+    } cases[] = {
+        {0, 0, 0, 1, kMetresPerDegree, 1e-6},
+        {51.5, -0.12, 51.5, -0.12, 0.0, 0.0},
+        {0, 179.9995, 0, -179.9995, 0.001 * kMetresPerDegree, 1e-6},  // across the 180 meridian
+        {90, 0, 90, 123, 0.0, 1e-6},                                    // one pole, any longitude
+        {89.999, 0, 89.999, 180, 0.002 * kMetresPerDegree, 1e-5},       // over the pole
+        {-90, 0, 90, 0, std::numbers::pi * kEarthMeanRadiusMetres, 1e-6},
+        {0, 0, 0, 180, std::numbers::pi * kEarthMeanRadiusMetres, 1e-6},
+        {0, 10, 90, -77, std::numbers::pi / 2 * kEarthMeanRadiusMetres, 1e-6},
+        {51.4700, -0.4543, 40.6413, -73.7781, 5540019.0, 1.0},  // two airports, by the haversine formula
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(GreatCircleMetres(c.lat1, c.lon1, c.lat2, c.lon2), c.metres, c.tolerance)
+            << c.lat1 << "," << c.lon1 << " to " << c.lat2 << "," << c.lon2;
+        EXPECT_EQ(GreatCircleMetres(c.lat1, c.lon1, c.lat2, c.lon2), GreatCircleMetres(c.lat2, c.lon2, c.lat1, c.lon1));
+    }
+}
+
+struct DedupeCase {
+    const char* what;
+    std::vector<Point> points;
+    double metres;
+    bool anyName;
+    std::vector<std::string> left;
+};
+
+TEST(DropDuplicates, Cases) {
+    const float east = 179.9999f, west = -179.9999f;  // 22 m apart across the 180 meridian
+    const DedupeCase cases[] = {
+        {"same name nearby", {{"Cam", 51.5f, -0.12f}, {"Cam", 51.5002f, -0.12f}, {"Cam", 51.51f, -0.12f}}, 50, false,
+         Numbered({1, 3})},
+        {"names compared without blanks and case",
+         {{"The Crown", 51.5f, 0.0f}, {"  the CROWN  ", 51.5f, 0.0f}, {"The Crowns", 51.5f, 0.0f}}, 50, false,
+         Numbered({1, 3})},
+        {"any name", {{"A", 51.5f, 0.0f}, {"B", 51.5001f, 0.0f}, {"C", 51.6f, 0.0f}}, 50, true, Numbered({1, 3})},
+        {"blank names are one name", {{"", 1.0f, 1.0f}, {"   ", 1.0f, 1.0f}, {"x", 1.0f, 1.0f}}, 50, false,
+         Numbered({1, 3})},
+        {"only kept entries remove: a chain 40 m apart",
+         {{"A", 0.0f, 0.0f}, {"A", 0.0f, 40 / kMetresPerDegree}, {"A", 0.0f, 80 / kMetresPerDegree},
+          {"A", 0.0f, 120 / kMetresPerDegree}},
+         50, false, Numbered({1, 3})},
+        {"across the 180 meridian", {{"Buoy", 10.0f, east}, {"Buoy", 10.0f, west}, {"Buoy", 10.0f, 180.0f},
+                                     {"Buoy", 10.0f, -180.0f}}, 50, false, Numbered({1})},
+        {"across the 180 meridian, farther than the tolerance", {{"Buoy", 0.0f, east}, {"Buoy", 0.0f, west}}, 20,
+         false, Numbered({1, 2})},
+        {"at the north pole every longitude is one point",
+         {{"Pole", 90.0f, 0.0f}, {"Pole", 90.0f, 120.0f}, {"Pole", 90.0f, -179.0f}, {"Pole", 89.9999f, -60.0f},
+          {"Pole", -90.0f, 0.0f}},
+         50, false, Numbered({1, 5})},
+        {"over the pole, 67 m apart", {{"Camp", 89.9997f, 0.0f}, {"Camp", 89.9997f, 180.0f}}, 50, false,
+         Numbered({1, 2})},
+        {"over the pole, within 70 m", {{"Camp", 89.9997f, 0.0f}, {"Camp", 89.9997f, 180.0f}}, 70, false,
+         Numbered({1})},
+        {"south pole", {{"S", -90.0f, 45.0f}, {"S", -89.99999f, -135.0f}}, 5, false, Numbered({1})},
+        {"tolerance 0 removes only the same position",
+         {{"P", 51.5f, -0.12f}, {"P", 51.5f, -0.12f}, {"P", std::nextafter(51.5f, 90.0f), -0.12f}}, 0, false,
+         Numbered({1, 3})},
+        {"a tolerance past half the Earth keeps one", {{"a", 90.0f, 0.0f}, {"b", -90.0f, 0.0f}, {"c", 0.0f, 180.0f}},
+         3e7, true, Numbered({1})},
+        {"positions that are not numbers are kept", {{"N", kNaN, 0.0f}, {"N", kNaN, 0.0f}, {"N", 0.0f, kNaN}}, 50,
+         true, Numbered({1, 2, 3})},
+        {"empty", {}, 50, false, {}},
+    };
+    for (const DedupeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PoiEntry> entries = Entries(c.points);
+        const std::vector<PoiEntry> before = entries;
+        const std::size_t kept = DropDuplicates(entries, c.metres, c.anyName);
+        EXPECT_EQ(Left(entries, kept), c.left);
+        // A kept entry is moved whole, never changed.
+        for (std::size_t i = 0; i < kept; ++i) {
+            EXPECT_TRUE(SameFields(entries[i], before[static_cast<std::size_t>(entries[i].altitude)]));
+        }
+    }
+}
+
+// An entry exactly at the tolerance is a duplicate; one a hair beyond it is not.
+TEST(DropDuplicates, TheToleranceItselfCounts) {
+    const std::vector<Point> pairs[] = {
+        {{"a", 51.5f, -0.12f}, {"a", 51.5004f, -0.1196f}},
+        {{"a", 0.0f, 179.9998f}, {"a", 0.0003f, -179.9999f}},
+        {{"a", 89.9996f, 10.0f}, {"a", 89.9997f, -170.0f}},
+    };
+    for (const auto& pair : pairs) {
+        const double d = GreatCircleMetres(pair[0].latitude, pair[0].longitude, pair[1].latitude, pair[1].longitude);
+        SCOPED_TRACE(d);
+        ASSERT_GT(d, 1.0);
+        std::vector<PoiEntry> entries = Entries(pair);
+        EXPECT_EQ(DropDuplicates(entries, d, false), 1u);
+        entries = Entries(pair);
+        EXPECT_EQ(DropDuplicates(entries, std::nextafter(d, 0.0), false), 2u);
+    }
+}
+
+// The name as dedupe compares it: without trailing blanks, in lower case.
+std::string NameKey(const PoiEntry& entry) {
+    std::string key(entry.name.trimmed());
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The grid gives the answer of comparing every entry with every kept one, on
+// clusters around the places where cells wrap or crowd.
+TEST(DropDuplicates, MatchesTheQuadraticAnswer) {
+    std::mt19937 random(20261216);
+    const Point centres[] = {{"", 0, 180}, {"", 90, 0}, {"", -90, 0}, {"", 51.5f, -0.12f}, {"", 0, 0}};
+    std::vector<PoiEntry> entries;
+    const char* const names[] = {"Camera", "camera ", "Fuel", "Inn"};
+    for (const Point& centre : centres) {
+        std::normal_distribution<double> spread(0.0, 0.003);  // about 330 m
+        for (int i = 0; i < 400; ++i) {
+            PoiEntry entry;
+            double latitude = centre.latitude + spread(random);
+            if (latitude > 90) latitude = 180 - latitude;
+            if (latitude < -90) latitude = -180 - latitude;
+            double longitude = centre.longitude + spread(random) * (std::abs(centre.latitude) == 90 ? 3e4 : 1);
+            longitude = std::remainder(longitude, 360.0);
+            entry.latitude = static_cast<float>(latitude);
+            entry.longitude = static_cast<float>(longitude);
+            entry.name = names[random() % 4];
+            entry.altitude = static_cast<std::int32_t>(entries.size());
+            entries.push_back(entry);
+        }
+    }
+    std::vector<std::string> keys;
+    for (const PoiEntry& entry : entries) keys.push_back(NameKey(entry));
+    for (const double metres : {0.0, 5.0, 50.0, 400.0, 5000.0}) {
+        for (const bool anyName : {false, true}) {
+            SCOPED_TRACE(std::to_string(metres) + (anyName ? " any name" : " same name"));
+            std::vector<std::int32_t> expected;  // the altitudes of the kept entries
+            std::vector<const PoiEntry*> kept;
+            for (const PoiEntry& entry : entries) {
+                bool duplicate = false;
+                for (const PoiEntry* other : kept) {
+                    const bool sameName = anyName || keys[static_cast<std::size_t>(entry.altitude)] ==
+                                                         keys[static_cast<std::size_t>(other->altitude)];
+                    if (sameName && GreatCircleMetres(entry.latitude, entry.longitude, other->latitude,
+                                                      other->longitude) <= metres) {
+                        duplicate = true;
+                        break;
+                    }
+                }
+                if (!duplicate) {
+                    kept.push_back(&entry);
+                    expected.push_back(entry.altitude);
+                }
+            }
+            std::vector<PoiEntry> run = entries;
+            const std::size_t count = DropDuplicates(run, metres, anyName);
+            std::vector<std::int32_t> actual;
+            for (std::size_t i = 0; i < count; ++i) actual.push_back(run[i].altitude);
+            EXPECT_EQ(actual, expected);
+            if (metres >= 50) EXPECT_LT(count, entries.size() * 9 / 10);  // the clusters hold duplicates
+        }
+    }
+}
+
+TEST(KeepInBox, Cases) {
+    const std::vector<Point> points = {
+        {"1", 51.5f, -0.12f}, {"2", 50.0f, 175.0f},  {"3", 50.0f, -175.0f}, {"4", 50.0f, 180.0f},
+        {"5", 50.0f, -180.0f}, {"6", 50.0f, 169.9f}, {"7", 90.0f, 0.0f},   {"8", -90.0f, 0.0f},
+        {"9", kNaN, 0.0f},     {"10", 50.0f, kNaN},
+    };
+    struct Case {
+        GeoBox box;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{51.0f, -1.0f, 52.0f, 0.0f}, Numbered({1})},
+        {{51.5f, -0.12f, 51.5f, -0.12f}, Numbered({1})},  // a box that is one point: its edges belong to it
+        {{40.0f, 170.0f, 60.0f, -170.0f}, Numbered({2, 3, 4, 5})},  // across the 180 meridian
+        {{40.0f, 170.0f, 60.0f, 180.0f}, Numbered({2, 4, 5})},      // -180 is the same meridian as 180
+        {{40.0f, -180.0f, 60.0f, -170.0f}, Numbered({3, 4, 5})},
+        {{-90.0f, -180.0f, 90.0f, 180.0f}, Numbered({1, 2, 3, 4, 5, 6, 7, 8})},
+        {{89.0f, 10.0f, 90.0f, 20.0f}, Numbered({7})},  // the pole lies on every meridian
+        {{-90.0f, -1.0f, -89.0f, 1.0f}, Numbered({8})},
+        {{0.0f, 0.0f, 10.0f, 10.0f}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box.south) + "," + std::to_string(c.box.west) + "," +
+                     std::to_string(c.box.north) + "," + std::to_string(c.box.east));
+        std::vector<PoiEntry> entries = Entries(points);
+        EXPECT_EQ(Left(entries, KeepInBox(entries, c.box)), c.left);
+    }
+}
+
+TEST(KeepWithin, Cases) {
+    const std::vector<Point> points = {
+        {"1", 51.5f, -0.12f}, {"2", 0.0f, 179.99f}, {"3", 0.0f, -179.99f}, {"4", 89.5f, 123.0f},
+        {"5", 89.0f, 0.0f},   {"6", kNaN, 0.0f},
+    };
+    struct Case {
+        GeoCircle circle;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{51.5f, -0.12f, 0.0}, Numbered({1})},  // radius 0 at the entry's own position
+        {{0.0f, 180.0f, 1200.0}, Numbered({2, 3})},  // 1112 m each side of the 180 meridian
+        {{0.0f, 180.0f, 1000.0}, {}},
+        {{90.0f, 0.0f, 100000.0}, Numbered({4})},  // 56 km and 111 km from the pole
+        {{90.0f, -45.0f, 112000.0}, Numbered({4, 5})},
+        {{0.0f, 0.0f, 2.1e7}, Numbered({1, 2, 3, 4, 5})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.circle.latitude) + "," + std::to_string(c.circle.longitude) + "," +
+                     std::to_string(c.circle.metres));
+        std::vector<PoiEntry> entries = Entries(points);
+        EXPECT_EQ(Left(entries, KeepWithin(entries, c.circle)), c.left);
+    }
+}
+
+TEST(SortEntries, OrdersStablyByEachKey) {
+    const std::vector<Point> points = {
+        {"  beta", 10.0f, 5.0f}, {"Alpha", kNaN, -5.0f}, {"alpha ", -10.0f, kNaN}, {"BETA", 10.0f, 5.0f},
+        {"\xE9t\xE9", 0.0f, -180.0f}, {"Zed", -90.0f, 180.0f}, {"", 90.0f, 0.0f},
+    };
+    struct Case {
+        SortKey key;
+        std::vector<std::string> order;
+    } cases[] = {
+        // Byte order: blank first, letters without case, byte E9 after z.
+        {SortKey::kName, Numbered({7, 2, 3, 1, 4, 6, 5})},
+        {SortKey::kLatitude, Numbered({6, 3, 5, 1, 4, 7, 2})},
+        {SortKey::kLongitude, Numbered({5, 2, 7, 1, 4, 6, 3})},
+    };
+    for (const Case& c : cases) {
+        std::vector<PoiEntry> entries = Entries(points);
+        const std::vector<PoiEntry> before = entries;
+        SortEntries(entries, c.key);
+        EXPECT_EQ(Left(entries, entries.size()), c.order);
+        for (const PoiEntry& entry : entries) {
+            EXPECT_TRUE(SameFields(entry, before[static_cast<std::size_t>(entry.altitude)]));
+        }
+    }
+}
+
+TEST(FilterOptionValues, GoodAndBadValues) {
+    EXPECT_EQ(ParseDistance("50"), 50.0);
+    EXPECT_EQ(ParseDistance("0"), 0.0);
+    EXPECT_EQ(ParseDistance("12.5"), 12.5);
+    for (const char* bad : {"", "-1", "abc", "50m", "50 60", "1e999", "nan", "inf", "5,0"}) {
+        EXPECT_FALSE(ParseDistance(bad)) << bad;
+    }
+
+    const auto box = ParseBox("50.5, -1, 52,0.25");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->south, 50.5f);
+    EXPECT_EQ(box->west, -1.0f);
+    EXPECT_EQ(box->north, 52.0f);
+    EXPECT_EQ(box->east, 0.25f);
+    EXPECT_TRUE(ParseBox("-90,170,90,-170"));
+    EXPECT_TRUE(ParseBox("10,5,10,5"));
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "52,0,50,1", "-91,0,0,1", "0,0,91,1", "0,-181,1,1",
+                            "0,0,1,180.5", "a,b,c,d", "1,,2,3", "1,2,3,4,", "nan,0,1,1"}) {
+        EXPECT_FALSE(ParseBox(bad)) << bad;
+    }
+
+    const auto circle = ParseCircle("51.5,-0.12,2.5");
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->latitude, 51.5f);
+    EXPECT_EQ(circle->longitude, -0.12f);
+    EXPECT_EQ(circle->metres, 2500.0);
+    for (const char* bad : {"", "51.5,-0.12", "51.5,-0.12,-1", "91,0,1", "0,181,1", "0,0,1e306", "0,0,1,2"}) {
+        EXPECT_FALSE(ParseCircle(bad)) << bad;
+    }
+
+    EXPECT_EQ(ParseSortKey("name"), SortKey::kName);
+    EXPECT_EQ(ParseSortKey("LAT"), SortKey::kLatitude);
+    EXPECT_EQ(ParseSortKey("lon"), SortKey::kLongitude);
+    for (const char* bad : {"", "size", "names", "latitude"}) EXPECT_FALSE(ParseSortKey(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace wms
