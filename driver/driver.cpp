@@ -130,7 +130,7 @@ void OpenCommand() {
     // cancelled dialog (or a file no reader takes) keeps what is held.
     const ReaderFormat* reader = ChooseInputFile();
     if (reader == nullptr) return;
-    PoiCount = 0;
+    ClearTable();
     TraceLog("Window clear");
     EmptyMessageLog();
     ReadInputFile(*reader);

@@ -29,6 +29,7 @@
 
 #include "core/message_log.hpp"
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
