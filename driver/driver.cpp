@@ -38,12 +38,13 @@ std::string ExtensionList(std::span<const Format> formats) {
     return known;
 }
 
-// Whether the file name (after the last folder separator) holds a dot at all:
-// without one, the three characters the dispatch looked at are no extension.
+// Whether the file name (after the last folder separator) ends in a dot and
+// something after it: otherwise what the dispatch looked at is no extension.
 bool NameHasExtension(std::string_view path) {
     const std::size_t folderEnd = path.find_last_of("/\\");
     const std::string_view name = folderEnd == std::string_view::npos ? path : path.substr(folderEnd + 1);
-    return name.find('.') != std::string_view::npos;
+    const std::size_t dot = name.find_last_of('.');
+    return dot != std::string_view::npos && dot + 1 < name.size();
 }
 
 // One box for a chosen file whose extension selects no reader or writer.

@@ -115,6 +115,7 @@ TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) 
         {"x.doc", AppendCommand, "No file type has the extension \"doc\"."},
         {"PUBS.ASCII", OpenCommand, nullptr},  // the first three letters count: read as .asc
         {"notes", OpenCommand, "The file name has no extension."},
+        {"notes.", OpenCommand, "The file name has no extension."},
         {"maps.v2/notes", AppendCommand, "The file name has no extension."},
     };
     for (const Case& c : cases) {
