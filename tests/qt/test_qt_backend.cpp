@@ -476,6 +476,33 @@ private slots:
         QCOMPARE(lines[0].text, QString("Reading from ... /maps/pubs.asc"));
     }
 
+    void appendOfAFileNoReaderTakesShowsTheUnsupportedTypeBox() {
+        const QString folder = QDir::temp().filePath("wms-qt-test-doc");
+        QDir().mkpath(folder);
+        QFile doc(folder + "/x.doc");
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.close();
+        openMainWindow();
+        PoiCount = 1;
+        QString title, text;
+        WhenModal<QFileDialog>([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("x.doc");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        InputFileName = (folder + "/").toStdString();
+        DispatchCommand(ids::kCommandAppend);
+        QDir(folder).removeRecursively();
+        QCOMPARE(title, QString("Unsupported file type"));
+        QVERIFY2(text.contains("No file type has the extension \"doc\".\nChoose one of: asc, ov2"), qPrintable(text));
+        QCOMPARE(PoiCount, 1);
+        QVERIFY(backend().mainWindow()->textArea()->items().empty());  // no "Reading from" line
+    }
+
     void checkMarksPressTheToolbarButtonAndOnlyTheProgramChangesThem() {
         openMainWindow();
         MainWindow* window = backend().mainWindow();
