@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
@@ -53,9 +53,9 @@ void ReportUnsupportedType(std::string_view action, const std::string& path, std
     const std::string reason = NameHasExtension(path)
                                    ? "No file type has the extension \"" + std::string(extension) + "\"."
                                    : std::string("The file name has no extension.");
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                   std::string(action) + " " + path + "\r" + reason + "\rChoose one of: " + known,
-                   "Unsupported file type");
+    ReportFailure(FailureKind::UnsupportedType, kIconExclamation,
+                  std::string(action) + " " + path + "\r" + reason + "\rChoose one of: " + known,
+                  "Unsupported file type");
 }
 
 // Shows the Open File selector. Returns the reader of the chosen file's
@@ -119,9 +119,9 @@ void Save() {
     const bool gridOutput = AscCoordMode && ExtensionCode.view() == "asc";
     LogLine((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(OutputFileName));
 
-    ClearOutputFailure();
+    ClearRecordedFailure();
     writer->write();
-    if (!OutputFailed()) LogLine(std::to_string(PoiCount) + " POI entries written");
+    if (RecordedFailure() == FailureKind::None) LogLine(std::to_string(PoiCount) + " POI entries written");
     TraceLog("Exit from Subroutine Save");
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "driver/driver.hpp"
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
@@ -132,6 +133,7 @@ TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) 
 
         if (c.reason == nullptr) {
             EXPECT_TRUE(backend().messageBoxes.empty());
+            EXPECT_EQ(RecordedFailure(), FailureKind::None);
             EXPECT_EQ(PoiCount, 1);
             EXPECT_EQ(Poi(1).name.str(), "Lamb");
             continue;
@@ -140,6 +142,8 @@ TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) 
         const auto& box = backend().messageBoxes[0];
         EXPECT_EQ(box.title, "Unsupported file type");
         EXPECT_EQ(box.icon, kIconExclamation);
+        EXPECT_EQ(RecordedFailure(), FailureKind::UnsupportedType);
+        EXPECT_FALSE(QuitRequested);
         EXPECT_EQ(box.text.substr(0, box.text.find("\rChoose one of: asc, ov2, mxf, wpt, psp, txt")),
                   "Cannot read " + path + "\r" + c.reason);
         EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... in.ov2"});
@@ -217,7 +221,7 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
     EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("no/such/folder/out.csv")), std::string::npos);
     EXPECT_NE(backend().messageBoxes[0].text.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(LogLines().size(), 1u);  // the output line only
-    EXPECT_TRUE(OutputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
 }
 
 TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
@@ -248,7 +252,7 @@ TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
 TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {
     InputFile in;
     EXPECT_FALSE(in.open(pathIn("missing.ov2")));
-    EXPECT_TRUE(InputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes[0].text, "Cannot open " + pathIn("missing.ov2") + "\rNo such file or directory");
 
@@ -286,18 +290,16 @@ TEST_F(ProgramTest, TraceIsOffByDefault) {
 
 TEST_F(ProgramTest, DataErrorReportModes) {
     struct Case {
-        int mode;
+        DataErrorMode mode;
         const char* lastLine;
     } cases[] = {
-        {1, "Valid range is 0 to 60"},
-        {2, "Correct format is: Valid range is 0 to 60"},
-        {3, "Reading: Valid range is 0 to 60"},
-        {0, "Reading: Valid range is 0 to 60"},
-        {7, "Reading: Valid range is 0 to 60"},
+        {DataErrorMode::Range, "Valid range is 0 to 60"},
+        {DataErrorMode::Format, "Correct format is: Valid range is 0 to 60"},
+        {DataErrorMode::Reading, "Reading: Valid range is 0 to 60"},
     };
     for (const auto& c : cases) {
+        ResetProgramState();
         backend().messageBoxes.clear();
-        QuitRequested = false;
         DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
                         "  51'61, 0, \"X\"     ");
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
@@ -307,11 +309,12 @@ TEST_F(ProgramTest, DataErrorReportModes) {
         EXPECT_EQ(box.buttons, kButtonsOk);
         EXPECT_EQ(box.text, std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine);
         EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
     }
 }
 
 TEST_F(ProgramTest, DataErrorReportWithBlankTexts) {
-    DataErrorReport(2, "   ", "", "");
+    DataErrorReport(DataErrorMode::Format, "   ", "", "");
     EXPECT_EQ(backend().messageBoxes.at(0).text, "\r\rIn record: \rCorrect format is: ");
 }
 
