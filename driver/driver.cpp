@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
@@ -28,35 +30,74 @@ void LogLine(std::string line) {
 
 std::string ShownPath(const PathText& path) { return ShortenPath(path.trimmed(), kShownPathLength).str(); }
 
-void ReportNoWriter(const std::string& path, std::string_view extension) {
+// The list of extensions the format table has a reader (writer) for: "asc, ov2, ...".
+template <typename Format>
+std::string ExtensionList(std::span<const Format> formats) {
     std::string known;
-    for (const auto& format : WriterFormats()) {
+    for (const auto& format : formats) {
         if (!known.empty()) known += ", ";
         known += format.extension;
     }
+    return known;
+}
+
+// Whether the file name (after the last folder separator) ends in a dot and
+// something after it: otherwise what the dispatch looked at is no extension.
+bool NameHasExtension(std::string_view path) {
+    const std::size_t folderEnd = path.find_last_of("/\\");
+    const std::string_view name = folderEnd == std::string_view::npos ? path : path.substr(folderEnd + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot != std::string_view::npos && dot + 1 < name.size();
+}
+
+// One box for a chosen file whose extension selects no reader or writer.
+void ReportUnsupportedType(std::string_view action, const std::string& path, std::string_view extension,
+                           const std::string& known) {
+    const std::string reason = NameHasExtension(path)
+                                   ? "No file type has the extension \"" + std::string(extension) + "\"."
+                                   : std::string("The file name has no extension.");
     ReportFailure(FailureKind::UnsupportedType, kIconExclamation,
-                  "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
-                      "\".\rChoose one of: " + known,
+                  std::string(action) + " " + path + "\r" + reason + "\rChoose one of: " + known,
                   "Unsupported file type");
+}
+
+// Shows the Open File selector. Returns the reader of the chosen file's
+// extension once InputFileName names it; nullptr when the dialog was cancelled
+// or the extension selects no reader (reported); then the table, the log and
+// InputFileName are as they were.
+const ReaderFormat* ChooseInputFile() {
+    TraceLog("Subroutine Open");
+    std::string path = InputFileName.str();
+    SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
+    if (LastDialogResult() != 1) return nullptr;
+    if (path.size() > kPathLength) {
+        // Cutting it would name another file: refuse it, and the run reads nothing.
+        ReportInputFailure("Cannot open", path, ENAMETOOLONG);
+        return nullptr;
+    }
+
+    const PathText chosen(path);
+    ExtensionCode = SplitExtension(chosen.trimmed()).extension;
+    const ReaderFormat* reader = FindReader(ExtensionCode.view());
+    if (reader == nullptr) {
+        // Reading nothing would look like an empty file; the table stays as it is.
+        ReportUnsupportedType("Cannot read", chosen.str(), ExtensionCode.trimmed(), ExtensionList(ReaderFormats()));
+        return nullptr;
+    }
+    InputFileName = chosen;
+    return reader;
+}
+
+// Logs the input line and runs the reader on InputFileName.
+void ReadInputFile(const ReaderFormat& reader) {
+    LogLine("Reading from ... " + ShownPath(InputFileName));
+    reader.read();
 }
 
 }  // namespace
 
 void Open() {
-    TraceLog("Subroutine Open");
-    std::string path = InputFileName.str();
-    SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
-    if (LastDialogResult() != 1) return;
-    if (path.size() > kPathLength) {
-        // Cutting it would name another file: refuse it, and the run reads nothing.
-        ReportInputFailure("Cannot open", path, ENAMETOOLONG);
-        return;
-    }
-
-    InputFileName = path;
-    LogLine("Reading from ... " + ShownPath(InputFileName));
-    ExtensionCode = SplitExtension(InputFileName.trimmed()).extension;
-    if (const ReaderFormat* reader = FindReader(ExtensionCode.view())) reader->read();
+    if (const ReaderFormat* reader = ChooseInputFile()) ReadInputFile(*reader);
 }
 
 void Save() {
@@ -82,7 +123,8 @@ void Save() {
     const WriterFormat* writer = FindWriter(ExtensionCode.view());
     if (writer == nullptr) {
         // Nothing is written, so the log must not say that anything was.
-        ReportNoWriter(OutputFileName.str(), ExtensionCode.trimmed());
+        ReportUnsupportedType("Cannot save", OutputFileName.str(), ExtensionCode.trimmed(),
+                              ExtensionList(WriterFormats()));
         TraceLog("Exit from Subroutine Save");
         return;
     }
@@ -98,10 +140,14 @@ void Save() {
 
 void OpenCommand() {
     TraceLog("File open");
+    // The table and the log are emptied only once a file has been chosen: a
+    // cancelled dialog (or a file no reader takes) keeps what is held.
+    const ReaderFormat* reader = ChooseInputFile();
+    if (reader == nullptr) return;
     ClearTable();
     TraceLog("Window clear");
     EmptyMessageLog();
-    Open();
+    ReadInputFile(*reader);
 }
 
 void AppendCommand() {

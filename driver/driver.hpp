@@ -5,8 +5,9 @@
 namespace wms {
 
 // Shows the Open File selector; on OK stores InputFileName, logs
-// "Reading from ... <path>" and runs the reader of the file's extension.
-// The Open command empties the table and the log before; Append does not.
+// "Reading from ... <path>" and runs the reader of the file's extension. A file
+// whose extension selects no reader gets the "Unsupported file type" box and
+// changes nothing.
 void Open();
 
 // Shows the Save File selector (after an input file has been chosen); on OK stores
@@ -14,7 +15,8 @@ void Open();
 void Save();
 
 // The File commands as the window's menu runs them (the command-line converter
-// runs the same): Open empties the table and the progress log, then runs Open;
+// runs the same): Open runs Open and empties the table and the progress log
+// once a file it can read has been chosen (a cancelled dialog keeps both);
 // Append runs Open on top of what is held; Save runs Save.
 void OpenCommand();
 void AppendCommand();

@@ -61,7 +61,15 @@ const WriterFormat* FindWriter(std::string_view extension) {
     return nullptr;
 }
 
-std::string OpenFilterText() { return FilterText(ReaderFormats()); }
+std::string OpenFilterText() {
+    // First, and so selected when the dialog opens: every readable kind at once.
+    std::string patterns;
+    for (const auto& format : ReaderFormats()) {
+        if (!patterns.empty()) patterns += ';';
+        patterns.append("*.").append(format.extension);
+    }
+    return "All POI files (" + patterns + ")|" + patterns + "|" + FilterText(ReaderFormats());
+}
 std::string SaveFilterText() { return FilterText(WriterFormats()); }
 
 }  // namespace wms

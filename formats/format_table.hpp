@@ -29,7 +29,9 @@ std::span<const WriterFormat> WriterFormats();
 const ReaderFormat* FindReader(std::string_view extension);
 const WriterFormat* FindWriter(std::string_view extension);
 
-// "desc|pattern|desc|pattern|..." for the file selectors.
+// "desc|pattern|desc|pattern|..." for the file selectors. The Open dialog's
+// list starts with "All POI files (*.asc;*.ov2;...)", whose pattern holds
+// every readable extension.
 std::string OpenFilterText();
 std::string SaveFilterText();
 

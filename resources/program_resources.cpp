@@ -150,6 +150,12 @@ MenuItemDescription Item(std::string_view text, int commandId, bool checked = fa
     return item;
 }
 
+MenuItemDescription KeyedItem(std::string_view text, int commandId, std::string_view shortcut) {
+    MenuItemDescription item = Item(text, commandId);
+    item.shortcut = shortcut;
+    return item;
+}
+
 MenuItemDescription Submenu(std::string_view text, std::vector<MenuItemDescription> items) {
     MenuItemDescription item;
     item.text = text;
@@ -161,12 +167,15 @@ MenuDescription MainMenu() {
     MenuDescription menu;
     menu.id = kMainMenu;
     menu.menus = {
-        Submenu("&File", {Item("&Open", kCommandOpen), Item("&Append", kCommandAppend), Item("&Save", kCommandSave),
-                          Item("E&xit", kCommandExit)}),
+        // The keys every desktop user tries. Append takes Ctrl+Shift+O, beside
+        // Open, rather than Ctrl+A, which everywhere else selects all.
+        Submenu("&File", {KeyedItem("&Open", kCommandOpen, "Ctrl+O"),
+                          KeyedItem("&Append", kCommandAppend, "Ctrl+Shift+O"),
+                          KeyedItem("&Save", kCommandSave, "Ctrl+S"), KeyedItem("E&xit", kCommandExit, "Ctrl+Q")}),
         Submenu("O&ptions", {Item("Maptech", kCommandMaptech), Item("Garmin", kCommandGarmin),
                              Submenu("TomTom ASCII", {Item("Long/Lat", kCommandLongLat, true),
                                                       Item("OSGB", kCommandOsgb)})}),
-        Submenu("&Help", {Item("&Waymarkshift", kCommandHelp), Item("&About", kCommandAbout)}),
+        Submenu("&Help", {KeyedItem("&Waymarkshift", kCommandHelp, "F1"), Item("&About", kCommandAbout)}),
     };
     return menu;
 }

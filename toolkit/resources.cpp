@@ -14,6 +14,14 @@ const Description* FindById(const std::vector<Description>& list, int id) {
     return nullptr;
 }
 
+int CommandOfShortcut(const std::vector<MenuItemDescription>& items, std::string_view keys) {
+    for (const auto& item : items) {
+        if (item.commandId != 0 && item.shortcut == keys) return item.commandId;
+        if (const int found = CommandOfShortcut(item.items, keys); found != 0) return found;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void InstallResources(const ResourceSet* resources) { g_resources = resources; }
@@ -37,6 +45,12 @@ std::string_view TooltipOf(int commandId) {
     if (g_resources == nullptr) return {};
     const auto found = g_resources->tooltips.find(commandId);
     return found == g_resources->tooltips.end() ? std::string_view{} : found->second;
+}
+
+int CommandOfShortcut(int menuId, std::string_view keys) {
+    const MenuDescription* menu = FindMenu(menuId);
+    if (menu == nullptr || keys.empty()) return 0;
+    return CommandOfShortcut(menu->menus, keys);
 }
 
 bool TakesFocus(ControlKind kind) {

@@ -65,6 +65,9 @@ struct MenuItemDescription {
     std::string_view text;  // "&" marks the access key
     int commandId = 0;      // 0 for a submenu
     bool checked = false;   // shows a check mark when the menu is loaded
+    // The key that runs the item from the main window, in the portable form
+    // "Ctrl+Shift+O" or "F1" (empty: none); the menu shows it beside the text.
+    std::string_view shortcut;
     std::vector<MenuItemDescription> items;  // the submenu's entries
 };
 
@@ -103,6 +106,9 @@ const MenuDescription* FindMenu(int menuId);
 const ToolbarDescription* FindToolbar(int toolbarId);
 const ControlDescription* FindControl(const DialogDescription& dialog, int controlId);
 std::string_view TooltipOf(int commandId);
+// The command id of the item of a menu (or one of its submenus) whose shortcut
+// is keys ("Ctrl+O"), or 0.
+int CommandOfShortcut(int menuId, std::string_view keys);
 
 // Whether a control of this kind takes the focus (and a place in the Tab order).
 bool TakesFocus(ControlKind kind);

@@ -39,16 +39,27 @@ void ScriptedBackend::SetMenuCheck(int itemId, bool on) {
     menuChecks[itemId] = on;
 }
 
+void ScriptedBackend::pressKeys(std::string_view keys) {
+    events.emplace_back(kKeyPressEvent, static_cast<int>(keyPresses_.size()));
+    keyPresses_.emplace_back(keys);
+}
+
 void ScriptedBackend::NextEvent(int& type, int& commandId) {
     calls.emplace_back("NextEvent");
-    if (events.empty()) {
-        type = kEventCloseRequest;
-        commandId = 0;
-        return;
+    while (!events.empty()) {
+        type = events.front().first;
+        commandId = events.front().second;
+        events.pop_front();
+        if (type != kKeyPressEvent) return;
+        const int command = windowOpen ? CommandOfShortcut(windowSpec.menuId, keyPresses_.at(commandId)) : 0;
+        if (command != 0) {
+            type = kEventCommand;
+            commandId = command;
+            return;
+        }
     }
-    type = events.front().first;
-    commandId = events.front().second;
-    events.pop_front();
+    type = kEventCloseRequest;
+    commandId = 0;
 }
 
 void ScriptedBackend::ClearTextArea() {

@@ -48,6 +48,11 @@ public:
     // Events returned by NextEvent (type, command id). When the queue is empty,
     // NextEvent returns a close request so that an event loop always ends.
     std::deque<std::pair<int, int>> events;
+    // Queues the user pressing keys ("Ctrl+O") in the main window, after the
+    // events already queued. When NextEvent comes to it, the open window's menu
+    // turns it into the command of the item with that shortcut, as the window
+    // would; keys that no item has send nothing.
+    void pressKeys(std::string_view keys);
 
     // ---- what the program did
     std::vector<std::string> calls;  // operation names in call order
@@ -131,6 +136,9 @@ private:
     const ControlDescription* control(int fieldId) const;
     void beep() { ++beeps; }
 
+    // The event type that pressKeys queues; its command id indexes keyPresses_.
+    static constexpr int kKeyPressEvent = -1;
+    std::vector<std::string> keyPresses_;
     const DialogDescription* dialog_ = nullptr;
     int lastDialogResult_ = 0;
 };

@@ -2,12 +2,13 @@
 #include <filesystem>
 
 #include "driver/driver.hpp"
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/trace.hpp"
 #include "formats/data_error_report.hpp"
-#include "core/failure.hpp"
+#include "formats/format_table.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -40,40 +41,122 @@ TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
 }
 
 TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
-    const std::string notes = writeFile("notes", "anything");
+    const std::string pubs = writeFile("pubs.asc", "-0.1, 51.5, \"Lamb\"\r\n");
     InputFileName = "/previous/pubs.asc";
-    openFile(notes);
+    AddNamed("held before", 1, 2);
+    AppendToMessageLog("old line");
+    openFile(pubs);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     const auto& dialog = backend().fileDialogs[0];
     EXPECT_EQ(dialog.title, "Open File");
     EXPECT_EQ(dialog.mode, FileDialogMode::Open);
     EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
-    EXPECT_EQ(dialog.filter,
-              "TomTom Text (*.asc)|*.asc|TomTom Overlays (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|"
-              "Garmin Waypoints (*.wpt)|*.wpt|Pocket Streets Pushpins (*.psp)|*.psp|MapSource Text (*.txt)|*.txt|");
-    EXPECT_EQ(InputFileName.str(), notes);
-    // A file with no known extension reads nothing: the log line is the only effect.
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(notes, 50).str()});
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(InputFileName.str(), pubs);
+    // A chosen file replaces what was held, and the log starts again.
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str()});
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "Lamb");
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
-TEST_F(ProgramTest, OpenEmptiesTableAndLogEvenWhenCancelled) {
-    AddNamed("kept?", 1, 2);
-    AppendToMessageLog("old line");
-    InputFileName = "/data/in.ov2";
+TEST_F(ProgramTest, OpenListsAllReadableFilesFirstThenEachKind) {
+    backend().fileAnswers.push_back(std::nullopt);
+    Open();
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    const std::string& filter = backend().fileDialogs[0].filter;
+    // "All POI files (P)|P|" comes first, so the dialog opens on it; P holds
+    // every readable extension. The kinds one by one follow, in their order.
+    const std::string head = "All POI files (";
+    ASSERT_EQ(filter.substr(0, head.size()), head);
+    const std::size_t close = filter.find(")|");
+    ASSERT_NE(close, std::string::npos);
+    const std::string patterns = filter.substr(head.size(), close - head.size());
+    EXPECT_EQ(patterns.substr(0, 35), "*.asc;*.ov2;*.mxf;*.wpt;*.psp;*.txt");
+    for (const ReaderFormat& format : ReaderFormats()) {
+        EXPECT_NE(patterns.find("*." + std::string(format.extension)), std::string::npos) << format.extension;
+    }
+    const std::string rest = filter.substr(close + 2);
+    ASSERT_EQ(rest.substr(0, patterns.size() + 1), patterns + "|");
+    const std::string kinds =
+        "TomTom Text (*.asc)|*.asc|TomTom Overlays (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|"
+        "Garmin Waypoints (*.wpt)|*.wpt|Pocket Streets Pushpins (*.psp)|*.psp|MapSource Text (*.txt)|*.txt|";
+    EXPECT_EQ(rest.substr(patterns.size() + 1, kinds.size()), kinds);
+}
+
+TEST_F(ProgramTest, CancelledOpenKeepsTheTableTheLogAndTheNames) {
+    InputFileName = pathIn("in.asc");
+    AddNamed("kept", 1, 2);
+    AddNamed("kept too", 3, 4);
+    AppendToMessageLog("Reading from ... in.asc");
     backend().fileAnswers.push_back(std::nullopt);
     OpenCommand();
-    EXPECT_EQ(PoiCount, 0);
-    EXPECT_EQ(MessageLog.count, 0);
-    EXPECT_TRUE(backend().screen.empty());
-    EXPECT_EQ(InputFileName.str(), "/data/in.ov2");  // a cancelled dialog changes no name
+    EXPECT_EQ(PoiCount, 2);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... in.asc"});
+    EXPECT_EQ(backend().clearCount, 0);
+    EXPECT_EQ(InputFileName.str(), pathIn("in.asc"));  // a cancelled dialog changes no name
+
+    // A later save still writes what was loaded.
+    saveFile(pathIn("out.csv"));
+    EXPECT_EQ(LogLines().back(), "2 POI entries written");
+    EXPECT_EQ(readFile(pathIn("out.csv")),
+              "Longitude, Latitude, Name, Information\r\n"
+              "   1.00000,   2.00000, \"kept\", \"\"\r\n"
+              "   3.00000,   4.00000, \"kept too\", \"\"\r\n");
+}
+
+TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* name;
+        void (*command)();
+        const char* reason;
+    };
+    std::filesystem::create_directories(dir() / "maps.v2");
+    const Case cases[] = {
+        {"x.doc", OpenCommand, "No file type has the extension \"doc\"."},
+        {"x.doc", AppendCommand, "No file type has the extension \"doc\"."},
+        {"PUBS.ASCII", OpenCommand, nullptr},  // the first three letters count: read as .asc
+        {"notes", OpenCommand, "The file name has no extension."},
+        {"notes.", OpenCommand, "The file name has no extension."},
+        {"maps.v2/notes", AppendCommand, "The file name has no extension."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProgramState();
+        backend().messageBoxes.clear();
+        InputFileName = pathIn("in.ov2");
+        AddNamed("kept", 1, 2);
+        AppendToMessageLog("Reading from ... in.ov2");
+        const std::string path = writeFile(c.name, "-0.1, 51.5, \"Lamb\"\r\n");
+        backend().fileAnswers.push_back(path);
+
+        c.command();
+
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(backend().messageBoxes.empty());
+            EXPECT_EQ(RecordedFailure(), FailureKind::None);
+            EXPECT_EQ(PoiCount, 1);
+            EXPECT_EQ(Poi(1).name.str(), "Lamb");
+            continue;
+        }
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        const auto& box = backend().messageBoxes[0];
+        EXPECT_EQ(box.title, "Unsupported file type");
+        EXPECT_EQ(box.icon, kIconExclamation);
+        EXPECT_EQ(RecordedFailure(), FailureKind::UnsupportedType);
+        EXPECT_FALSE(QuitRequested);
+        EXPECT_EQ(box.text.substr(0, box.text.find("\rChoose one of: asc, ov2, mxf, wpt, psp, txt")),
+                  "Cannot read " + path + "\r" + c.reason);
+        EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... in.ov2"});
+        EXPECT_EQ(PoiCount, 1);
+        EXPECT_EQ(Poi(1).name.str(), "kept");
+        EXPECT_EQ(InputFileName.str(), pathIn("in.ov2"));
+    }
 }
 
 TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     AddNamed("first", 1, 2);
     std::filesystem::create_directories(dir() / "second");
-    const std::string second = writeFile("second/more.xyz", "");
+    const std::string second = writeFile("second/more.asc", "");
     appendFile(second);
     EXPECT_EQ(PoiCount, 1);
     EXPECT_EQ(InputFileName.str(), second);

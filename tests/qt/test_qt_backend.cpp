@@ -6,8 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,12 +25,15 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/message_log.hpp"
 #include "core/state.hpp"
 #include "driver/reset.hpp"
+#include "formats/format_table.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
+#include "ui/commands.hpp"
 #include "ui/options.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/file_selector.hpp"
@@ -46,24 +54,87 @@ MainWindowSpec MainWindowOfTheProgram() {
     return spec;
 }
 
-// Runs action once a modal window for which `found` holds is showing (checked
-// every few milliseconds, also inside nested event loops).
-void WhenModal(std::function<bool(QWidget*)> found, std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, found, action] {
+// How long a test waits for a dialog it expects. Every dialog here shows within
+// a fraction of a second; a missing one fails the test after this, not at the
+// test runner's time-out.
+constexpr int kModalTimeoutMs = 5000;
+
+struct ModalExpectation {
+    QString what;
+    QTimer* timer = nullptr;
+    bool met = false;
+};
+
+std::vector<std::shared_ptr<ModalExpectation>>& ModalExpectations() {
+    static std::vector<std::shared_ptr<ModalExpectation>> expectations;
+    return expectations;
+}
+
+// Ends every modal window that is showing, innermost first, so that the calls
+// waiting on them return.
+void EndModalWindows() {
+    for (int i = 0; i < 8; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || !found(modal)) return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start(10);
+        if (modal == nullptr) return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+    }
+}
+
+// Runs action once a modal window for which `found` holds is showing (checked
+// every few milliseconds, also inside nested event loops). When none has shown
+// within timeoutMs, the expectation stays unmet and every modal window is
+// ended, so that the call waiting on a dialog returns; TakeUnmetModals then
+// names it and the test fails.
+void WhenModal(QString what, std::function<bool(QWidget*)> found, std::function<void(QWidget*)> action,
+               int timeoutMs = kModalTimeoutMs) {
+    auto expectation = std::make_shared<ModalExpectation>();
+    expectation->what = std::move(what);
+    expectation->timer = new QTimer(qApp);
+    ModalExpectations().push_back(expectation);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(expectation->timer, &QTimer::timeout, expectation->timer,
+                     [expectation, found, action, waited, timeoutMs] {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal != nullptr && modal->isVisible() && found(modal)) {
+                             expectation->timer->stop();
+                             expectation->met = true;
+                             action(modal);
+                         } else if (waited.elapsed() > timeoutMs) {
+                             expectation->timer->stop();
+                             EndModalWindows();
+                         }
+                     });
+    expectation->timer->start(10);
 }
 
 template <typename Widget>
-void WhenModal(std::function<void(Widget*)> action) {
-    WhenModal([](QWidget* w) { return qobject_cast<Widget*>(w) != nullptr; },
-              [action](QWidget* w) { action(qobject_cast<Widget*>(w)); });
+void WhenModal(std::function<void(Widget*)> action, int timeoutMs = kModalTimeoutMs) {
+    WhenModal(Widget::staticMetaObject.className(), [](QWidget* w) { return qobject_cast<Widget*>(w) != nullptr; },
+              [action](QWidget* w) { action(qobject_cast<Widget*>(w)); }, timeoutMs);
+}
+
+// Runs action on the dialog of a resource id once it is showing.
+void WhenDialog(int dialogId, std::function<void(QWidget*)> action) {
+    const QString name = QString("dialog%1").arg(dialogId);
+    WhenModal(name, [name](QWidget* w) { return w->objectName() == name; }, std::move(action));
+}
+
+// Names the expected modal windows that never showed, and forgets every
+// expectation (stopping those still waiting).
+QStringList TakeUnmetModals() {
+    QStringList unmet;
+    for (const auto& expectation : ModalExpectations()) {
+        if (!expectation->met) unmet << expectation->what;
+        expectation->timer->stop();
+        expectation->timer->deleteLater();
+    }
+    ModalExpectations().clear();
+    return unmet;
 }
 
 void ClickOk(QWidget* dialog) {
@@ -136,22 +207,23 @@ private slots:
     }
 
     void cleanup() {
+        const QStringList unmet = TakeUnmetModals();
         InstallToolkitBackend(nullptr);
         backend_.reset();
         InstallResources(nullptr);
         ResetProgramState();
+        QVERIFY2(unmet.isEmpty(), qPrintable("expected window never showed: " + unmet.join(", ")));
     }
 
     // ------------------------------------------------------------ field rules
 
     void typingAbcIntoThePrefixShowsAndStoresAbc() {
-        WhenModal([](QWidget* w) { return w->objectName() == "dialog102"; },
-                  [](QWidget* dialog) {
-                      auto* prefix = control<QLineEdit>(dialog, ids::kGarminPrefix);
-                      typeInto(prefix, "abc");
-                      QCOMPARE(prefix->text(), QString("ABC"));
-                      ClickOk(dialog);
-                  });
+        WhenDialog(ids::kGarminDialog, [](QWidget* dialog) {
+            auto* prefix = control<QLineEdit>(dialog, ids::kGarminPrefix);
+            typeInto(prefix, "abc");
+            QCOMPARE(prefix->text(), QString("ABC"));
+            ClickOk(dialog);
+        });
         Options();
         QCOMPARE(QString::fromStdString(GarminOptions.prefix.str()), QString("ABC"));
         QCOMPARE(backend().beepCount(), 0);
@@ -251,11 +323,10 @@ private slots:
     }
 
     void clearedAltitudeReadsMinus999() {
-        WhenModal([](QWidget* w) { return w->objectName() == "dialog102"; },
-                  [](QWidget* dialog) {
-                      control<QLineEdit>(dialog, ids::kGarminAltitude)->clear();
-                      ClickOk(dialog);
-                  });
+        WhenDialog(ids::kGarminDialog, [](QWidget* dialog) {
+            control<QLineEdit>(dialog, ids::kGarminAltitude)->clear();
+            ClickOk(dialog);
+        });
         Options();
         QCOMPARE(GarminOptions.altitude, -999);
     }
@@ -266,15 +337,14 @@ private slots:
             int index;
         };
         for (const Case c : {Case{"boat", 6}, Case{"boats", 0}}) {
-            WhenModal([](QWidget* w) { return w->objectName() == "dialog103"; },
-                      [c](QWidget* dialog) {
-                          auto* list = control<QComboBox>(dialog, ids::kMaptechSymbol);
-                          QCOMPARE(list->currentText(), QString("Flag"));  // index 8 shown on opening
-                          list->lineEdit()->setFocus();
-                          list->lineEdit()->selectAll();
-                          QTest::keyClicks(list->lineEdit(), c.typed);
-                          ClickOk(dialog);
-                      });
+            WhenDialog(ids::kMaptechDialog, [c](QWidget* dialog) {
+                auto* list = control<QComboBox>(dialog, ids::kMaptechSymbol);
+                QCOMPARE(list->currentText(), QString("Flag"));  // index 8 shown on opening
+                list->lineEdit()->setFocus();
+                list->lineEdit()->selectAll();
+                QTest::keyClicks(list->lineEdit(), c.typed);
+                ClickOk(dialog);
+            });
             MaptechOptions.symbolIndex = 8;
             Maptech_options();
             QCOMPARE(MaptechOptions.symbolIndex, c.index);
@@ -282,13 +352,12 @@ private slots:
     }
 
     void maptechPrefixOfTwelveCharactersIsStoredAsTen() {
-        WhenModal([](QWidget* w) { return w->objectName() == "dialog103"; },
-                  [](QWidget* dialog) {
-                      auto* prefix = control<QLineEdit>(dialog, ids::kMaptechPrefix);
-                      typeInto(prefix, "harbourmarks");
-                      QCOMPARE(prefix->text(), QString("HARBOURMARKS"));
-                      ClickOk(dialog);
-                  });
+        WhenDialog(ids::kMaptechDialog, [](QWidget* dialog) {
+            auto* prefix = control<QLineEdit>(dialog, ids::kMaptechPrefix);
+            typeInto(prefix, "harbourmarks");
+            QCOMPARE(prefix->text(), QString("HARBOURMARKS"));
+            ClickOk(dialog);
+        });
         Maptech_options();
         QCOMPARE(QString::fromStdString(MaptechOptions.prefix.str()), QString("HARBOURMAR"));
     }
@@ -363,6 +432,75 @@ private slots:
         QCOMPARE(window->commandAction(40019)->toolTip(), QString("Garmin options"));
         QCOMPARE(window->commandAction(40013)->toolTip(), QString("Use Long/Lat coords for ASC output"));
         QVERIFY(window->commandAction(40010)->toolTip().isEmpty());
+    }
+
+    void shortcutsShowInTheMenuAndRunTheirCommands() {
+        openMainWindow();
+        MainWindow* window = backend().mainWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        struct Case {
+            int id;
+            QKeyCombination keys;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {40002, Qt::CTRL | Qt::Key_O, "Ctrl+O"},          {40016, Qt::CTRL | Qt::SHIFT | Qt::Key_O, "Ctrl+Shift+O"},
+            {40003, Qt::CTRL | Qt::Key_S, "Ctrl+S"},          {40005, Qt::CTRL | Qt::Key_Q, "Ctrl+Q"},
+            {40011, QKeyCombination(Qt::Key_F1), "F1"},
+        };
+        for (const Case& c : cases) {
+            QAction* action = window->commandAction(c.id);
+            // The menu shows the key beside the item; the item's text stays as it was.
+            QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), QString(c.shown));
+            QVERIFY(!action->text().contains(c.shown));
+            drainEvents();
+            QTest::keySequence(window, QKeySequence(c.keys));
+            QVERIFY2(queued(kEventCommand, c.id), c.shown);
+        }
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!queued(kEventCommand, 40016));
+        QVERIFY(window->commandAction(40010)->shortcut().isEmpty());  // the toolbar's own exit button
+    }
+
+    void cancelledOpenKeepsTheTableAndTheWindowsLines() {
+        openMainWindow();
+        PoiCount = 2;
+        AppendToMessageLog("Reading from ... /maps/pubs.asc");
+        WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        DispatchCommand(ids::kCommandOpen);
+        QCOMPARE(PoiCount, 2);
+        QCOMPARE(MessageLog.count, 1);
+        const auto& lines = backend().mainWindow()->textArea()->items();
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(lines[0].text, QString("Reading from ... /maps/pubs.asc"));
+    }
+
+    void appendOfAFileNoReaderTakesShowsTheUnsupportedTypeBox() {
+        const QString folder = QDir::temp().filePath("wms-qt-test-doc");
+        QDir().mkpath(folder);
+        QFile doc(folder + "/x.doc");
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.close();
+        openMainWindow();
+        PoiCount = 1;
+        QString title, text;
+        WhenModal<QFileDialog>([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("x.doc");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        InputFileName = (folder + "/").toStdString();
+        DispatchCommand(ids::kCommandAppend);
+        QDir(folder).removeRecursively();
+        QCOMPARE(title, QString("Unsupported file type"));
+        QVERIFY2(text.contains("No file type has the extension \"doc\".\nChoose one of: asc, ov2"), qPrintable(text));
+        QCOMPARE(PoiCount, 1);
+        QVERIFY(backend().mainWindow()->textArea()->items().empty());  // no "Reading from" line
     }
 
     void checkMarksPressTheToolbarButtonAndOnlyTheProgramChangesThem() {
@@ -488,6 +626,49 @@ private slots:
         const QStringList filters = QtNameFilters("TomTom Overlay (*.ov2)|*.ov2|Anything|*.a;*.b|");
         QCOMPARE(filters, QStringList({"TomTom Overlay (*.ov2)", "Anything (*.a *.b)"}));
         QCOMPARE(DefaultSuffixOf(filters[0]), QString("ov2"));
+    }
+
+    void openDialogStartsOnAllPoiFilesShowingEveryReadableFile() {
+        const QString folder = QDir::temp().filePath("wms-qt-test-all");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const char* name : {"a.asc", "b.ov2", "c.TXT", "d.doc"}) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList filters, shown;
+        QString selected;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            auto* list = dialog->findChild<QListView*>("listView");
+            QVERIFY(list != nullptr);
+            // The folder's contents arrive in the background.
+            QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+            for (int row = 0; row < 3; ++row) shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            dialog->reject();
+        });
+        std::string path = folder.toStdString() + "/";
+        backend().SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
+        QDir(folder).removeRecursively();
+
+        QVERIFY2(filters.value(0).startsWith("All POI files (*.asc *.ov2 *.mxf *.wpt *.psp *.txt"),
+                 qPrintable(filters.value(0)));
+        QCOMPARE(selected, filters.value(0));
+        QCOMPARE(filters.value(1), QString("TomTom Text (*.asc)"));
+        QCOMPARE(filters.size(), qsizetype(ReaderFormats().size() + 1));
+        shown.sort();
+        QCOMPARE(shown, QStringList({"a.asc", "b.ov2", "c.TXT"}));
+    }
+
+    void aDialogThatNeverShowsFailsTheTestWithinSeconds() {
+        // Expecting a dialog while a different one shows: the message box would
+        // wait for a click for ever; the expectation gives up, ends it and says so.
+        WhenModal(
+            "dialog999", [](QWidget* w) { return w->objectName() == "dialog999"; }, [](QWidget*) {}, 200);
+        backend().ShowMessageBox(kButtonsOk, kIconInformation, 1, "Nobody clicks OK", "Waiting");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(TakeUnmetModals(), QStringList({"dialog999"}));
     }
 
     void saveAddsTheSelectedTypesExtensionToABareName() {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/clock.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
 #include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
+#include "toolkit/resources.hpp"
 #include "tests/ui/ui_test.hpp"
 #include "ui/commands.hpp"
 #include "ui/program.hpp"
@@ -161,7 +163,8 @@ TEST_F(Commands, EachCommandWritesItsTraceLines) {
         std::vector<std::string> trace;
     };
     const std::vector<Case> cases = {
-        {ids::kCommandOpen, {"Process menu", "File open", "Window clear", "Subroutine Open", "Exit Process menu"}},
+        // No file is chosen, so Open clears nothing.
+        {ids::kCommandOpen, {"Process menu", "File open", "Subroutine Open", "Exit Process menu"}},
         {ids::kCommandAppend, {"Process menu", "File Append", "Subroutine Open", "Exit Process menu"}},
         {ids::kCommandSave, {"Process menu", "File save", "Subroutine Save", "Exit Process menu"}},
         {ids::kCommandExit, {"Process menu", "File exit", "Exit Process menu"}},
@@ -183,19 +186,35 @@ TEST_F(Commands, EachCommandWritesItsTraceLines) {
     }
 }
 
-TEST_F(Commands, OpenEmptiesTableAndLogEvenWhenTheDialogIsCancelled) {
+TEST_F(Commands, OpenKeepsTableAndWindowWhenTheDialogIsCancelled) {
     PoiCount = 3;
     AppendToMessageLog("an earlier line");
     backend().fileAnswers.push_back(std::nullopt);
 
     DispatchCommand(ids::kCommandOpen);
 
-    EXPECT_EQ(PoiCount, 0);
-    EXPECT_EQ(MessageLog.count, 0);
-    EXPECT_THAT(backend().screen, IsEmpty());
+    EXPECT_EQ(PoiCount, 3);
+    EXPECT_EQ(MessageLog.count, 1);
+    EXPECT_EQ(backend().clearCount, 0);
+    ASSERT_EQ(backend().screen.size(), 1u);
+    EXPECT_EQ(backend().screen[0].text, "an earlier line");
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Open File");
     EXPECT_EQ(backend().fileDialogs[0].mode, FileDialogMode::Open);
+}
+
+TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
+    PoiCount = 3;
+    AppendToMessageLog("an earlier line");
+    backend().fileAnswers.push_back(writeFile("empty.asc", ""));
+
+    EXPECT_EQ(TraceOf([] { DispatchCommand(ids::kCommandOpen); }),
+              (std::vector<std::string>{"Process menu", "File open", "Subroutine Open", "Window clear",
+                                        "Exit Process menu"}));
+
+    EXPECT_EQ(PoiCount, 0);
+    ASSERT_EQ(backend().screen.size(), 1u);
+    EXPECT_EQ(backend().screen[0].text.substr(0, 16), "Reading from ...");
 }
 
 TEST_F(Commands, AppendKeepsTableAndLog) {
@@ -221,6 +240,44 @@ TEST_F(Commands, SaveRunsTheSaveDriver) {
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
     EXPECT_EQ(MessageLog.lines[1].str(), "0 POI entries written");
+}
+
+TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
+    const std::string first = writeFile("first.asc", "-0.1, 51.5, \"Lamb\"\r\n");
+    const std::string second = writeFile("second.asc", "-0.2, 51.6, \"Flag\"\r\n");
+    backend().fileAnswers = {first, second, pathIn("out.csv")};
+    for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", "Ctrl+A", "Ctrl+S", "F1", "Ctrl+Q"}) backend().pressKeys(keys);
+    backend().events.emplace_back(kEventCommand, ids::kCommandGarmin);
+
+    RunProgram();
+
+    // Open, then Append (Ctrl+A is not a shortcut), then Save of both entries.
+    ASSERT_EQ(backend().fileDialogs.size(), 3u);
+    EXPECT_EQ(backend().fileDialogs[1].title, "Open File");
+    EXPECT_EQ(backend().fileDialogs[2].title, "Save File");
+    EXPECT_EQ(PoiCount, 2);
+    EXPECT_EQ(MessageLog.lines[3].str(), "2 POI entries written");
+    // F1 opens the help; Ctrl+Q ends the run like Exit, closing the help first.
+    EXPECT_THAT(backend().helpCalls, ElementsAre(RuntimeFolder() + "Waymarkshift.hlp", ""));
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(backend().events.size(), 1u);
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+}
+
+TEST_F(Commands, MenuShowsEachShortcutBesideItsItemWithTheTextsUnchanged) {
+    const MenuDescription* menu = FindMenu(ids::kMainMenu);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    const std::function<void(const std::vector<MenuItemDescription>&)> collect = [&](const auto& list) {
+        for (const MenuItemDescription& item : list) {
+            items.push_back(std::string(item.text) + (item.shortcut.empty() ? "" : "\t" + std::string(item.shortcut)));
+            collect(item.items);
+        }
+    };
+    collect(menu->menus);
+    EXPECT_THAT(items, ElementsAre("&File", "&Open\tCtrl+O", "&Append\tCtrl+Shift+O", "&Save\tCtrl+S",
+                                   "E&xit\tCtrl+Q", "O&ptions", "Maptech", "Garmin", "TomTom ASCII", "Long/Lat",
+                                   "OSGB", "&Help", "&Waymarkshift\tF1", "&About"));
 }
 
 TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {

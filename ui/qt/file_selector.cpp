@@ -14,10 +14,15 @@ QStringList QtNameFilters(std::string_view filter) {
     const QStringList parts = ShownText(filter).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
-        const QString patterns = parts[i + 1].trimmed().replace(';', ' ');
+        QString description = parts[i].trimmed();
+        const QString listed = parts[i + 1].trimmed();
+        const QString patterns = QString(listed).replace(';', ' ');
         if (description.isEmpty() && patterns.isEmpty()) continue;
-        filters << (description.endsWith("(" + patterns + ")") ? description : description + " (" + patterns + ")");
+        // Qt reads the patterns from the bracket at the end, separated by blanks;
+        // a description showing them in the "*.a;*.b" form gets them in Qt's.
+        if (description.endsWith("(" + listed + ")")) description.chop(listed.size() + 2);
+        if (!description.endsWith("(" + patterns + ")")) description = description.trimmed() + " (" + patterns + ")";
+        filters << description;
     }
     return filters;
 }

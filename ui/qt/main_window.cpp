@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -207,7 +208,10 @@ void MainWindow::addMenuItems(QMenu* menu, const std::vector<MenuItemDescription
             addMenuItems(menu->addMenu(ShownText(item.text)), item.items);
             continue;
         }
-        menu->addAction(actionFor(item.commandId, ShownText(item.text)));
+        QAction* action = actionFor(item.commandId, ShownText(item.text));
+        // Qt shows the key beside the item and runs the action from anywhere in the window.
+        if (!item.shortcut.empty()) action->setShortcut(QKeySequence(ShownText(item.shortcut), QKeySequence::PortableText));
+        menu->addAction(action);
         if (item.checked) setMenuCheck(item.commandId, true);
     }
 }
