@@ -1,4 +1,5 @@
 #include "cli/convert.hpp"
+#include "cli/help_data.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -116,6 +117,13 @@ void ApplySettings(const Options& o) {
     }
 }
 
+// The names --maptech-symbol accepts, for the manual page and the shell completion.
+std::vector<std::string> MaptechSymbolNames() {
+    std::vector<std::string> names;
+    for (int i = 1; i < kMaptechSymbolCount; ++i) names.emplace_back(MaptechSymbolTable[static_cast<std::size_t>(i)].name);
+    return names;
+}
+
 std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
 
 void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
@@ -206,11 +214,15 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "First Aid (case ignored; default Flag)");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most 30 characters, stored as the first 10; default WPT)");
+    AddHelpDataFlag(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        return kConvertDone;
+    } catch (const HelpDataRequest&) {
+        WriteHelpData(app, {{"--maptech-symbol", MaptechSymbolNames()}}, out);
         return kConvertDone;
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';
