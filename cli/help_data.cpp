@@ -28,13 +28,16 @@ std::string OptionNames(const CLI::Option& option) {
     return names;
 }
 
-// CLI11 describes a set validator (IsMember, Transformer) as "{a,b,c}" or
-// "{a->1,b->2}" after the value's type: "TEXT:{a,b,c}".
+// CLI11 describes a set validator after the value's type: IsMember as
+// "TEXT:{a,b,c}", a transformer as "TEXT:value in {a->1,b->2} OR {1,2}". The
+// first set names the values a user types.
 std::vector<std::string> ValuesOfType(const std::string& typeName) {
     std::vector<std::string> values;
-    std::size_t open = typeName.find(":{");
-    if (open == std::string::npos || typeName.back() != '}') return values;
-    std::istringstream items(typeName.substr(open + 2, typeName.size() - open - 3));
+    const std::size_t colon = typeName.find(':');
+    const std::size_t open = typeName.find('{', colon == std::string::npos ? typeName.size() : colon);
+    const std::size_t close = typeName.find('}', open);
+    if (open == std::string::npos || close == std::string::npos) return values;
+    std::istringstream items(typeName.substr(open + 1, close - open - 1));
     for (std::string item; std::getline(items, item, ',');) {
         values.push_back(item.substr(0, item.find("->")));
     }

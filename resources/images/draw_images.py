@@ -2,10 +2,12 @@
 """Draws the toolbar image strip and the program icon as PNG files.
 
 The toolbar buttons are pixel art, one 16 x 16 picture per button, drawn here as
-text (one character per pixel, see PALETTE). The 32 x 32 program icon is drawn
-from simple shapes at four times its size and scaled down. Only the standard
-library is used. Run it from anywhere; it rewrites toolbar.png and
-waymarkshift.png beside itself, which the build compiles into the program.
+text (one character per pixel, see PALETTE). The program icon is drawn from
+simple shapes, each pixel the average of several points, and also written as
+SVG. Only the standard library is used. Run it from anywhere; it rewrites
+toolbar.png and waymarkshift.png (32 x 32) beside itself, which the build
+compiles into the program, and icons/ with the other sizes of the desktop icon
+theme and waymarkshift.svg, which are installed.
 
     python3 resources/images/draw_images.py [--preview FOLDER]
 
@@ -399,11 +401,13 @@ def main():
     with open(os.path.join(here, "waymarkshift.png"), "wb") as f:
         f.write(png(32, 32, icon))
 
-    # The desktop icon theme's sizes, and the scalable picture.
+    # The desktop icon theme's other sizes (waymarkshift.png serves for 32), and the scalable picture.
     themed = os.path.join(here, "icons")
     os.makedirs(themed, exist_ok=True)
     for size in THEME_SIZES:
-        pixels = icon if size == 32 else icon_pixels(size, samples=max(2, 128 // size))
+        if size == 32:
+            continue
+        pixels = icon_pixels(size, samples=max(2, 128 // size))
         with open(os.path.join(themed, "waymarkshift-%d.png" % size), "wb") as f:
             f.write(png(size, size, pixels))
     with open(os.path.join(themed, "waymarkshift.svg"), "w", encoding="utf-8") as f:
