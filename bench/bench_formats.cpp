@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/scripted_backend.hpp"
@@ -47,7 +48,6 @@ const char* const kTowns[] = {"Amesbury", "Banbury", "Chester", "Durham", "Ely",
 void FillTable() {
     InstallToolkitBackend(&g_backend);
     ResetProgramState();
-    InitCOORDS();
     for (int i = 0; i < kEntries; ++i) {
         PoiEntry* entry = AddEntry();
         entry->latitude = static_cast<float>(50.1 + 8.4 * ((i * 7919) % kEntries) / kEntries);
@@ -148,7 +148,7 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
     }
     InputFileName = path;
     for (auto _ : state) {
-        PoiCount = 0;
+        ClearTable();
         reader->read();
         if (PoiCount != kEntries || QuitRequested) {
             state.SkipWithError("the file did not read back whole");
