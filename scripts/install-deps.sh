@@ -10,6 +10,11 @@ packages=(
   xvfb xauth
 )
 if [ "${WMS_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# Making the Debian package (dpkg-shlibdeps; file, which CPack runs on each file)
+# and checking it (scripts/test-package.sh).
+if [ "${WMS_WITH_PACKAGING:-0}" = 1 ]; then
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
