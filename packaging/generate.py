@@ -146,6 +146,9 @@ def bash_marks(data):
     for name in names:
         if not re.fullmatch(r"-[\w-]+", name):
             sys.exit("option name %r cannot stand in a bash pattern" % name)
+    for extension, _ in data["read"]:
+        if not re.fullmatch(r"\w+", extension):
+            sys.exit("extension %r cannot stand in the completion's list" % extension)
     return {
         "OPTIONS": " ".join(names),
         "VALUE_OPTIONS": "|".join(valued) if valued else "''",

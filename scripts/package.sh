@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 WMS_WITH_PACKAGING=1 bash scripts/install-deps.sh
 
 build=${WMS_PACKAGE_BUILD_DIR:-build-package}
-# The flags Debian builds its own packages with: stack protector, fortified
-# functions, read-only relocations, immediate binding.
+# The flags Debian builds its own packages with, all hardening on: stack
+# protector, fortified functions, position-independent executables, read-only
+# relocations, immediate binding.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 launcher=()
@@ -24,5 +26,5 @@ rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/*.deb)
 echo "Built $deb:"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" | sed "s/^/  /"
 echo "$deb"

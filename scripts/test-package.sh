@@ -53,8 +53,9 @@ if /usr/bin/waymarkshift-convert examples/pubs.asc "$work/pubs.ov2" >"$work/log"
 else
     fail "conversion from /usr/bin"; cat "$work/log"
 fi
-read_back=$(/usr/bin/waymarkshift-convert --list "$work/pubs.ov2" | tail -n +2 | wc -l || true)
-original=$(/usr/bin/waymarkshift-convert --list examples/pubs.asc | tail -n +2 | wc -l || true)
+# --list prints one line per entry, starting with its number.
+read_back=$(/usr/bin/waymarkshift-convert --list "$work/pubs.ov2" | grep -cE '^ +[0-9]+ ' || true)
+original=$(/usr/bin/waymarkshift-convert --list examples/pubs.asc | grep -cE '^ +[0-9]+ ' || true)
 [ "$read_back" = "$original" ] && [ "$original" -gt 0 ] &&
     pass "the overlay reads back with all $original entries" || fail "read back $read_back of $original entries"
 if missing=$(ldd /usr/libexec/waymarkshift/waymarkshift | grep "not found"); then
@@ -110,9 +111,13 @@ done
 
 echo "== dpkg -r, dpkg -P"
 "${as_root[@]}" dpkg -r "$package" >/dev/null
-"${as_root[@]}" dpkg -P "$package" >/dev/null
-if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^[a-z][^n]'; then
-    fail "dpkg still knows $package: $(dpkg-query -W -f='${db:Status-Abbrev}' "$package")"
+# The package has no configuration files, so removing it takes everything; purge
+# whatever dpkg may still keep.
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv 'not-installed'; then
+    "${as_root[@]}" dpkg -P "$package" >/dev/null
+fi
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv 'not-installed'; then
+    fail "dpkg still knows $package: $(dpkg-query -W -f='${Status}' "$package")"
 fi
 left=0
 while IFS= read -r path; do
