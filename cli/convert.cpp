@@ -1,4 +1,5 @@
 #include "cli/convert.hpp"
+#include "cli/help_data.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -447,11 +448,16 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
                              "equal ones stay in their order")
         ->type_name("name|lat|lon")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddHelpDataFlag(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        return WithOutputWritten(out, err, kConvertDone);
+    } catch (const HelpDataRequest&) {
+        const auto& symbols = MaptechSymbolNames();
+        WriteHelpData(app, {{"--maptech-symbol", {symbols.begin(), symbols.end()}}, {"--sort", {"name", "lat", "lon"}}}, out);
         return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';

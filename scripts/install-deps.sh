@@ -4,12 +4,18 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth
+  man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata
 )
 if [ "${WMS_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# Making the Debian package (dpkg-shlibdeps; file, which CPack runs on each file)
+# and checking it (scripts/test-package.sh).
+if [ "${WMS_WITH_PACKAGING:-0}" = 1 ]; then
+  packages+=(dpkg-dev file lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
