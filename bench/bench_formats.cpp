@@ -25,7 +25,7 @@ namespace {
 
 using namespace wms;
 
-constexpr int kEntries = kPoiCapacity;
+constexpr int kEntries = kDefaultPoiCapacity;
 
 ScriptedBackend g_backend;
 

@@ -123,7 +123,7 @@ void ReadMarks() {
     std::string line;
     while (in.readLine(line)) {
         if (line.empty()) continue;
-        if (PoiCount >= kPoiCapacity) {
+        if (TableFull()) {
             ReportStorageLimit();
             return;
         }

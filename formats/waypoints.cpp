@@ -72,7 +72,13 @@ std::string DegMinText(float value, char positive, char negative, int degreeDigi
 // Fills the entry's unset fields from the GarminOptions; the values stay in the table.
 void FillFromOptions(PoiEntry& entry, int position) {
     if (entry.ident.isBlank()) {
-        entry.ident = std::string(GarminOptions.prefix.trimmed()) + JustifyLeft(FormatWhole(position, 6));
+        // The prefix and the position, left-aligned. Past 999999 entries the
+        // position needs a seventh digit, which the prefix makes room for, so
+        // that identifiers stay apart.
+        const std::string number = JustifyLeft(FormatWholeAtLeast(position, 6));
+        const std::string_view prefix = GarminOptions.prefix.trimmed();
+        const std::size_t room = decltype(entry.ident)::kLength - std::min(number.size(), decltype(entry.ident)::kLength);
+        entry.ident = std::string(prefix.substr(0, room)) + number;
     }
     if (entry.date.isBlank()) entry.date = GarminOptions.date;
     if (entry.time.isBlank()) entry.time = GarminOptions.time;

@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     g_reader->read();
 
-    if (wms::PoiCount < 0 || wms::PoiCount > wms::kPoiCapacity) std::abort();
+    if (wms::PoiCount < 0 || wms::PoiCount > wms::PoiTable.capacity()) std::abort();
     return 0;
 }

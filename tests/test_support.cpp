@@ -62,6 +62,12 @@ void ProgramTest::saveFile(const std::string& path) {
     SaveCommand();
 }
 
+std::vector<PoiEntry> TableEntries() {
+    std::vector<PoiEntry> entries;
+    for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));
+    return entries;
+}
+
 std::string RuntimeFolder() { return WMS_RUNTIME_FOLDER "/"; }
 
 }  // namespace wms::test

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/state.hpp"
 #include "toolkit/scripted_backend.hpp"
@@ -38,6 +39,9 @@ private:
     ScriptedBackend backend_;
     std::filesystem::path dir_;
 };
+
+// Entries 1 to PoiCount, copied.
+std::vector<PoiEntry> TableEntries();
 
 // The folder holding default_symbol.bmp and the help file in the build tree.
 std::string RuntimeFolder();

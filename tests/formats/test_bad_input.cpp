@@ -78,7 +78,7 @@ TEST_F(ProgramTest, GarbageIsReportedAsADataErrorOrIgnoredNeverMore) {
             QuitRequested = false;
             openFile(writeFile(std::string("garbage.") + extension, Garbage(4096, seed)));
             ASSERT_GE(PoiCount, 0);
-            ASSERT_LE(PoiCount, kPoiCapacity);
+            ASSERT_LE(PoiCount, kDefaultPoiCapacity);
             for (const auto& title : backend().messageTitles()) {
                 EXPECT_TRUE(reports.count(title)) << extension << " seed " << seed << ": " << title;
             }

@@ -170,10 +170,10 @@ TEST_F(MapSourceTest, IgnoresOtherLines) {
 }
 
 TEST_F(MapSourceTest, StopsAtTheStorageLimit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
+    for (int i = 0; i < kDefaultPoiCapacity - 1; ++i) AddEntry();
     read(Waypoint("N1 E1") + Waypoint("N2 E2"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_FLOAT_EQ(Poi(kPoiCapacity).latitude, 1.0f);
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_FLOAT_EQ(Poi(kDefaultPoiCapacity).latitude, 1.0f);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_TRUE(QuitRequested);
 }

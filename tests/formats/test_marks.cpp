@@ -283,10 +283,10 @@ TEST_F(MarksTest, AppendAddsAfterEarlierEntriesAndStopsAtTheStorageLimit) {
     EXPECT_EQ(Poi(1).name.str(), "earlier");
     EXPECT_EQ(Poi(2).name.str(), "a");
 
-    PoiCount = kPoiCapacity - 1;
+    PoiCount = kDefaultPoiCapacity - 1;
     appendFile(writeFile("full.mxf", "1,2,last,b,c,d,3\r\n4,5,over,f,g,h,6\r\n"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(Poi(kDefaultPoiCapacity).name.str(), "last");
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_TRUE(QuitRequested);
 }

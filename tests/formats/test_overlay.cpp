@@ -273,10 +273,10 @@ TEST_F(OverlayTest, EmptyFileAddsNothingAndAppendAddsAfterTheTable) {
 }
 
 TEST_F(OverlayTest, StorageLimitCountsTheEntriesAlreadyHeld) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
+    for (int i = 0; i < kDefaultPoiCapacity - 1; ++i) AddEntry();
     appendFile(writeFile("more.ov2", Named("last") + Named("too many") + Named("never read")));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(Poi(kDefaultPoiCapacity).name.str(), "last");
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_EQ(backend().messageBoxes[0].text, "Too many POI entries in file.\rMaximum is 10000");
     EXPECT_TRUE(QuitRequested);

@@ -352,10 +352,10 @@ TEST_F(WaypointsTest, MalformedRecordsAreReportedAndKeepWhatWasRead) {
 }
 
 TEST_F(WaypointsTest, StopsAtTheStorageLimit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddAt(0.0f, 0.0f);
+    for (int i = 0; i < kDefaultPoiCapacity - 1; ++i) AddAt(0.0f, 0.0f);
     read(Record("N0100.0000", "E00100.0000") + Record("N0200.0000", "E00200.0000"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_FLOAT_EQ(Poi(kPoiCapacity).latitude, 1.0f);
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_FLOAT_EQ(Poi(kDefaultPoiCapacity).latitude, 1.0f);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_TRUE(QuitRequested);
 }
@@ -380,7 +380,7 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     Poi(3).proximity = 25.0f;
     Poi(3).symbol = 7;
     const std::string written = write();
-    const std::vector<PoiEntry> saved(PoiTable.begin(), PoiTable.begin() + PoiCount);
+    const std::vector<PoiEntry> saved = test::TableEntries();
 
     PoiCount = 0;
     read(written);
