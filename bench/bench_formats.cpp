@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/scripted_backend.hpp"
@@ -47,7 +48,6 @@ const char* const kTowns[] = {"Amesbury", "Banbury", "Chester", "Durham", "Ely",
 void FillTable() {
     InstallToolkitBackend(&g_backend);
     ResetProgramState();
-    InitCOORDS();
     for (int i = 0; i < kEntries; ++i) {
         PoiEntry* entry = AddEntry();
         entry->latitude = static_cast<float>(50.1 + 8.4 * ((i * 7919) % kEntries) / kEntries);
@@ -66,14 +66,16 @@ void WriteFileOnce(const WriterFormat& writer, const std::string& path, bool gri
     writer.write();
 }
 
-void BM_Write(benchmark::State& state, std::string extension, bool grid) {
+// variant: the grid reference form of .asc, the index of .ov2.
+void BM_Write(benchmark::State& state, std::string extension, bool variant) {
     const WriterFormat* writer = FindWriter(extension);
     if (writer == nullptr) {
         state.SkipWithError("no writer");
         return;
     }
     FillTable();
-    AscCoordMode = grid;
+    AscCoordMode = variant && extension == "asc";
+    OverlayIndex = variant && extension == "ov2";
     OutputFileName = Path("out." + extension);
     for (auto _ : state) {
         writer->write();
@@ -148,7 +150,7 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
     }
     InputFileName = path;
     for (auto _ : state) {
-        PoiCount = 0;
+        ClearTable();
         reader->read();
         if (PoiCount != kEntries || QuitRequested) {
             state.SkipWithError("the file did not read back whole");
@@ -162,6 +164,7 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Write, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, ov2_indexed, std::string("ov2"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);

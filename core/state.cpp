@@ -9,10 +9,7 @@
 #include <type_traits>
 
 #include "core/clock.hpp"
-#include "core/file_io.hpp"
-#include "core/message_log.hpp"
 #include "core/number_format.hpp"
-#include "core/trace.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -69,8 +66,26 @@ void PoiTableType::release() {
 PoiTableType PoiTable;
 std::int32_t PoiCount = 0;
 
-GarminOptionsType GarminOptions;
-MaptechOptionsType MaptechOptions;
+GarminOptionsType InitialGarminOptions() {
+    GarminOptionsType options;
+    options.prefix = "WPT";
+    options.date = CurrentDateText();
+    options.time = CurrentTimeText();
+    options.altitude = kUnsetAltitude;
+    options.proximity = 0.0f;
+    options.symbol = 2;
+    return options;
+}
+
+MaptechOptionsType InitialMaptechOptions() {
+    MaptechOptionsType options;
+    options.symbolIndex = 8;  // Flag
+    options.prefix = "WPT";
+    return options;
+}
+
+GarminOptionsType GarminOptions = InitialGarminOptions();
+MaptechOptionsType MaptechOptions = InitialMaptechOptions();
 bool AscCoordMode = false;
 bool OverlayIndex = false;
 
@@ -139,30 +154,8 @@ PoiEntry* AddEntry() {
     return &entry;
 }
 
-void ResetProgramState() {
-    PoiTable.release();  // the window's capacity, and no memory held
-    PoiCount = 0;
-
-    GarminOptions.prefix = "WPT";
-    GarminOptions.date = CurrentDateText();
-    GarminOptions.time = CurrentTimeText();
-    GarminOptions.altitude = -9999;
-    GarminOptions.proximity = 0.0f;
-    GarminOptions.symbol = 2;
-    MaptechOptions.symbolIndex = 8;  // Flag
-    MaptechOptions.prefix = "WPT";
-    AscCoordMode = false;
-    OverlayIndex = false;
-
-    QuitRequested = false;
-    ProgramFolder.clear();
-    TraceFlags = 0;
-    CloseTraceLog();
-    InputFileName.clear();
-    OutputFileName.clear();
-    ExtensionCode.clear();
-    ResetMessageLog();
-    ResetFileFailures();
+void ClearTable() {
+    PoiCount = 0;  // the entries' memory stays for the next file
 }
 
 }  // namespace wms

@@ -3,7 +3,8 @@
 // writers use as defaults, and the few program-wide flags.
 //
 // It is plain global state on purpose: readers and writers take no arguments and
-// work on these values directly. ResetProgramState() restores every initial value.
+// work on these values directly. Each value starts as a fresh process has it, and
+// ResetProgramState() (driver/reset.hpp) restores exactly that.
 
 #include <array>
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     PoiTableType& operator=(const PoiTableType&) = delete;
 
     std::int32_t capacity() const { return capacity_; }
+    // Entries built so far (each position ever used).
+    std::size_t built() const { return built_; }
     // Any value from 1 to kMaxPoiCapacity; the caller checks the range.
     void setCapacity(std::int32_t capacity) { capacity_ = capacity; }
 
@@ -114,6 +117,10 @@ PoiEntry* AddEntry();
 // QuitRequested (AddEntry does this itself).
 void ReportStorageLimit();
 
+// Empties the table (the Open command, and the reset): the only place that does.
+// The entries' memory stays for the next file (PoiTable.release() gives it back).
+void ClearTable();
+
 // ---------------------------------------------------------------- settings
 
 struct GarminOptionsType {
@@ -132,6 +139,10 @@ struct MaptechOptionsType {
 
 extern GarminOptionsType GarminOptions;
 extern MaptechOptionsType MaptechOptions;
+// The values a run starts with: prefixes WPT, altitude -9999, proximity 0,
+// symbol 2, the Maptech Flag symbol, and the date and time of the local clock now.
+GarminOptionsType InitialGarminOptions();
+MaptechOptionsType InitialMaptechOptions();
 // false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
 extern bool AscCoordMode;
 // true: the overlay writer groups the entries by position and writes nested index
@@ -169,9 +180,5 @@ extern PathText InputFileName;
 extern PathText OutputFileName;
 // Lower-case extension of the file just chosen, used for the dispatch.
 extern FixedText<3> ExtensionCode;
-
-// Restores every value above (and the message log, trace and failure flags) to its
-// initial value, as at program start. Tests begin with it.
-void ResetProgramState();
 
 }  // namespace wms

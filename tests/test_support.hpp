@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "toolkit/scripted_backend.hpp"
 
 namespace wms::test {

@@ -14,15 +14,22 @@ wms_cli_case(large.limit_out_of_range 2 ARGS --max-entries 0 ${WMS_EXAMPLES}/pub
   ERROR "--max-entries must be a whole number from 1 to 10000000"
   OUTPUT ${WMS_LARGE_OUT}/zero.ov2 NO_OUTPUT)
 
-# The largest limit takes no more memory than the entries read; an indexed
-# overlay of the pubs, then the same file re-indexed: the index of the input is
-# dropped on reading and the new one is the same.
+# An indexed overlay of the pubs, with the largest limit (which costs no memory
+# until entries are read).
 wms_cli_case(large.indexed 0 ARGS --max-entries 10000000 --ov2-index ${WMS_EXAMPLES}/pubs.asc
   ${WMS_LARGE_OUT}/pubs_indexed.ov2
-  LOG "\n10 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/pubs_indexed.ov2 SETUP large_indexed)
-wms_cli_case(large.reindexed 0 ARGS --ov2-index ${WMS_LARGE_OUT}/pubs_indexed.ov2 ${WMS_LARGE_OUT}/pubs_reindexed.ov2
-  LOG "\n10 POI entries written\n$"
-  OUTPUT ${WMS_LARGE_OUT}/pubs_reindexed.ov2 EXPECTED ${WMS_LARGE_OUT}/pubs_indexed.ov2 REQUIRES large_indexed)
-# Without the option the index is gone and the entries stay.
-wms_cli_case(large.unindexed 0 ARGS ${WMS_LARGE_OUT}/pubs_indexed.ov2 ${WMS_LARGE_OUT}/pubs_plain.ov2
-  LOG "\n10 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/pubs_plain.ov2 REQUIRES large_indexed)
+  LOG "\n10 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/pubs_indexed.ov2)
+
+# An overlay whose coordinates come back exactly, indexed; re-indexing the
+# indexed file gives the same bytes (the input's index is dropped on reading and
+# only the new one is written), and converting it without the option gives the
+# original file back.
+set(WMS_TWO_PUBS ${WMS_FIXTURES}/overlay/two_pubs.ov2)
+wms_cli_case(large.two_indexed 0 ARGS --ov2-index ${WMS_TWO_PUBS} ${WMS_LARGE_OUT}/two_indexed.ov2
+  LOG "\n2 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/two_indexed.ov2 SETUP large_two_indexed)
+wms_cli_case(large.two_reindexed 0 ARGS --ov2-index ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_reindexed.ov2
+  LOG "\n2 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/two_reindexed.ov2 EXPECTED ${WMS_LARGE_OUT}/two_indexed.ov2 REQUIRES large_two_indexed)
+wms_cli_case(large.two_unindexed 0 ARGS ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_plain.ov2
+  LOG "\n2 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/two_plain.ov2 EXPECTED ${WMS_TWO_PUBS} REQUIRES large_two_indexed)

@@ -3,12 +3,15 @@
 // GPSBabel; and re-indexing an indexed file.
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "formats/overlay.hpp"
@@ -172,12 +175,20 @@ TEST_F(OverlayIndexTest, BlocksNestWithExactSizesAndCornersAroundEveryEntry) {
         EXPECT_EQ(walk.blocks, c.blocks);
         EXPECT_EQ(Sorted(walk.entries), TableAsWritten());
 
-        // Our reader skips the index and gets every entry back.
-        const std::multiset<Written> written = TableAsWritten();
+        // Our reader skips the index and gets every entry back, each within the
+        // 32-bit float's step of what the file holds.
+        std::map<std::string, std::pair<std::int32_t, std::int32_t>> inFile;
+        for (const auto& [longitude, latitude, name] : walk.entries) inFile[name] = {longitude, latitude};
         openFile(pathIn("indexed.ov2"));
         EXPECT_FALSE(QuitRequested);
         ASSERT_EQ(PoiCount, c.entries);
-        EXPECT_EQ(TableAsWritten(), written);
+        for (int i = 1; i <= PoiCount; ++i) {
+            const auto found = inFile.find(Poi(i).name.str());
+            ASSERT_NE(found, inFile.end()) << Poi(i).name.str();
+            EXPECT_LE(std::abs(std::lround(Poi(i).longitude * 1e5) - found->second.first), 1);
+            EXPECT_LE(std::abs(std::lround(Poi(i).latitude * 1e5) - found->second.second), 1);
+            inFile.erase(found);
+        }
     }
 }
 
@@ -202,17 +213,17 @@ TEST_F(OverlayIndexTest, CornersEncloseTheTruncatedCoordinates) {
 TEST_F(OverlayIndexTest, ReindexingAnIndexedFileKeepsOnlyTheNewIndex) {
     FillTable(300);
     const std::string first = saveOverlay("first.ov2");
-    const std::multiset<Written> written = TableAsWritten();
 
     // Blocks of another layout in the input (an outer one around all, and an
     // empty one) are skipped on reading and leave no trace in the output.
     const std::string foreign = Byte(1) + Int32Bytes(21) + std::string(16, '\x7F');
     openFile(writeFile("foreign.ov2", foreign + Byte(1) + Int32Bytes(999) + std::string(16, '\0') + first));
     ASSERT_EQ(PoiCount, 300);
+    const std::multiset<Written> read = TableAsWritten();
     const std::string again = saveOverlay("again.ov2");
     const Walk walk = WalkIndexedFile(again);
     EXPECT_EQ(walk.blocks, WalkIndexedFile(first).blocks);
-    EXPECT_EQ(Sorted(walk.entries), written);
+    EXPECT_EQ(Sorted(walk.entries), read);
     EXPECT_EQ(again.size(), first.size());
 }
 
