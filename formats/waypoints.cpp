@@ -72,13 +72,13 @@ std::string DegMinText(float value, char positive, char negative, int degreeDigi
 // Fills the entry's unset fields from the GarminOptions; the values stay in the table.
 void FillFromOptions(PoiEntry& entry, int position) {
     if (entry.ident.isBlank()) {
-        // The prefix and the position, left-aligned. Past 999999 entries the
-        // position needs a seventh digit, which the prefix makes room for, so
-        // that identifiers stay apart.
+        // The prefix and the position in six characters, left-aligned. Past 999999
+        // entries the position needs more digits, for which the prefix makes room,
+        // so that identifiers stay apart.
+        std::string_view prefix = GarminOptions.prefix.trimmed();
         const std::string number = JustifyLeft(FormatWholeAtLeast(position, 6));
-        const std::string_view prefix = GarminOptions.prefix.trimmed();
-        const std::size_t room = decltype(entry.ident)::kLength - std::min(number.size(), decltype(entry.ident)::kLength);
-        entry.ident = std::string(prefix.substr(0, room)) + number;
+        if (number.size() > 6) prefix = prefix.substr(0, decltype(entry.ident)::kLength - number.size());
+        entry.ident = std::string(prefix) + number;
     }
     if (entry.date.isBlank()) entry.date = GarminOptions.date;
     if (entry.time.isBlank()) entry.time = GarminOptions.time;

@@ -166,8 +166,10 @@ TEST_F(OverlayIndexTest, BlocksNestWithExactSizesAndCornersAroundEveryEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
         ResetProgramState();
+        ProgramFolder = test::RuntimeFolder();
         OverlayIndex = true;
         InputFileName = pathIn("input.ov2");
+        backend().messageBoxes.clear();
         FillTable(c.entries);
         const std::string bytes = saveOverlay("indexed.ov2");
         EXPECT_TRUE(backend().messageBoxes.empty());
