@@ -5,6 +5,7 @@
 // This program is linked with every throw routed through CountedThrow
 // (-Wl,--wrap=__cxa_throw), which counts it and throws as usual.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -42,7 +43,8 @@ int ThrowsOfRun(std::vector<std::string> args) {
 
 TEST(NoThrow, OrdinaryRunsThrowNothing) {
     const std::string examples = WMS_EXAMPLES_FOLDER;
-    const std::string out = (std::filesystem::temp_directory_path() / "wms-no-throw.mxf").string();
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("wms-no-throw-" + std::to_string(::getpid()) + ".mxf")).string();
     const std::vector<std::vector<std::string>> runs = {
         {"--version"},
         {"--help"},
