@@ -11,7 +11,7 @@
 
 #include "driver/driver.hpp"
 #include "driver/reset.hpp"
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
@@ -135,6 +135,24 @@ void ApplySettings(const Options& o) {
     }
 }
 
+// The exit status that tells a script what went wrong.
+int ExitStatusOf(FailureKind failure) {
+    switch (failure) {
+        case FailureKind::None:
+            return kConvertDone;
+        case FailureKind::DataError:
+        case FailureKind::StorageLimit:
+        case FailureKind::ProgramError:
+            return kConvertDataError;
+        case FailureKind::UnsupportedType:
+            return kConvertUsageError;
+        case FailureKind::InputUnreadable:
+        case FailureKind::OutputUnwritable:
+            return kConvertFileError;
+    }
+    return kConvertFileError;
+}
+
 std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
 
 void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
@@ -184,9 +202,8 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
         } else {
             AppendCommand();
         }
-        if (InputFailed()) return kConvertFileError;
-        // A data error or the storage limit ends the run as it ends the window: nothing is saved.
-        if (QuitRequested) return kConvertDataError;
+        // Any failure ends the run here: nothing is saved.
+        if (RecordedFailure() != FailureKind::None) return ExitStatusOf(RecordedFailure());
     }
 
     if (options.list) {
@@ -195,7 +212,7 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
     }
     console.queuePath(output);
     SaveCommand();
-    return OutputFailed() ? kConvertFileError : kConvertDone;
+    return ExitStatusOf(RecordedFailure());
 }
 
 // The options, their help texts and the fields they fill.

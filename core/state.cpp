@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/clock.hpp"
+#include "core/failure.hpp"
 #include "core/number_format.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -120,10 +121,9 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex) {
 void ReportStorageLimit() {
     // Right-aligned in six characters (" 10000"); a larger limit of the command
     // line widens the field after its blank rather than turning into asterisks.
-    ShowMessageBox(kButtonsOk, kIconInformation, 1,
-                   "Too many POI entries in file.\rMaximum is " + FormatWholeAtLeast(PoiTable.capacity(), 5),
-                   "Storage limit");
-    QuitRequested = true;
+    ReportFailure(FailureKind::StorageLimit, kIconInformation,
+                  "Too many POI entries in file.\rMaximum is " + FormatWholeAtLeast(PoiTable.capacity(), 5),
+                  "Storage limit");
 }
 
 namespace {
@@ -131,10 +131,9 @@ namespace {
 // The system refused the memory for one more entry: the reader stops as at the
 // storage limit, and the run ends without saving a table that lacks entries.
 void ReportOutOfMemory() {
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                   "Not enough memory for more POI entries.\rEntries held: " + std::to_string(PoiCount),
-                   "Storage limit");
-    QuitRequested = true;
+    ReportFailure(FailureKind::StorageLimit, kIconExclamation,
+                  "Not enough memory for more POI entries.\rEntries held: " + std::to_string(PoiCount),
+                  "Storage limit");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
@@ -31,10 +31,10 @@ void ReportNoWriter(const std::string& path, std::string_view extension) {
         if (!known.empty()) known += ", ";
         known += format.extension;
     }
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                   "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
-                       "\".\rChoose one of: " + known,
-                   "Unsupported file type");
+    ReportFailure(FailureKind::UnsupportedType, kIconExclamation,
+                  "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
+                      "\".\rChoose one of: " + known,
+                  "Unsupported file type");
 }
 
 }  // namespace
@@ -77,9 +77,9 @@ void Save() {
     const bool gridOutput = AscCoordMode && ExtensionCode.view() == "asc";
     LogLine((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(OutputFileName));
 
-    ClearOutputFailure();
+    ClearRecordedFailure();
     writer->write();
-    if (!OutputFailed()) LogLine(std::to_string(PoiCount) + " POI entries written");
+    if (RecordedFailure() == FailureKind::None) LogLine(std::to_string(PoiCount) + " POI entries written");
     TraceLog("Exit from Subroutine Save");
 }
 
