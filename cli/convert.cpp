@@ -47,6 +47,9 @@ struct UsageError {
     std::string message;
 };
 
+// Thrown by --formats during parsing, as --version is, so that it needs no files.
+struct CallForFormats {};
+
 std::string Upper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -115,6 +118,13 @@ std::string FormatList() {
     text += "Formats written:\n";
     for (const auto& f : WriterFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
     return text;
+}
+
+// --formats: the format table for scripts, one format a line: "read" or
+// "write", the extension, the description.
+void PrintFormatTable(std::ostream& out) {
+    for (const auto& f : ReaderFormats()) out << "read " << f.extension << ' ' << f.description << '\n';
+    for (const auto& f : WriterFormats()) out << "write " << f.extension << ' ' << f.description << '\n';
 }
 
 std::string Footer() {
@@ -280,6 +290,9 @@ void DescribeOptions(CLI::App& app, Options& o) {
     app.add_flag("--ov2-index", o.ov2Index,
                  "Write .ov2 output with an index of nested area records (type 1) around groups of at most 20 "
                  "entries, which devices use to draw large overlays quickly; an .ov2 input is re-indexed");
+    app.add_flag_callback("--formats", [] { throw CallForFormats{}; },
+                          "Print the formats this program reads and writes, one a line: read or write, the "
+                          "extension, the description");
     app.add_flag("--asc-grid", o.ascGrid,
                  "Write .asc output as OSGB National Grid references instead of longitude and latitude");
     const GarminOptionsType garmin = InitialGarminOptions();
@@ -311,9 +324,9 @@ void DescribeOptions(CLI::App& app, Options& o) {
                        "; default " + maptech.prefix.str() + ")");
 }
 
-enum class EarlyAnswer { None, Help, Version };
+enum class EarlyAnswer { None, Help, Version, Formats };
 
-// --help and --version are answered before the parser runs: the parser reports
+// --help, --version and --formats are answered before the parser runs: the parser reports
 // them by throwing, and the first exception of a process costs more than the
 // whole of an ordinary start (the unwinder first sorts its frame tables). The
 // words after "--" are file names.
@@ -323,6 +336,7 @@ EarlyAnswer FindEarlyAnswer(int argc, char** argv) {
         if (word == "--") break;
         if (word == "--help" || word == "-h") return EarlyAnswer::Help;
         if (word == "--version") return EarlyAnswer::Version;
+        if (word == "--formats") return EarlyAnswer::Formats;
     }
     return EarlyAnswer::None;
 }
@@ -333,6 +347,10 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     const EarlyAnswer early = FindEarlyAnswer(argc, argv);
     if (early == EarlyAnswer::Version) {
         out << kVersionText << '\n';
+        return kConvertDone;
+    }
+    if (early == EarlyAnswer::Formats) {
+        PrintFormatTable(out);
         return kConvertDone;
     }
     SetCommandArguments(argc, argv);
@@ -354,6 +372,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kConvertDone;
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';
+        return kConvertDone;
+    } catch (const CallForFormats&) {
+        PrintFormatTable(out);
         return kConvertDone;
     } catch (const CLI::ParseError& e) {
         err << "waymarkshift-convert: " << e.what() << "\nRun with --help for usage.\n";

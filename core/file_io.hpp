@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/file_replacement.hpp"
+
 namespace wms {
 
 inline constexpr std::size_t kLineBufferLength = 256;
@@ -72,10 +74,30 @@ private:
     bool failed_ = false;
 };
 
+// Whether ReadTextLines pads each line with blanks to the line buffer's length,
+// for readers that take fields from fixed columns.
+enum class LinePadding { None, ToBuffer };
+
+// The loop of every text reader: opens InputFileName (a failure is reported and
+// nothing is read), reads it line by line, skips empty lines, pads the others
+// when asked, and hands each to `record` until it returns false (reading stops)
+// or the file ends.
+template <typename Record>
+void ReadTextLines(LinePadding padding, Record record) {
+    InputFile in;
+    if (!in.open()) return;
+    std::string line;
+    while (in.readLine(line)) {
+        if (line.empty()) continue;
+        if (padding == LinePadding::ToBuffer) line.resize(kLineBufferLength, ' ');
+        if (!record(std::string_view(line))) return;
+    }
+}
+
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile();  // removes the temporary file unless committed
+    // The temporary file is removed unless committed.
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -91,17 +113,15 @@ public:
     // Flushes, syncs and renames the temporary file over the target. Reports and
     // returns false on any failure; the target is then untouched.
     bool commit();
-    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool ok() const { return open_ && !failed_; }
 
 private:
     void flushBuffer();
-    void fail(const char* what, int error);
-    int fd_ = -1;
-    std::string target_;
-    std::string temporary_;
+    void fail();
+    FileReplacement file_;
     std::string buffer_;
+    bool open_ = false;
     bool failed_ = false;
-    bool committed_ = false;
 };
 
 }  // namespace wms

@@ -48,6 +48,7 @@ TEST(NoThrow, OrdinaryRunsThrowNothing) {
     const std::vector<std::vector<std::string>> runs = {
         {"--version"},
         {"--help"},
+        {"--formats"},
         {examples + "/pubs.asc", out},
         {"--max-entries", "20", "--maptech-symbol", "Fuel", examples + "/pubs.asc", out},
         {"--list", examples + "/pubs.asc"},
