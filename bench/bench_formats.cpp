@@ -26,7 +26,7 @@ namespace {
 
 using namespace wms;
 
-constexpr int kEntries = kPoiCapacity;
+constexpr int kEntries = kDefaultPoiCapacity;
 
 ScriptedBackend g_backend;
 
@@ -66,14 +66,16 @@ void WriteFileOnce(const WriterFormat& writer, const std::string& path, bool gri
     writer.write();
 }
 
-void BM_Write(benchmark::State& state, std::string extension, bool grid) {
+// variant: the grid reference form of .asc, the index of .ov2.
+void BM_Write(benchmark::State& state, std::string extension, bool variant) {
     const WriterFormat* writer = FindWriter(extension);
     if (writer == nullptr) {
         state.SkipWithError("no writer");
         return;
     }
     FillTable();
-    AscCoordMode = grid;
+    AscCoordMode = variant && extension == "asc";
+    OverlayIndex = variant && extension == "ov2";
     OutputFileName = Path("out." + extension);
     for (auto _ : state) {
         writer->write();
@@ -162,6 +164,7 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Write, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, ov2_indexed, std::string("ov2"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -40,8 +42,10 @@ namespace {
 struct Options {
     std::vector<std::string> files;
     bool ascGrid = false;
+    bool ov2Index = false;
     bool list = false;
     bool dedupeAnyName = false;
+    std::optional<std::string> maxEntries;
     std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
@@ -227,7 +231,8 @@ std::string Footer() {
            FormatList() +
            "\nExit status:\n"
            "  0  done\n"
-           "  1  an input held a malformed record or more than " + std::to_string(kPoiCapacity) + " entries; nothing was saved\n"
+           "  1  an input held a malformed record, or more entries than --max-entries allows (10000\n"
+           "     unless raised); nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
            "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
@@ -235,9 +240,24 @@ std::string Footer() {
            "     standard output could not be written\n";
 }
 
+// The value of --max-entries: a whole number from 1 to kMaxPoiCapacity, digits only.
+std::int32_t MaxEntries(const std::string& text) {
+    const UsageError error{"--max-entries must be a whole number from 1 to " + std::to_string(kMaxPoiCapacity)};
+    std::int64_t value = 0;
+    if (text.empty()) throw error;
+    for (char c : text) {
+        if (c < '0' || c > '9') throw error;
+        if (value <= kMaxPoiCapacity) value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxPoiCapacity) throw error;
+    return static_cast<std::int32_t>(value);
+}
+
 // Applies the option values the way the window's dialogs and menu store them.
 void ApplySettings(const Options& o) {
+    if (o.maxEntries) PoiTable.setCapacity(MaxEntries(*o.maxEntries));
     if (o.ascGrid) AscCoordMode = true;
+    if (o.ov2Index) OverlayIndex = true;
     if (o.garminPrefix) {
         GarminOptions.prefix = FieldText("--garmin-prefix", *o.garminPrefix, ids::kGarminDialog, ids::kGarminPrefix);
     }
@@ -326,10 +346,13 @@ void CheckExtensions(const std::vector<std::string>& inputs, const std::string* 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 void ListTable(std::ostream& out) {
-    out << "     # longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+    // Positions take six characters, more when the table holds a million entries or more.
+    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 6).size());
+    out << std::string(static_cast<std::size_t>(width) - 1, ' ')
+        << "# longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& e = Poi(i);
-        out << FormatWhole(i, 6) << FormatFixed(e.longitude, 10, 5) << ' ' << FormatFixed(e.latitude, 10, 5) << ' '
+        out << FormatWhole(i, width) << FormatFixed(e.longitude, 10, 5) << ' ' << FormatFixed(e.latitude, 10, 5) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
             << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
@@ -384,20 +407,18 @@ int WithOutputWritten(std::ostream& out, std::ostream& err, int status) {
     return status == kConvertDone ? kConvertFileError : status;
 }
 
-}  // namespace
-
-int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    SetCommandArguments(argc, argv);
-    ResetProgramState();
-    ProgramFolder = FolderOfPath(CommandArgument(0));
-
-    CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
-                 "waymarkshift-convert"};
+// The options, their help texts and the fields they fill.
+void DescribeOptions(CLI::App& app, Options& o) {
     app.footer(Footer());
     app.set_version_flag("--version", std::string(kVersionText));
-    Options o;
     app.add_option("files", o.files, "INPUT... OUTPUT: the files to read, then the file to write")->required();
     app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");
+    app.add_option("--max-entries", o.maxEntries,
+                   "Most entries the table holds, 1 to " + std::to_string(kMaxPoiCapacity) +
+                       " (default 10000, as in the window); a run that reads more stops with status 1");
+    app.add_flag("--ov2-index", o.ov2Index,
+                 "Write .ov2 output with an index of nested area records (type 1) around groups of at most 20 "
+                 "entries, which devices use to draw large overlays quickly; an .ov2 input is re-indexed");
     app.add_flag_callback("--formats", [] { throw CallForFormats{}; },
                           "Print the formats this program reads and writes, one a line: read or write, the "
                           "extension, the description");
@@ -449,7 +470,49 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->type_name("name|lat|lon")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     AddHelpDataFlag(app);
+}
 
+enum class EarlyAnswer { None, Help, Version, Formats };
+
+// --help, --version and --formats are answered before the parser runs: the parser reports
+// them by throwing, and the first exception of a process costs more than the
+// whole of an ordinary start (the unwinder first sorts its frame tables). The
+// words after "--" are file names.
+EarlyAnswer FindEarlyAnswer(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") break;
+        if (word == "--help" || word == "-h") return EarlyAnswer::Help;
+        if (word == "--version") return EarlyAnswer::Version;
+        if (word == "--formats") return EarlyAnswer::Formats;
+    }
+    return EarlyAnswer::None;
+}
+
+}  // namespace
+
+int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    const EarlyAnswer early = FindEarlyAnswer(argc, argv);
+    if (early == EarlyAnswer::Version) {
+        out << kVersionText << '\n';
+        return WithOutputWritten(out, err, kConvertDone);
+    }
+    if (early == EarlyAnswer::Formats) {
+        PrintFormatTable(out);
+        return WithOutputWritten(out, err, kConvertDone);
+    }
+    SetCommandArguments(argc, argv);
+    ResetProgramState();
+    ProgramFolder = FolderOfPath(CommandArgument(0));
+
+    CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
+                 "waymarkshift-convert"};
+    Options o;
+    DescribeOptions(app, o);
+    if (early == EarlyAnswer::Help) {
+        out << app.help();
+        return WithOutputWritten(out, err, kConvertDone);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,5 +1,6 @@
 #include "core/number_format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,11 @@ std::string Stars(int width) { return std::string(static_cast<std::size_t>(width
 }  // namespace
 
 std::string FormatWhole(std::int64_t value, int width) { return FitRight(std::to_string(value), width); }
+
+std::string FormatWholeAtLeast(std::int64_t value, int width) {
+    std::string text = std::to_string(value);
+    return FitRight(text, std::max(width, static_cast<int>(text.size())));
+}
 
 std::string FormatFixed(double value, int width, int decimals) {
     if (!std::isfinite(value)) return Stars(width);

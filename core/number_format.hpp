@@ -9,6 +9,10 @@ namespace wms {
 
 // Whole number right-aligned in width ("  42"; 127 in width 2 gives "**").
 std::string FormatWhole(std::int64_t value, int width);
+// Whole number right-aligned in at least width characters: a wider value widens
+// the field instead of filling it with asterisks. For counts and limits that the
+// command line lets grow past the width the window needs.
+std::string FormatWholeAtLeast(std::int64_t value, int width);
 // Fixed point with the given decimals, rounded to nearest, right-aligned in width;
 // a zero stands before the point for magnitudes below 1 ("  51.50000", "  -0.12462").
 std::string FormatFixed(double value, int width, int decimals);

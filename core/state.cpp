@@ -2,8 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <type_traits>
 
 #include "core/clock.hpp"
 #include "core/failure.hpp"
@@ -12,22 +15,56 @@
 
 namespace wms {
 
-void* AllocateTableMemory(std::size_t bytes) {
-    constexpr std::size_t kHugePage = 2u << 20;
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
-    return p;
+PoiTableType::~PoiTableType() { release(); }
+
+bool PoiTableType::addBlock() {
+    if (blocks_.size() == blocks_.capacity()) {
+        try {
+            blocks_.reserve(blocks_.size() * 2 + 8);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    // Raw memory: the system hands out pages untouched, and an entry's bytes are
+    // first written when the entry is built.
+    void* block = nullptr;
+    std::size_t entries = kFirstBlockEntries;
+    if (blocks_.empty()) {
+        block = std::malloc(kFirstBlockEntries * sizeof(PoiEntry));
+    } else {
+        block = std::aligned_alloc(kHugePage, kHugePage);
+        if (block != nullptr) ::madvise(block, kHugePage, MADV_HUGEPAGE);  // a hint; ordinary pages work the same
+        entries = kBlockEntries;
+    }
+    if (block == nullptr) return false;
+    blocks_.push_back(static_cast<PoiEntry*>(block));
+    room_ += entries;
+    return true;
 }
 
-void FreeTableMemory(void* p) { std::free(p); }
+bool PoiTableType::tryBuildUpTo(std::size_t index) {
+    while (room_ <= index) {
+        if (!addBlock()) return false;
+    }
+    for (; built_ <= index; ++built_) new (&slot(built_)) PoiEntry{};
+    return true;
+}
 
-PoiTableType PoiTable = [] {
-    PoiTableType table;
-    table.reserve(kPoiCapacity);
-    return table;
-}();
+void PoiTableType::buildUpTo(std::size_t index) {
+    if (!tryBuildUpTo(index)) throw std::bad_alloc();
+}
+
+void PoiTableType::release() {
+    static_assert(std::is_trivially_destructible_v<PoiEntry>, "entries are given back without destruction");
+    for (PoiEntry* block : blocks_) std::free(block);
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    room_ = 0;
+    built_ = 0;
+    capacity_ = kDefaultPoiCapacity;
+}
+
+PoiTableType PoiTable;
 std::int32_t PoiCount = 0;
 
 GarminOptionsType InitialGarminOptions() {
@@ -51,6 +88,7 @@ MaptechOptionsType InitialMaptechOptions() {
 GarminOptionsType GarminOptions = InitialGarminOptions();
 MaptechOptionsType MaptechOptions = InitialMaptechOptions();
 bool AscCoordMode = false;
+bool OverlayIndex = false;
 
 const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
     {"(none)", 0},
@@ -81,13 +119,32 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex) {
 }
 
 void ReportStorageLimit() {
+    // Right-aligned in six characters (" 10000"); a larger limit of the command
+    // line widens the field after its blank rather than turning into asterisks.
     ReportFailure(FailureKind::StorageLimit, kIconInformation,
-                  "Too many POI entries in file.\rMaximum is" + FormatWhole(kPoiCapacity, 6), "Storage limit");
+                  "Too many POI entries in file.\rMaximum is " + FormatWholeAtLeast(PoiTable.capacity(), 5),
+                  "Storage limit");
 }
 
+namespace {
+
+// The system refused the memory for one more entry: the reader stops as at the
+// storage limit, and the run ends without saving a table that lacks entries.
+void ReportOutOfMemory() {
+    ReportFailure(FailureKind::StorageLimit, kIconExclamation,
+                  "Not enough memory for more POI entries.\rEntries held: " + std::to_string(PoiCount),
+                  "Storage limit");
+}
+
+}  // namespace
+
 PoiEntry* AddEntry() {
-    if (PoiCount >= kPoiCapacity) {
+    if (TableFull()) {
         ReportStorageLimit();
+        return nullptr;
+    }
+    if (!PoiTable.tryBuildUpTo(static_cast<std::size_t>(PoiCount))) {
+        ReportOutOfMemory();
         return nullptr;
     }
     ++PoiCount;
@@ -97,8 +154,7 @@ PoiEntry* AddEntry() {
 }
 
 void ClearTable() {
-    PoiTable.clear();  // keeps the reserved room
-    PoiCount = 0;
+    PoiCount = 0;  // the entries' memory stays for the next file
 }
 
 }  // namespace wms

@@ -18,7 +18,12 @@ namespace wms {
 
 // ---------------------------------------------------------------- POI table
 
-inline constexpr int kPoiCapacity = 10000;
+// The window's table holds 10000 entries; the command-line converter may set any
+// capacity up to kMaxPoiCapacity (--max-entries). The upper bound keeps every
+// count in 32 bits and every indexed overlay's block sizes within their 32-bit
+// fields.
+inline constexpr std::int32_t kDefaultPoiCapacity = 10000;
+inline constexpr std::int32_t kMaxPoiCapacity = 10'000'000;
 
 // Unset markers of the numeric fields.
 inline constexpr std::int32_t kUnsetAltitude = -9999;
@@ -41,50 +46,80 @@ struct PoiEntry {
     void setUnset() { *this = PoiEntry{}; }
 };
 
-// Positions 1 to kPoiCapacity; use Poi(position) for 1-based access. The room for
-// all kPoiCapacity entries is reserved at start, and an entry is built the first
-// time its position is used, so a run that reads a small file touches little memory.
-// The table's memory: one block, asked of the system as huge pages where it
-// offers them, since touching 3 MB in 4 KB pages costs a program that runs for a
-// few milliseconds more than reading the file.
-template <typename T>
-struct TableAllocator {
-    using value_type = T;
-    TableAllocator() = default;
-    template <typename U>
-    TableAllocator(const TableAllocator<U>&) {}  // NOLINT: implicit on purpose
-    T* allocate(std::size_t n);
-    void deallocate(T* p, std::size_t n);
-    template <typename U>
-    bool operator==(const TableAllocator<U>&) const { return true; }
-};
-void* AllocateTableMemory(std::size_t bytes);
-void FreeTableMemory(void* p);
-template <typename T>
-T* TableAllocator<T>::allocate(std::size_t n) { return static_cast<T*>(AllocateTableMemory(n * sizeof(T))); }
-template <typename T>
-void TableAllocator<T>::deallocate(T* p, std::size_t) { FreeTableMemory(p); }
+// The table: positions 1 to capacity(), filled 1 to PoiCount; use Poi(position)
+// for 1-based access. The capacity is a setting: the window keeps 10000 entries,
+// the command-line converter may raise it. Nothing is reserved: memory is taken
+// in blocks as positions are first used, and each entry is built when its
+// position is first used, so memory grows with the entries read, never with the
+// capacity, and an entry never moves once it exists.
+//
+// The first block is small and in ordinary pages, enough for the small files a
+// window mostly reads. Every later block is one huge page (2 MiB) where the system
+// offers them: on first touch the kernel clears it in one go, where 512 ordinary
+// pages would cost 512 page faults, which on virtual machines cost far more than
+// the clearing.
+class PoiTableType {
+public:
+    static constexpr std::size_t kFirstBlockEntries = 256;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kBlockEntries = kHugePage / sizeof(PoiEntry);
 
-using PoiTableType = std::vector<PoiEntry, TableAllocator<PoiEntry>>;
+    PoiTableType() = default;
+    ~PoiTableType();
+    PoiTableType(const PoiTableType&) = delete;
+    PoiTableType& operator=(const PoiTableType&) = delete;
+
+    std::int32_t capacity() const { return capacity_; }
+    // Entries built so far (each position ever used).
+    std::size_t built() const { return built_; }
+    // Any value from 1 to kMaxPoiCapacity; the caller checks the range.
+    void setCapacity(std::int32_t capacity) { capacity_ = capacity; }
+
+    // The entry at 0-based index, built (every field unset) on first use.
+    PoiEntry& at(std::size_t index) {
+        if (index >= built_) buildUpTo(index);
+        return slot(index);
+    }
+    // Makes sure the entry at index exists; false when the memory for it cannot
+    // be had (nothing is thrown).
+    bool tryBuildUpTo(std::size_t index);
+    // Gives all memory back and restores the capacity of the window's table.
+    void release();
+
+private:
+    PoiEntry& slot(std::size_t index) {
+        if (index < kFirstBlockEntries) return blocks_[0][index];
+        const std::size_t rest = index - kFirstBlockEntries;
+        return blocks_[1 + rest / kBlockEntries][rest % kBlockEntries];
+    }
+    void buildUpTo(std::size_t index);  // throws std::bad_alloc when out of memory
+    bool addBlock();
+
+    std::vector<PoiEntry*> blocks_;
+    std::size_t room_ = 0;   // entries the blocks can hold
+    std::size_t built_ = 0;  // entries 0 to built_ - 1 exist
+    std::int32_t capacity_ = kDefaultPoiCapacity;
+};
+
 extern PoiTableType PoiTable;
 extern std::int32_t PoiCount;
 
-inline PoiEntry& Poi(int position) {
-    const auto index = static_cast<std::size_t>(position - 1);
-    if (index >= PoiTable.size()) PoiTable.resize(index + 1);
-    return PoiTable[index];
-}
+inline PoiEntry& Poi(int position) { return PoiTable.at(static_cast<std::size_t>(position - 1)); }
+
+// Whether the table holds as many entries as its capacity allows.
+inline bool TableFull() { return PoiCount >= PoiTable.capacity(); }
 
 // Adds an entry for a reader: when the table is full it shows the "Storage limit"
 // box, sets QuitRequested and returns nullptr (the reader then stops reading);
 // otherwise it raises PoiCount and returns the new entry with every field unset.
 PoiEntry* AddEntry();
 
-// Shows the "Storage limit" box and sets QuitRequested (AddEntry does this itself).
+// Shows the "Storage limit" box naming the capacity in force and sets
+// QuitRequested (AddEntry does this itself).
 void ReportStorageLimit();
 
 // Empties the table (the Open command, and the reset): the only place that does.
-// The reserved room stays.
+// The entries' memory stays for the next file (PoiTable.release() gives it back).
 void ClearTable();
 
 // ---------------------------------------------------------------- settings
@@ -116,6 +151,10 @@ GarminOptionsType InitialGarminOptions();
 MaptechOptionsType InitialMaptechOptions();
 // false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
 extern bool AscCoordMode;
+// true: the overlay writer groups the entries by position and writes nested index
+// (type 1) records around the groups, so that devices read large overlays quickly.
+// Only the command line sets it.
+extern bool OverlayIndex;
 
 struct MaptechSymbol {
     std::string_view name;

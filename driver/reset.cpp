@@ -13,9 +13,11 @@ namespace wms {
 void ResetProgramState() {
     SetClockForTesting(std::nullopt);  // first: the Garmin date and time below read the clock
     ClearTable();
+    PoiTable.release();  // no memory held, and the window's limit of 10000 entries
     GarminOptions = InitialGarminOptions();
     MaptechOptions = InitialMaptechOptions();
     AscCoordMode = false;
+    OverlayIndex = false;
 
     QuitRequested = false;
     ProgramFolder.clear();

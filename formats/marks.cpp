@@ -121,7 +121,7 @@ void WriteMarks() {
 
 void ReadMarks() {
     ReadTextLines(LinePadding::None, [](std::string_view line) {
-        if (PoiCount >= kPoiCapacity) {
+        if (TableFull()) {
             ReportStorageLimit();
             return false;
         }

@@ -1,10 +1,12 @@
 #include "formats/overlay.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
@@ -99,7 +101,7 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
     const std::int32_t length = LittleEndianInt32(fields + (kLengthOffset - 1));
     const std::int32_t longitude = LittleEndianInt32(fields + (kLongitudeOffset - 1));
     const std::int32_t latitude = LittleEndianInt32(fields + (kLatitudeOffset - 1));
-    if (PoiCount >= kPoiCapacity) {
+    if (TableFull()) {
         ReportStorageLimit();
         return Next::Stop;
     }
@@ -162,6 +164,116 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+// ---------------------------------------------------------------- index
+
+// With OverlayIndex set, the writer groups the entries by position: it splits the
+// set at its median, across longitude first and latitude next by turns, until a
+// group holds at most kIndexGroup entries. Each group, and each pair of halves
+// above one, opens with a type 1 record: the size in bytes of its block (the
+// record itself and all the block encloses) and the block's corners, so that a
+// device skips whole blocks that lie off its screen.
+//
+// Layout of an index record, in bytes from the type byte.
+constexpr std::size_t kBlockSizeOffset = 1;  // int32: bytes of the whole block
+constexpr std::size_t kEastOffset = 5;       // int32: greatest longitude, 1e-5 degree
+constexpr std::size_t kNorthOffset = 9;      // int32: greatest latitude
+constexpr std::size_t kWestOffset = 13;      // int32: least longitude
+constexpr std::size_t kSouthOffset = 17;     // int32: least latitude
+constexpr std::size_t kIndexRecordSize = 21;
+static_assert(kEastOffset == kBlockSizeOffset + kFieldSize && kNorthOffset == kEastOffset + kFieldSize &&
+              kWestOffset == kNorthOffset + kFieldSize && kSouthOffset == kWestOffset + kFieldSize &&
+              kIndexRecordSize == kSouthOffset + kFieldSize && kIndexRecordSize == 1 + kFixedRecordRest);
+
+constexpr std::size_t kIndexGroup = 20;  // the group size devices' own overlays use
+
+// A block's size must fit its 32-bit field. Groups below a split hold at least
+// kIndexGroup / 2 entries, so a table of n entries makes fewer than n / 5 blocks.
+constexpr std::uint64_t kLargestRecord = kTextOffset + 128 + 1;
+static_assert(std::uint64_t{kMaxPoiCapacity} * kLargestRecord + (kMaxPoiCapacity / 5 + 1) * kIndexRecordSize <= INT32_MAX,
+              "an overlay of a full table must fit the 32-bit block size");
+
+// An entry as the index sees it: the coordinates exactly as its record holds them,
+// so that every block's corners enclose the positions written, not the table's
+// values before truncation.
+struct IndexedEntry {
+    std::int32_t longitude;
+    std::int32_t latitude;
+    std::int32_t position;     // in the table
+    std::uint32_t recordSize;  // bytes of its type 2 record
+};
+
+using EntryIterator = std::vector<IndexedEntry>::iterator;
+
+// How many index records a block of n entries holds, its own included.
+std::uint64_t IndexRecordsOfBlock(std::size_t n) {
+    if (n <= kIndexGroup) return 1;
+    return 1 + IndexRecordsOfBlock(n / 2) + IndexRecordsOfBlock(n - n / 2);
+}
+
+void AppendIndexRecord(std::string& bytes, EntryIterator first, EntryIterator last) {
+    std::int32_t east = first->longitude, west = first->longitude;
+    std::int32_t north = first->latitude, south = first->latitude;
+    std::uint64_t size = IndexRecordsOfBlock(static_cast<std::size_t>(last - first)) * kIndexRecordSize;
+    for (auto e = first; e != last; ++e) {
+        east = std::max(east, e->longitude);
+        west = std::min(west, e->longitude);
+        north = std::max(north, e->latitude);
+        south = std::min(south, e->latitude);
+        size += e->recordSize;
+    }
+    bytes.push_back(static_cast<char>(kSkippedFixed));
+    AppendInt32(bytes, static_cast<std::int32_t>(size));
+    AppendInt32(bytes, east);
+    AppendInt32(bytes, north);
+    AppendInt32(bytes, west);
+    AppendInt32(bytes, south);
+}
+
+// Writes the block of entries [first, last): its index record, then either its
+// entries in table order or its two halves, split at the median of the axis.
+void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first, EntryIterator last,
+                       bool acrossLongitude) {
+    bytes.clear();
+    AppendIndexRecord(bytes, first, last);
+    out.write(bytes);
+    if (last - first <= static_cast<std::ptrdiff_t>(kIndexGroup)) {
+        std::sort(first, last, [](const IndexedEntry& a, const IndexedEntry& b) { return a.position < b.position; });
+        for (auto e = first; e != last; ++e) {
+            bytes.clear();
+            AppendPoiRecord(bytes, Poi(e->position));
+            out.write(bytes);
+        }
+        return;
+    }
+    // Ties on the axis are ordered by table position, so the split is the same
+    // on every platform.
+    const auto middle = first + (last - first) / 2;
+    std::nth_element(first, middle, last, [acrossLongitude](const IndexedEntry& a, const IndexedEntry& b) {
+        const std::int32_t ka = acrossLongitude ? a.longitude : a.latitude;
+        const std::int32_t kb = acrossLongitude ? b.longitude : b.latitude;
+        return ka != kb ? ka < kb : a.position < b.position;
+    });
+    WriteIndexedBlock(out, bytes, first, middle, !acrossLongitude);
+    WriteIndexedBlock(out, bytes, middle, last, !acrossLongitude);
+}
+
+void WriteIndexedOverlay(OutputFile& out) {
+    if (PoiCount == 0) return;  // no entries, no blocks: an empty file
+    std::vector<IndexedEntry> entries;
+    entries.reserve(static_cast<std::size_t>(PoiCount));
+    std::string record;
+    for (int i = 1; i <= PoiCount; ++i) {
+        const PoiEntry& entry = Poi(i);
+        // The record's size as the writer writes it, so that every block size is exact.
+        record.clear();
+        AppendPoiRecord(record, entry);
+        entries.push_back({OverlayUnits(entry.longitude), OverlayUnits(entry.latitude), i,
+                           static_cast<std::uint32_t>(record.size())});
+    }
+    std::string bytes;
+    WriteIndexedBlock(out, bytes, entries.begin(), entries.end(), true);
+}
+
 // Copies the program's symbol bitmap beside the overlay, under the overlay's name
 // with the extension bmp, unless something of that name is there already (a
 // bitmap the user chose for this overlay is kept). The copy is put in place only
@@ -211,11 +323,15 @@ void WriteOverlay() {
     if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
-    std::string record;
-    for (int i = 1; i <= PoiCount; ++i) {
-        record.clear();
-        AppendPoiRecord(record, Poi(i));
-        out.write(record);
+    if (OverlayIndex) {
+        WriteIndexedOverlay(out);
+    } else {
+        std::string record;
+        for (int i = 1; i <= PoiCount; ++i) {
+            record.clear();
+            AppendPoiRecord(record, Poi(i));
+            out.write(record);
+        }
     }
     if (!out.commit()) return;
     PlaceSymbolBitmap();

@@ -8,7 +8,8 @@ namespace wms {
 void ReadOverlay();
 
 // Writes every table entry as a type 2 record to the file named by
-// OutputFileName, then places a copy of default_symbol.bmp from ProgramFolder
+// OutputFileName, in table order, or grouped by position under nested index
+// (type 1) records when OverlayIndex is set; then places a copy of default_symbol.bmp from ProgramFolder
 // beside it under the overlay's name with the extension bmp (an existing bitmap
 // of that name is never replaced).
 void WriteOverlay();

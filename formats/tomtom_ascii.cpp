@@ -339,7 +339,7 @@ void WriteTomTomAscii() {
         const PoiEntry& entry = Poi(i);
         out.writeLine(AscCoordMode ? GridRecord(entry) : LongLatRecord(entry, true));
     }
-    out.writeLine(";* " + FormatWhole(PoiCount, 5) + " POI records written.");
+    out.writeLine(";* " + FormatWholeAtLeast(PoiCount, 5) + " POI records written.");
     out.commit();
 }
 

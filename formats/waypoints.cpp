@@ -73,7 +73,13 @@ std::string DegMinText(float value, char positive, char negative, int degreeDigi
 // Fills the entry's unset fields from the GarminOptions; the values stay in the table.
 void FillFromOptions(PoiEntry& entry, int position) {
     if (entry.ident.isBlank()) {
-        entry.ident = std::string(GarminOptions.prefix.trimmed()) + JustifyLeft(FormatWhole(position, 6));
+        // The prefix and the position in six characters, left-aligned. Past 999999
+        // entries the position needs more digits, for which the prefix makes room,
+        // so that identifiers stay apart.
+        std::string_view prefix = GarminOptions.prefix.trimmed();
+        const std::string number = JustifyLeft(FormatWholeAtLeast(position, 6));
+        if (number.size() > 6) prefix = prefix.substr(0, decltype(entry.ident)::kLength - number.size());
+        entry.ident = std::string(prefix) + number;
     }
     if (entry.date.isBlank()) entry.date = GarminOptions.date;
     if (entry.time.isBlank()) entry.time = GarminOptions.time;

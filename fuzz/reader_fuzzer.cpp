@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::g_reader->read();
 
-    if (PoiCount < 0 || PoiCount > kPoiCapacity) std::abort();
+    if (PoiCount < 0 || PoiCount > PoiTable.capacity()) std::abort();
     return 0;
 }

@@ -50,7 +50,8 @@ std::vector<std::string> ProgramStateText() {
     auto add = [&lines](std::string name, const std::string& value) { lines.push_back(name + " = " + value); };
 
     add("PoiCount", std::to_string(PoiCount));
-    add("PoiTable entries built", std::to_string(PoiTable.size()));
+    add("PoiTable entries built", std::to_string(PoiTable.built()));
+    add("PoiTable capacity", std::to_string(PoiTable.capacity()));
     add("GarminOptions.prefix", Quoted(GarminOptions.prefix.view()));
     add("GarminOptions.date", ClockText(GarminOptions.date.trimmed(), DateText));
     add("GarminOptions.time", ClockText(GarminOptions.time.trimmed(), TimeText));
@@ -60,6 +61,7 @@ std::vector<std::string> ProgramStateText() {
     add("MaptechOptions.symbolIndex", std::to_string(MaptechOptions.symbolIndex));
     add("MaptechOptions.prefix", Quoted(MaptechOptions.prefix.view()));
     add("AscCoordMode", AscCoordMode ? "true" : "false");
+    add("OverlayIndex", OverlayIndex ? "true" : "false");
 
     add("QuitRequested", QuitRequested ? "true" : "false");
     add("ProgramFolder", Quoted(ProgramFolder.trimmed()));

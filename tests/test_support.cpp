@@ -59,6 +59,12 @@ void ProgramTest::saveFile(const std::string& path) {
     SaveCommand();
 }
 
+std::vector<PoiEntry> TableEntries() {
+    std::vector<PoiEntry> entries;
+    for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));
+    return entries;
+}
+
 std::string RuntimeFolder() { return WMS_RUNTIME_FOLDER "/"; }
 
 std::vector<std::string> FixturesOf(std::string_view extension) {

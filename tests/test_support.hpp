@@ -41,6 +41,9 @@ private:
     std::filesystem::path dir_;
 };
 
+// Entries 1 to PoiCount, copied.
+std::vector<PoiEntry> TableEntries();
+
 // The folder holding default_symbol.bmp and the help file in the build tree.
 std::string RuntimeFolder();
 

@@ -17,6 +17,7 @@
 #include "resources/resource_ids.hpp"
 #include "toolkit/field_rules.hpp"
 #include "toolkit/resources.hpp"
+#include "tests/formats/binary_bytes.hpp"
 #include "formats/format_table.hpp"
 
 namespace wms {
@@ -58,6 +59,16 @@ protected:
         std::ofstream(path(name), std::ios::binary) << bytes;
         return path(name);
     }
+    // An overlay of n entries named N1, N2, ...
+    std::string writeOverlay(const char* name, int n) const {
+        std::string bytes;
+        for (int i = 1; i <= n; ++i) {
+            const std::string text = "N" + std::to_string(i) + '\0';
+            bytes += test::Byte(2) + test::Int32Bytes(static_cast<std::int32_t>(13 + text.size())) +
+                     test::Int32Bytes(i) + test::Int32Bytes(-i) + text;
+        }
+        return Write(name, bytes);
+    }
     std::filesystem::path dir_;
 };
 
@@ -97,6 +108,14 @@ TEST_F(ConvertTest, UsageErrorsExitTwoAndWriteNothing) {
         {{"--garmin-time", "12:00:60", in, out}, "--garmin-time"},
         {{"--maptech-symbol", "Unicorn", in, out}, "Unicorn"},
         {{"--maptech-prefix", std::string(31, 'p'), in, out}, "--maptech-prefix"},
+        {{"--max-entries", "0", in, out}, "--max-entries must be a whole number from 1 to 10000000"},
+        {{"--max-entries", "10000001", in, out}, "--max-entries must be"},
+        {{"--max-entries", "99999999999999999999999", in, out}, "--max-entries must be"},
+        {{"--max-entries", "1e6", in, out}, "--max-entries must be"},
+        {{"--max-entries", "12.5", in, out}, "--max-entries must be"},
+        {{"--max-entries", "", in, out}, "--max-entries must be"},
+        {{"--max-entries", "-5", in, out}, "--max-entries"},
+        {{in, out, "--max-entries"}, "--max-entries"},
     };
     for (const auto& c : cases) {
         const ConvertRun run = Convert(c.args);
@@ -147,6 +166,7 @@ TEST_F(ConvertTest, HelpDescribesOptionsFormatsAndExitStatuses) {
     EXPECT_EQ(run.status, kConvertDone);
     for (const char* word : {"--asc-grid", "--garmin-prefix", "--garmin-date", "--garmin-time", "--garmin-altitude",
                              "--garmin-proximity", "--garmin-symbol", "--maptech-symbol", "--maptech-prefix", "--list",
+                             "--max-entries", "--ov2-index",
                              "--version", "TomTom Overlays (*.ov2)", "AutoRoute Continental (*.tab)", "Exit status",
                              "usage error"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
@@ -273,6 +293,57 @@ TEST_F(ConvertTest, ListShowsTheFilteredTable) {
     ASSERT_EQ(run.status, kConvertDone) << run.err;
     EXPECT_EQ(ListedNames(run.out), (std::vector<std::string>{"West", "East"}));
     EXPECT_NE(run.out.find("--bbox -1,179,1,-179: 2 POI entries removed, 2 left\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ConvertTest, MaxEntriesSetsTheLimitOfOneRun) {
+    const std::string big = writeOverlay("big.ov2", kDefaultPoiCapacity + 1);
+    const std::string small = writeOverlay("small.ov2", 3);
+    const std::string out = path("out.ov2");
+
+    // The window's limit by default: exit 1, the box names it, nothing saved.
+    ConvertRun run = Convert({big, out});
+    EXPECT_EQ(run.status, kConvertDataError);
+    EXPECT_NE(run.err.find("Storage limit: Too many POI entries in file.\nMaximum is 10000"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Raised, the whole file is read, written and reads back whole.
+    run = Convert({"--max-entries", "10001", big, out});
+    EXPECT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_NE(run.out.find("10001 POI entries written"), std::string::npos) << run.out;
+    EXPECT_EQ(std::filesystem::file_size(out), std::filesystem::file_size(big));
+    run = Convert({"--list", "--max-entries", "10001", out});
+    EXPECT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_NE(run.out.find("\n 10001 "), std::string::npos);
+    std::filesystem::remove(out);
+
+    // The limit counts every input, and a lowered one is named as it is.
+    for (const auto& [limit, shown] : {std::pair{"10003", "Maximum is 10003"}, std::pair{"2", "Maximum is     2"}}) {
+        run = Convert({"--max-entries", limit, big, small, out});
+        EXPECT_EQ(run.status, kConvertDataError);
+        EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+
+    // The next run starts from the window's limit again.
+    EXPECT_EQ(Convert({big, out}).status, kConvertDataError);
+}
+
+TEST_F(ConvertTest, VersionAndHelpAnswerWhereverTheyStand) {
+    for (const auto& args : {std::vector<std::string>{"--version"}, {"a.asc", "--version", "b.ov2"},
+                             {"--frobnicate", "--version"}}) {
+        const ConvertRun run = Convert(args);
+        EXPECT_EQ(run.status, kConvertDone);
+        EXPECT_EQ(run.out.rfind("Waymarkshift version", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    const ConvertRun help = Convert({"a.asc", "-h"});
+    EXPECT_EQ(help.status, kConvertDone);
+    EXPECT_NE(help.out.find("--max-entries"), std::string::npos);
+    EXPECT_NE(help.out.find("--ov2-index"), std::string::npos);
+    // After "--" every word is a file name.
+    const ConvertRun files = Convert({"--", "--version"});
+    EXPECT_EQ(files.status, kConvertUsageError);
 }
 
 TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {

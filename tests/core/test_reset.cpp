@@ -49,6 +49,8 @@ void DirtyEveryGlobal(const std::string& folder) {
     MaptechOptions.symbolIndex = 3;
     MaptechOptions.prefix = "MAP";
     AscCoordMode = true;
+    OverlayIndex = true;
+    PoiTable.setCapacity(12345);
 
     QuitRequested = true;
     ProgramFolder = folder;

@@ -1,4 +1,5 @@
 // The POI table, its storage limit, the settings' initial values and the progress log.
+#include <cstdint>
 #include <string>
 
 #include "core/message_log.hpp"
@@ -50,7 +51,7 @@ TEST_F(ProgramTest, AddEntryUnsetsEveryFieldOfAReusedPosition) {
 }
 
 TEST_F(ProgramTest, StorageLimitAtTenThousand) {
-    for (int i = 0; i < kPoiCapacity; ++i) ASSERT_NE(AddEntry(), nullptr);
+    for (int i = 0; i < kDefaultPoiCapacity; ++i) ASSERT_NE(AddEntry(), nullptr);
     EXPECT_EQ(PoiCount, 10000);
     EXPECT_TRUE(backend().messageBoxes.empty());
     EXPECT_FALSE(QuitRequested);
@@ -64,6 +65,44 @@ TEST_F(ProgramTest, StorageLimitAtTenThousand) {
     EXPECT_EQ(box.text, "Too many POI entries in file.\rMaximum is 10000");
     EXPECT_EQ(box.icon, kIconInformation);
     EXPECT_EQ(box.buttons, kButtonsOk);
+}
+
+TEST_F(ProgramTest, StorageLimitNamesTheCapacityInForce) {
+    // Right-aligned in six characters, widened (not starred) for larger limits.
+    const struct {
+        std::int32_t capacity;
+        const char* shown;
+    } cases[] = {{5, "Maximum is     5"},
+                 {kDefaultPoiCapacity, "Maximum is 10000"},
+                 {123456, "Maximum is 123456"},
+                 {kMaxPoiCapacity, "Maximum is 10000000"}};
+    for (const auto& c : cases) {
+        ResetProgramState();
+        backend().messageBoxes.clear();
+        PoiTable.setCapacity(c.capacity);
+        PoiCount = c.capacity;  // full, as after reading that many
+        EXPECT_EQ(AddEntry(), nullptr);
+        EXPECT_EQ(PoiCount, c.capacity);
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        EXPECT_EQ(backend().messageBoxes[0].text, std::string("Too many POI entries in file.\r") + c.shown);
+    }
+}
+
+TEST_F(ProgramTest, ARaisedCapacityTakesMoreEntriesAndTheResetRestoresTenThousand) {
+    PoiTable.setCapacity(kDefaultPoiCapacity + 5000);
+    PoiEntry* first = AddEntry();
+    first->name = "first";
+    for (int i = 1; i < kDefaultPoiCapacity + 5000; ++i) ASSERT_NE(AddEntry(), nullptr);
+    EXPECT_EQ(AddEntry(), nullptr);
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity + 5000);
+    // Entries stay where they were built while the table grows.
+    EXPECT_EQ(&Poi(1), first);
+    EXPECT_EQ(Poi(1).name.str(), "first");
+
+    ResetProgramState();
+    EXPECT_EQ(PoiTable.capacity(), kDefaultPoiCapacity);
+    EXPECT_FALSE(OverlayIndex);
+    EXPECT_TRUE(Poi(1).name.isBlank());  // built afresh, nothing kept
 }
 
 TEST_F(ProgramTest, MessageLogDrawsNineLinesThenScrolls) {

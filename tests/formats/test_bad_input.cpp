@@ -119,7 +119,7 @@ TEST_P(EveryReaderTest, GarbageIsReportedAsADataErrorOrIgnoredNeverMore) {
         ClearTable();
         append(Garbage(4096, seed));
         ASSERT_GE(PoiCount, 0);
-        ASSERT_LE(PoiCount, kPoiCapacity);
+        ASSERT_LE(PoiCount, kDefaultPoiCapacity);
         for (const auto& title : backend().messageTitles()) {
             EXPECT_TRUE(reports.count(title)) << "seed " << seed << ": " << title;
         }
@@ -164,15 +164,15 @@ TEST_P(EveryReaderTest, StopsAtTheStorageLimitCountingTheEntriesHeld) {
     const std::vector<std::string> whole = TableText();
     const int size = static_cast<int>(whole.size());
 
-    for (const int held : {kPoiCapacity - size, kPoiCapacity - size + 1}) {
+    for (const int held : {kDefaultPoiCapacity - size, kDefaultPoiCapacity - size + 1}) {
         SCOPED_TRACE(std::to_string(held) + " entries held");
         ClearTable();
         for (int i = 0; i < held; ++i) AddEntry()->name = "held";
         append(readFile(fixture));
-        ASSERT_EQ(PoiCount, kPoiCapacity);
+        ASSERT_EQ(PoiCount, kDefaultPoiCapacity);
         EXPECT_EQ(Poi(held).name.str(), "held");
-        const int fitted = kPoiCapacity - held;
-        EXPECT_EQ(EntryText(Poi(kPoiCapacity)), whole.at(static_cast<std::size_t>(fitted - 1)));
+        const int fitted = kDefaultPoiCapacity - held;
+        EXPECT_EQ(EntryText(Poi(kDefaultPoiCapacity)), whole.at(static_cast<std::size_t>(fitted - 1)));
         if (fitted == size) {
             EXPECT_TRUE(backend().messageBoxes.empty());
             EXPECT_FALSE(QuitRequested);

@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(Readers, ErrorSourceTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, StorageLimitNamesTheLineThatDidNotFit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
+    for (int i = 0; i < kDefaultPoiCapacity - 1; ++i) AddEntry();
     const std::string path = writeFile("in.asc", ";* two more\r\n-1.5, 51.5, \"fits\"\r\n-1.5, 51.5, \"no room\"\r\n");
     appendFile(path);
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_EQ(backend().messageBoxes[0].source, path + ":3");
     EXPECT_EQ(RecordedFailure(), FailureKind::StorageLimit);
-    EXPECT_EQ(PoiCount, kPoiCapacity);
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
 }
 
 TEST_F(ProgramTest, FileErrorsNameTheirFileInTheirTextOnly) {

@@ -260,14 +260,14 @@ std::string Records(int count) {
 
 TEST_F(TomTomAsciiTest, StorageLimit) {
     // A full table followed by comment lines (a written file's trailer) reads without complaint.
-    openAsc(Records(kPoiCapacity) + ";*   10000 POI records written.\r\n\r\n");
-    EXPECT_EQ(PoiCount, kPoiCapacity);
+    openAsc(Records(kDefaultPoiCapacity) + ";*   10000 POI records written.\r\n\r\n");
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
     EXPECT_TRUE(backend().messageBoxes.empty());
     EXPECT_FALSE(QuitRequested);
 
-    openAsc(Records(kPoiCapacity + 1));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "P10000");
+    openAsc(Records(kDefaultPoiCapacity + 1));
+    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(Poi(kDefaultPoiCapacity).name.str(), "P10000");
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     const auto& box = backend().messageBoxes[0];
     EXPECT_EQ(box.title, "Storage limit");
@@ -324,6 +324,15 @@ TEST_F(TomTomAsciiTest, EmptyTableWritesHeaderAndTrailerOnly) {
               ";*     0 POI records written.\r\n");
 }
 
+TEST_F(TomTomAsciiTest, TrailerCountWidensPastFiveDigits) {
+    // A table raised past the window's 10000 (--max-entries) writes its count
+    // whole, not as asterisks.
+    PoiTable.setCapacity(100000);
+    for (int i = 0; i < 100000; ++i) AddEntry();
+    const std::string bytes = saveAsc(false);
+    EXPECT_TRUE(bytes.ends_with("\r\n;* 100000 POI records written.\r\n")) << bytes.substr(bytes.size() - 40);
+}
+
 TEST_F(TomTomAsciiTest, SaveInGridModeLogsOsgbOutput) {
     Add(-0.12462f, 51.50073f, "Big Ben");
     saveAsc(true);
@@ -341,7 +350,7 @@ TEST_F(TomTomAsciiTest, LongitudeLatitudeFormReadsBackWithNamesAndComments) {
     Add(151.20930f, -33.86882f, "Sydney, NSW", "Opera House");
     Add(0.00001f, -0.00001f, " Leading blank", "  two blanks");
     Add(-1.234567f, 12.345678f, "Rounded", "to 5 decimals");
-    std::vector<PoiEntry> written(PoiTable.begin(), PoiTable.begin() + PoiCount);
+    std::vector<PoiEntry> written = test::TableEntries();
     saveAsc(false);
     ResetProgramState();
     openAsc(readFile(pathIn("out.asc")));
@@ -367,7 +376,7 @@ TEST_F(TomTomAsciiTest, GridFormReadsBackWithinTwoMetresWithNames) {
             Add(longitude, latitude, ("P" + std::to_string(++n)).c_str(), "not written");
         }
     }
-    std::vector<PoiEntry> written(PoiTable.begin(), PoiTable.begin() + PoiCount);
+    std::vector<PoiEntry> written = test::TableEntries();
     const std::string bytes = saveAsc(true);
     EXPECT_EQ(bytes.find("not written"), std::string::npos);
     ResetProgramState();

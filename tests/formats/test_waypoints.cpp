@@ -371,7 +371,7 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     Poi(3).proximity = 25.0f;
     Poi(3).symbol = 7;
     const std::string written = write();
-    const std::vector<PoiEntry> saved(PoiTable.begin(), PoiTable.begin() + PoiCount);
+    const std::vector<PoiEntry> saved = test::TableEntries();
 
     ClearTable();
     read(written);

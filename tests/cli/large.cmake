@@ -1,0 +1,35 @@
+# End-to-end cases of the table's limit (--max-entries), indexed overlays
+# (--ov2-index) and the answers given before any parsing (--version).
+set(WMS_LARGE_OUT ${WMS_CLI_OUT}/large)
+file(MAKE_DIRECTORY ${WMS_LARGE_OUT})
+
+wms_cli_case(large.version_alone 0 ARGS --version LOG "^Waymarkshift version [^\n]+\n$")
+
+# A limit below the file's ten entries: the box names it, exit 1, nothing saved.
+wms_cli_case(large.limit_named 1 ARGS --max-entries 4 ${WMS_EXAMPLES}/pubs.asc ${WMS_LARGE_OUT}/four.ov2
+  LOG "^Reading from \\.\\.\\. [^\n]*pubs\\.asc\n$"
+  ERROR "^[^\n]*pubs\\.asc:7: Storage limit: Too many POI entries in file\\.\nMaximum is     4\n$"
+  OUTPUT ${WMS_LARGE_OUT}/four.ov2 NO_OUTPUT)
+wms_cli_case(large.limit_out_of_range 2 ARGS --max-entries 0 ${WMS_EXAMPLES}/pubs.asc ${WMS_LARGE_OUT}/zero.ov2
+  ERROR "--max-entries must be a whole number from 1 to 10000000"
+  OUTPUT ${WMS_LARGE_OUT}/zero.ov2 NO_OUTPUT)
+
+# An indexed overlay of the pubs, with the largest limit (which costs no memory
+# until entries are read).
+wms_cli_case(large.indexed 0 ARGS --max-entries 10000000 --ov2-index ${WMS_EXAMPLES}/pubs.asc
+  ${WMS_LARGE_OUT}/pubs_indexed.ov2
+  LOG "\n10 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/pubs_indexed.ov2)
+
+# An overlay whose coordinates come back exactly, indexed; re-indexing the
+# indexed file gives the same bytes (the input's index is dropped on reading and
+# only the new one is written), and converting it without the option gives the
+# original file back.
+set(WMS_TWO_PUBS ${WMS_FIXTURES}/overlay/two_pubs.ov2)
+wms_cli_case(large.two_indexed 0 ARGS --ov2-index ${WMS_TWO_PUBS} ${WMS_LARGE_OUT}/two_indexed.ov2
+  LOG "\n2 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/two_indexed.ov2 SETUP large_two_indexed)
+wms_cli_case(large.two_reindexed 0 ARGS --ov2-index ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_reindexed.ov2
+  LOG "\n2 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/two_reindexed.ov2 EXPECTED ${WMS_LARGE_OUT}/two_indexed.ov2 REQUIRES large_two_indexed)
+wms_cli_case(large.two_unindexed 0 ARGS ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_plain.ov2
+  LOG "\n2 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/two_plain.ov2 EXPECTED ${WMS_TWO_PUBS} REQUIRES large_two_indexed)
