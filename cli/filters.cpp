@@ -146,8 +146,7 @@ std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z, std::uint6
 // The entries kept so far, chained per key: an open-addressing map from a key to
 // the last kept entry with that key, and each kept entry's link to the one before.
 // A slot holds the key's high half only (the low bits chose the slot): two keys
-// that meet in one slot only cost comparisons. Both arrays are asked for in huge
-// pages where the system has them, since every look-up lands somewhere at random.
+// that meet in one slot only cost comparisons.
 class KeptIndex {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -191,9 +190,9 @@ private:
         std::uint32_t tag;
         std::uint32_t head;
     };
-    std::vector<Slot, TableAllocator<Slot>> slots_;
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-    std::vector<Kept, TableAllocator<Kept>> kept_;
+    std::vector<Kept> kept_;
 };
 
 }  // namespace

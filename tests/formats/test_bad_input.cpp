@@ -308,7 +308,8 @@ TEST_F(ProgramTest, ATextFileCutAnywhereGivesItsOwnValuesOrADataError) {
     for (const WholeFile& file : WholeFiles()) {
         openFile(writeFile(std::string("whole.") + file.extension, file.bytes));
         ASSERT_TRUE(backend().messageBoxes.empty()) << file.extension;
-        const std::vector<PoiEntry> whole(PoiTable.begin(), PoiTable.begin() + PoiCount);
+        std::vector<PoiEntry> whole;
+        for (int i = 1; i <= PoiCount; ++i) whole.push_back(Poi(i));
         for (std::size_t length = 1; length < file.bytes.size(); ++length) {
             backend().messageBoxes.clear();
             QuitRequested = false;
