@@ -14,6 +14,7 @@
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
@@ -29,7 +30,7 @@ struct Options {
     std::vector<std::string> files;
     bool ascGrid = false;
     bool list = false;
-    std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix;
+    std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix, codePage;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
 };
@@ -72,12 +73,23 @@ std::string Footer() {
            "  1  an input held a malformed record or more than 10000 entries; nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
-           "  3  an input could not be read or the output could not be written\n";
+           "  3  an input could not be read or the output could not be written\n"
+           "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
+           "     lacks, a name or comment cut to 128 bytes, or route, track or line data left out;\n"
+           "     the log says what\n";
 }
 
 // Applies the option values the way the window's dialogs and menu store them.
 void ApplySettings(const Options& o) {
     if (o.ascGrid) AscCoordMode = true;
+    if (o.codePage) {
+        if (!IsKnownCodePage(*o.codePage)) {
+            throw UsageError{"unknown --codepage \"" + *o.codePage +
+                             "\": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
+                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
+        }
+        TextCodePage = *o.codePage;
+    }
     if (o.garminPrefix) {
         if (o.garminPrefix->size() > 4) throw UsageError{"--garmin-prefix takes at most 4 characters"};
         GarminOptions.prefix = Upper(*o.garminPrefix);
@@ -169,11 +181,12 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
 
     if (options.list) {
         ListTable(out);
-        return kConvertDone;
+        return DataAltered ? kConvertAltered : kConvertDone;
     }
     console.queuePath(output);
     SaveCommand();
-    return OutputFailed() ? kConvertFileError : kConvertDone;
+    if (OutputFailed()) return kConvertFileError;
+    return DataAltered ? kConvertAltered : kConvertDone;
 }
 
 }  // namespace
@@ -204,6 +217,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.add_option("--maptech-symbol", o.maptechSymbol,
                    "Symbol written on every .mxf line: Dot, House, Fuel, Car, Fish, Boat, Skull, Flag, Camp, Deer or "
                    "First Aid (case ignored; default Flag)");
+    app.add_option("--codepage", o.codePage,
+                   "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
+                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default WINDOWS-1252)");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most 30 characters, stored as the first 10; default WPT)");
 

@@ -9,6 +9,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
+#include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -52,6 +53,7 @@ const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
 }};
 
 bool QuitRequested = false;
+bool DataAltered = false;
 PathText ProgramFolder;
 std::int32_t TraceFlags = 0;
 
@@ -94,8 +96,10 @@ void ResetProgramState() {
     MaptechOptions.symbolIndex = 8;  // Flag
     MaptechOptions.prefix = "WPT";
     AscCoordMode = false;
+    TextCodePage = kDefaultCodePage;
 
     QuitRequested = false;
+    DataAltered = false;
     ProgramFolder.clear();
     TraceFlags = 0;
     CloseTraceLog();

@@ -34,6 +34,9 @@ struct PoiEntry {
     FixedText<128> comment;
     float proximity = kUnsetProximity;  // metres
     std::int32_t symbol = kUnsetSymbol;
+    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
+    // bytes in the code page of the 8-bit formats (TextCodePage).
+    bool textIsUtf8 = false;
 
     // Every field back to its unset value (position 0, 0).
     void setUnset() { *this = PoiEntry{}; }
@@ -117,6 +120,11 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
 // Set by Exit, by a close request and by any routine after which the run must not
 // go on; never set back. The event loop ends the program when it finds it set.
 extern bool QuitRequested;
+// Set when a reader or writer had to cut, replace or leave out part of what it
+// was given (a text longer than its field, a character the code page lacks,
+// route and track points); the progress log says what. The command-line
+// converter then does not report plain success.
+extern bool DataAltered;
 // Paths are held in fields as long as the longest path Linux allows, so that no
 // path is ever cut short and a different file opened.
 inline constexpr std::size_t kPathLength = 4096;

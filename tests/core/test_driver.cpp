@@ -49,7 +49,9 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
     EXPECT_EQ(dialog.filter,
               "TomTom Text (*.asc)|*.asc|TomTom Overlays (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|"
-              "Garmin Waypoints (*.wpt)|*.wpt|Pocket Streets Pushpins (*.psp)|*.psp|MapSource Text (*.txt)|*.txt|");
+              "Garmin Waypoints (*.wpt)|*.wpt|Pocket Streets Pushpins (*.psp)|*.psp|MapSource Text (*.txt)|*.txt|"
+              // The exchange formats follow the device formats.
+              "GPX (*.gpx)|*.gpx|KML (*.kml)|*.kml|CSV with a header line (*.csv)|*.csv|");
     EXPECT_EQ(InputFileName.str(), notes);
     // A file with no known extension reads nothing: the log line is the only effect.
     EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(notes, 50).str()});
@@ -85,7 +87,8 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     EXPECT_EQ(dialog.startPath, (dir() / "second").string() + "/");
     EXPECT_EQ(dialog.filter,
               "TomTom Overlay (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|Garmin Waypoints (*.wpt)|*.wpt|"
-              "TomTom ASCII (*.asc)|*.asc|AutoRoute (*.csv)|*.csv|AutoRoute Continental (*.tab)|*.tab|");
+              "TomTom ASCII (*.asc)|*.asc|AutoRoute (*.csv)|*.csv|AutoRoute Continental (*.tab)|*.tab|"
+              "GPX (*.gpx)|*.gpx|KML (*.kml)|*.kml|");
 }
 
 TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {
