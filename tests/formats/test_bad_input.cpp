@@ -34,7 +34,7 @@ const TextFormat kTextFormats[] = {
     {"txt", "Waypoint\tWPT1\tMill\t\tN51.50000 W1.50000\t35 m\t\t0 m", "Mill"},
 };
 
-const char* const kReaders[] = {"asc", "ov2", "mxf", "wpt", "psp", "txt"};
+const char* const kReaders[] = {"asc", "ov2", "mxf", "wpt", "psp", "txt", "gpx", "kml", "csv"};
 
 // A reproducible run of arbitrary bytes.
 std::string Garbage(std::size_t size, std::uint32_t seed) {
