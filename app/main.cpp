@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "driver/reset.hpp"
 #include "resources/program_resources.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/qt_backend.hpp"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);
+    wms::ResetProgramState();
     const int status = wms::RunProgram();
     wms::InstallToolkitBackend(nullptr);
     return status;

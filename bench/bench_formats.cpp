@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/scripted_backend.hpp"
@@ -47,7 +48,6 @@ const char* const kTowns[] = {"Amesbury", "Banbury", "Chester", "Durham", "Ely",
 void FillTable() {
     InstallToolkitBackend(&g_backend);
     ResetProgramState();
-    InitCOORDS();
     for (int i = 0; i < kEntries; ++i) {
         PoiEntry* entry = AddEntry();
         entry->latitude = static_cast<float>(50.1 + 8.4 * ((i * 7919) % kEntries) / kEntries);
@@ -148,7 +148,7 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
     }
     InputFileName = path;
     for (auto _ : state) {
-        PoiCount = 0;
+        ClearTable();
         reader->read();
         if (PoiCount != kEntries || QuitRequested) {
             state.SkipWithError("the file did not read back whole");
@@ -168,6 +168,8 @@ BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Write, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, tab, std::string("tab"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Read, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
@@ -176,6 +178,10 @@ BENCHMARK_CAPTURE(BM_Read, asc_longlat, std::string("asc"), false)->Unit(benchma
 BENCHMARK_CAPTURE(BM_Read, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, psp, std::string("psp"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, txt, std::string("txt"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
+// The AutoRoute file the .csv writer makes, read by the header-line reader.
+BENCHMARK_CAPTURE(BM_Read, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/reset.hpp"
 #include "geo/angle.hpp"
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
@@ -49,7 +50,7 @@ std::vector<std::string> BritishReferences() {
 }
 
 void BM_ReadGridRecord(benchmark::State& state) {
-    InitCOORDS();
+    ResetProgramState();
     std::vector<std::string> references = BritishReferences();
     CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
     std::size_t i = 0;
@@ -70,7 +71,7 @@ BENCHMARK(BM_ReadGridRecord);
 
 // The read path's main cost on its own, with the passes it made on average.
 void BM_COORDStoLL(benchmark::State& state) {
-    InitCOORDS();
+    ResetProgramState();
     std::vector<std::pair<double, double>> grid;
     for (const std::string& reference : BritishReferences()) {
         std::string text = reference;
@@ -96,7 +97,7 @@ void BM_COORDStoLL(benchmark::State& state) {
 BENCHMARK(BM_COORDStoLL);
 
 void BM_WriteGridRecord(benchmark::State& state) {
-    InitCOORDS();
+    ResetProgramState();
     const std::vector<Position> positions = BritishPositions();
     CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
     std::size_t i = 0;

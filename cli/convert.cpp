@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/driver.hpp"
+#include "driver/reset.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
@@ -17,7 +18,6 @@
 #include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
-#include "geo/transform.hpp"
 #include "toolkit/console_backend.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -195,7 +195,6 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     SetCommandArguments(argc, argv);
     ResetProgramState();
     ProgramFolder = FolderOfPath(CommandArgument(0));
-    InitCOORDS();
 
     CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
                  "waymarkshift-convert"};

@@ -44,6 +44,8 @@ void EmptyMessageLog() {
 
 void SetMessageLogListener(std::function<void(std::string_view)> listener) { g_listener = std::move(listener); }
 
+bool HasMessageLogListener() { return static_cast<bool>(g_listener); }
+
 void ResetMessageLog() {
     for (auto& line : MessageLog.lines) line.clear();
     MessageLog.count = 0;

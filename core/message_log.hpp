@@ -27,8 +27,9 @@ void EmptyMessageLog();
 // The command-line converter prints each appended line as it comes; the listener
 // receives every line as appended, trimmed. Pass an empty function to stop.
 void SetMessageLogListener(std::function<void(std::string_view)> listener);
+bool HasMessageLogListener();
 
-// Back to the initial state without drawing (ResetProgramState).
+// Forgets every line without drawing (ResetProgramState).
 void ResetMessageLog();
 
 }  // namespace wms

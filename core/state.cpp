@@ -6,11 +6,7 @@
 #include <new>
 
 #include "core/clock.hpp"
-#include "core/file_io.hpp"
-#include "core/message_log.hpp"
 #include "core/number_format.hpp"
-#include "core/text_encoding.hpp"
-#include "core/trace.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -33,8 +29,26 @@ PoiTableType PoiTable = [] {
 }();
 std::int32_t PoiCount = 0;
 
-GarminOptionsType GarminOptions;
-MaptechOptionsType MaptechOptions;
+GarminOptionsType InitialGarminOptions() {
+    GarminOptionsType options;
+    options.prefix = "WPT";
+    options.date = CurrentDateText();
+    options.time = CurrentTimeText();
+    options.altitude = kUnsetAltitude;
+    options.proximity = 0.0f;
+    options.symbol = 2;
+    return options;
+}
+
+MaptechOptionsType InitialMaptechOptions() {
+    MaptechOptionsType options;
+    options.symbolIndex = 8;  // Flag
+    options.prefix = "WPT";
+    return options;
+}
+
+GarminOptionsType GarminOptions = InitialGarminOptions();
+MaptechOptionsType MaptechOptions = InitialMaptechOptions();
 bool AscCoordMode = false;
 
 const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
@@ -83,31 +97,9 @@ PoiEntry* AddEntry() {
     return &entry;
 }
 
-void ResetProgramState() {
+void ClearTable() {
     PoiTable.clear();  // keeps the reserved room
     PoiCount = 0;
-
-    GarminOptions.prefix = "WPT";
-    GarminOptions.date = CurrentDateText();
-    GarminOptions.time = CurrentTimeText();
-    GarminOptions.altitude = -9999;
-    GarminOptions.proximity = 0.0f;
-    GarminOptions.symbol = 2;
-    MaptechOptions.symbolIndex = 8;  // Flag
-    MaptechOptions.prefix = "WPT";
-    AscCoordMode = false;
-    TextCodePage = kDefaultCodePage;
-
-    QuitRequested = false;
-    DataAltered = false;
-    ProgramFolder.clear();
-    TraceFlags = 0;
-    CloseTraceLog();
-    InputFileName.clear();
-    OutputFileName.clear();
-    ExtensionCode.clear();
-    ResetMessageLog();
-    ResetFileFailures();
 }
 
 }  // namespace wms

@@ -3,7 +3,8 @@
 // writers use as defaults, and the few program-wide flags.
 //
 // It is plain global state on purpose: readers and writers take no arguments and
-// work on these values directly. ResetProgramState() restores every initial value.
+// work on these values directly. Each value starts as a fresh process has it, and
+// ResetProgramState() (driver/reset.hpp) restores exactly that.
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,10 @@ PoiEntry* AddEntry();
 // Shows the "Storage limit" box and sets QuitRequested (AddEntry does this itself).
 void ReportStorageLimit();
 
+// Empties the table (the Open command, and the reset): the only place that does.
+// The reserved room stays.
+void ClearTable();
+
 // ---------------------------------------------------------------- settings
 
 struct GarminOptionsType {
@@ -102,6 +107,10 @@ struct MaptechOptionsType {
 
 extern GarminOptionsType GarminOptions;
 extern MaptechOptionsType MaptechOptions;
+// The values a run starts with: prefixes WPT, altitude -9999, proximity 0,
+// symbol 2, the Maptech Flag symbol, and the date and time of the local clock now.
+GarminOptionsType InitialGarminOptions();
+MaptechOptionsType InitialMaptechOptions();
 // false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
 extern bool AscCoordMode;
 
@@ -140,9 +149,5 @@ extern PathText InputFileName;
 extern PathText OutputFileName;
 // Lower-case extension of the file just chosen, used for the dispatch.
 extern FixedText<3> ExtensionCode;
-
-// Restores every value above (and the message log, trace and failure flags) to its
-// initial value, as at program start. Tests begin with it.
-void ResetProgramState();
 
 }  // namespace wms

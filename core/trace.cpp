@@ -13,6 +13,8 @@ std::FILE* g_trace = nullptr;
 
 bool TraceOn() { return (TraceFlags & 1) != 0 && g_trace != nullptr; }
 
+bool TraceLogIsOpen() { return g_trace != nullptr; }
+
 bool OpenTraceLog() {
     CloseTraceLog();
     if ((TraceFlags & 1) == 0) return false;

@@ -13,5 +13,7 @@ void CloseTraceLog();
 // Writes one line (a blank, then the text) when tracing is on; otherwise nothing.
 void TraceLog(std::string_view text);
 bool TraceOn();
+// Whether debug.txt is open (whatever TraceFlags says now).
+bool TraceLogIsOpen();
 
 }  // namespace wms

@@ -147,7 +147,7 @@ void Save() {
 
 void OpenCommand() {
     TraceLog("File open");
-    PoiCount = 0;
+    ClearTable();
     TraceLog("Window clear");
     EmptyMessageLog();
     Open();

@@ -12,6 +12,7 @@
 
 #include "core/file_io.hpp"
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/scripted_backend.hpp"
@@ -27,23 +28,20 @@ int g_file = -1;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     wms::InstallToolkitBackend(&g_backend);
     wms::ResetProgramState();
-    wms::InitCOORDS();
     g_reader = wms::FindReader(WMS_FUZZ_EXTENSION);
     if (g_reader == nullptr) std::abort();
     // The input lives in an in-memory file that the reader opens by name.
     g_file = memfd_create("fuzz-input", 0);
     if (g_file < 0) std::abort();
-    wms::InputFileName = "/proc/self/fd/" + std::to_string(g_file);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (ftruncate(g_file, 0) != 0 || pwrite(g_file, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
 
-    // Each input starts from an empty table; the reader unsets every field it adds.
-    wms::PoiCount = 0;
-    wms::QuitRequested = false;
-    wms::ResetFileFailures();
+    // Each input starts from the state of a fresh process.
+    wms::ResetProgramState();
+    wms::InputFileName = "/proc/self/fd/" + std::to_string(g_file);
     g_backend.messageBoxes.clear();
     g_backend.calls.clear();
 

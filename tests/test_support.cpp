@@ -5,17 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/clock.hpp"
 #include "driver/driver.hpp"
-#include "geo/transform.hpp"
 
 namespace wms::test {
 
 void ProgramTest::SetUp() {
-    SetClockForTesting(std::nullopt);
     InstallToolkitBackend(&backend_);
     ResetProgramState();
-    InitCOORDS();
     ProgramFolder = RuntimeFolder();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -29,7 +25,7 @@ void ProgramTest::SetUp() {
 
 void ProgramTest::TearDown() {
     InstallToolkitBackend(nullptr);
-    SetClockForTesting(std::nullopt);
+    ResetProgramState();  // so that a test without this fixture starts clean too
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

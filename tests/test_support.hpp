@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "toolkit/scripted_backend.hpp"
 
 namespace wms::test {

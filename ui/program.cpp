@@ -64,10 +64,6 @@ void RunEventLoop() {
 }
 
 int RunProgram() {
-    // TraceFlags is fixed before the run starts (nothing in the program sets it).
-    const std::int32_t traceFlags = TraceFlags;
-    ResetProgramState();
-    TraceFlags = traceFlags;
     ProgramFolder = FolderOfPath(CommandArgument(0));
     if ((TraceFlags & 1) != 0) OpenTraceLog();  // writes the folder as its first line
 

@@ -36,7 +36,7 @@ TEST_F(ProgramTest, AddEntryUnsetsEveryFieldOfAReusedPosition) {
     first->proximity = 5.0f;
     first->symbol = 4;
     first->comment = "rich";
-    PoiCount = 0;  // as the Open command does
+    ClearTable();  // as the Open command does
 
     const PoiEntry* again = AddEntry();
     ASSERT_EQ(again, first);

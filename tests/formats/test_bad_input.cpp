@@ -49,7 +49,7 @@ std::string Garbage(std::size_t size, std::uint32_t seed) {
 TEST_F(ProgramTest, AMissingFileIsReportedAndTheTableKept) {
     for (const char* extension : kReaders) {
         backend().messageBoxes.clear();
-        PoiCount = 0;
+        ClearTable();
         AddEntry()->name = "kept";
         const std::string missing = pathIn(std::string("missing.") + extension);
         appendFile(missing);

@@ -64,7 +64,7 @@ TEST_F(CsvTest, OurAutoRouteFileReadsBack) {
     EXPECT_EQ(Poi(2).name.str(), "Bob's \"Inn\" bar");  // written without escaping, read back whole
 
     // Whatever the writer writes: leading blanks, commas, quotes and 8-bit bytes.
-    PoiCount = 0;
+    ClearTable();
     const char* names[] = {"  Mill", "Inn, the", "A \"quoted\" word", "Caf\xE9", ""};
     for (const char* name : names) {
         PoiEntry* entry = AddEntry();

@@ -382,7 +382,7 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     const std::string written = write();
     const std::vector<PoiEntry> saved(PoiTable.begin(), PoiTable.begin() + PoiCount);
 
-    PoiCount = 0;
+    ClearTable();
     read(written);
     ASSERT_EQ(PoiCount, static_cast<int>(saved.size()));
     EXPECT_TRUE(backend().messageBoxes.empty());

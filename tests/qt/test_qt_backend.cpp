@@ -23,6 +23,7 @@
 
 #include "core/message_log.hpp"
 #include "core/state.hpp"
+#include "driver/reset.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/options.hpp"

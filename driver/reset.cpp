@@ -1,0 +1,38 @@
+#include "driver/reset.hpp"
+
+#include "core/clock.hpp"
+#include "core/file_io.hpp"
+#include "core/message_log.hpp"
+#include "core/state.hpp"
+#include "core/text_encoding.hpp"
+#include "core/trace.hpp"
+#include "geo/transform.hpp"
+
+namespace wms {
+
+void ResetProgramState() {
+    SetClockForTesting(std::nullopt);  // first: the Garmin date and time below read the clock
+    ClearTable();
+    GarminOptions = InitialGarminOptions();
+    MaptechOptions = InitialMaptechOptions();
+    AscCoordMode = false;
+    TextCodePage = kDefaultCodePage;
+    ChangedTextEntries = 0;
+
+    QuitRequested = false;
+    DataAltered = false;
+    ProgramFolder.clear();
+    InputFileName.clear();
+    OutputFileName.clear();
+    ExtensionCode.clear();
+    ResetFileFailures();
+
+    CloseTraceLog();
+    TraceFlags = 0;
+    ResetMessageLog();
+    SetMessageLogListener({});
+
+    InitCOORDS();
+}
+
+}  // namespace wms

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every GoogleTest program of a build whole, in shuffled order and twice:
+# CTest runs each test in a process of its own, so only this shows a test that
+# depends on what an earlier one left behind. Usage: test-shuffled.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-${WMS_BUILD_DIR:-build}}
+status=0
+for program in "$build_dir"/bin/wms_*_tests; do
+  [ "$(basename "$program")" = wms_qt_tests ] && continue  # Qt Test, not GoogleTest
+  echo "== $(basename "$program") --gtest_shuffle --gtest_repeat=2"
+  if ! "$program" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1; then
+    status=1
+  fi
+done
+exit $status
