@@ -122,6 +122,14 @@ std::string Transliterated(std::string_view character, Converter& converter) {
     return "?";
 }
 
+// Every code page we accept keeps ASCII as it is (IsKnownCodePage checks it).
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsUtf8(std::string_view text) {
@@ -154,10 +162,19 @@ bool IsKnownCodePage(std::string_view name) {
     return from.convert(in, out) && out == ascii;
 }
 
-bool CodePageIsUtf8() { return Normalised(TextCodePage) == "UTF8"; }
+bool CodePageIsUtf8() {
+    // Asked for every text converted: the answer is kept until the code page changes.
+    static std::string checked;
+    static bool utf8 = false;
+    if (checked != TextCodePage) {
+        checked = TextCodePage;
+        utf8 = Normalised(TextCodePage) == "UTF8";
+    }
+    return utf8;
+}
 
 Converted CodePageToUtf8(std::string_view text) {
-    if (CodePageIsUtf8()) return TextAsUtf8(text, true);
+    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
     Converted result;
     Converter& converter = *Converters().toUtf8;
     while (!converter.convert(text, result.text)) {
@@ -171,7 +188,7 @@ Converted CodePageToUtf8(std::string_view text) {
 }
 
 Converted Utf8ToCodePage(std::string_view text) {
-    if (CodePageIsUtf8()) return TextAsUtf8(text, true);
+    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
     Converted result;
     CodePageConverters& converters = Converters();
     while (!converters.fromUtf8->convert(text, result.text)) {

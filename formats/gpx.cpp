@@ -122,13 +122,17 @@ public:
         } else if (inWaypoint_ && depth_ == 3) {
             field_ = FieldOf(name);
             if (field_ != nullptr) field_->clear();
+            input_.wantCharacters(field_ != nullptr);
         } else if (!inWaypoint_ && (name == "rtept" || name == "trkpt")) {
             ++losses_.ignoredPoints;
         }
     }
 
     void endElement(std::string_view) override {
-        if (inWaypoint_ && depth_ == 3) field_ = nullptr;
+        if (inWaypoint_ && depth_ == 3 && field_ != nullptr) {
+            field_ = nullptr;
+            input_.wantCharacters(false);
+        }
         if (inWaypoint_ && depth_ == 2) endWaypoint();
         --depth_;
     }

@@ -224,6 +224,7 @@ public:
             sawCoordinates_ = false;
         } else if (pointDepth_ != 0 && depth_ == pointDepth_ + 1 && name == "coordinates") {
             startField(Field::Coordinates);
+            coordinates_.clear();  // a second coordinates element replaces the first
             sawCoordinates_ = true;
         }
     }
@@ -232,6 +233,7 @@ public:
         if (field_ != Field::None && depth_ == fieldDepth_) {
             if (field_ == Field::Description) descriptionMarkup_.finish();
             field_ = Field::None;
+            input_.wantCharacters(false);
         }
         if (pointDepth_ != 0 && depth_ == pointDepth_) endPoint();
         if (placemarkDepth_ != 0 && depth_ == placemarkDepth_) endPlacemark();
@@ -255,6 +257,7 @@ private:
     void startField(Field field) {
         field_ = field;
         fieldDepth_ = depth_;
+        input_.wantCharacters(true);
     }
 
     void fail(int mode, std::string_view message, std::string_view hint) {

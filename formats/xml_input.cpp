@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -145,7 +146,6 @@ XmlInput::XmlInput(XmlHandler& handler, std::string_view fileKind) : impl_(new I
     impl_->parser = XML_ParserCreate(nullptr);
     XML_SetUserData(impl_->parser, impl_);
     XML_SetElementHandler(impl_->parser, Impl::Start, Impl::End);
-    XML_SetCharacterDataHandler(impl_->parser, Impl::Characters);
     XML_SetEntityDeclHandler(impl_->parser, Impl::EntityDeclaration);
     XML_SetUnknownEncodingHandler(impl_->parser, UnknownEncoding, nullptr);
     // The external DTD subset and parameter entities are never read.
@@ -158,6 +158,10 @@ XmlInput::~XmlInput() {
 }
 
 void XmlInput::stop() { impl_->stopParser(); }
+
+void XmlInput::wantCharacters(bool wanted) {
+    XML_SetCharacterDataHandler(impl_->parser, wanted ? Impl::Characters : nullptr);
+}
 
 void XmlInput::reportDataError(int mode, std::string_view message, std::string_view hint) {
     impl_->report(mode, message, hint);
@@ -219,7 +223,26 @@ void LineText::append(char c) {
 }
 
 void LineText::append(std::string_view text) {
-    for (char c : text) append(c);
+    while (!text.empty()) {
+        const std::size_t run =
+            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsXmlSpace) - text.begin());
+        if (run == 0) {
+            append(text.front());
+            text.remove_prefix(1);
+            continue;
+        }
+        // A run of other characters goes in whole, after the blank before it,
+        // as far as one byte past the limit (enough to know the text was cut).
+        if (cut()) return;
+        if (pendingBlanks_ > 0) {
+            text_.append(pendingBreak_ ? 1 : pendingBlanks_, ' ');
+            pendingBlanks_ = 0;
+            pendingBreak_ = false;
+        }
+        const std::size_t room = limit_ + 1 > text_.size() ? limit_ + 1 - text_.size() : 0;
+        text_.append(text.substr(0, std::min(run, room)));
+        text.remove_prefix(run);
+    }
 }
 
 std::string_view LineText::text() const {

@@ -45,6 +45,9 @@ public:
 
     // Ends reading after the current event (the handler has reported why).
     void stop();
+    // Whether the handler is given the text between elements: only while it is
+    // inside an element whose text it keeps (expat need not hand over the rest).
+    void wantCharacters(bool wanted);
     // A data error at the current position: the message is followed by the line
     // and column, the record shows the line of the file being read.
     void reportDataError(int mode, std::string_view message, std::string_view hint);
