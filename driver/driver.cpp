@@ -49,17 +49,22 @@ public:
         for (int i = 1; i <= PoiCount; ++i) {
             PoiEntry& entry = Poi(i);
             if (!entry.textIsUtf8) continue;
-            held_.push_back({i, entry.name, entry.comment});
+            entry.textIsUtf8 = false;
             const Converted name = Utf8ToCodePage(entry.name.trimmed());
             const Converted comment = Utf8ToCodePage(entry.comment.trimmed());
+            if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) {
+                unchanged_.push_back(i);  // ASCII: the same bytes in both
+                continue;
+            }
+            held_.push_back({i, entry.name, entry.comment});
             entry.name = name.text;
             entry.comment = comment.text;
-            entry.textIsUtf8 = false;
             const bool cut = name.text.size() > entry.name.size() || comment.text.size() > entry.comment.size();
             if (name.changed || comment.changed || cut) ++ChangedTextEntries;
         }
     }
     ~CodePageTexts() {
+        for (const int position : unchanged_) Poi(position).textIsUtf8 = true;
         for (const Held& held : held_) {
             PoiEntry& entry = Poi(held.position);
             entry.name = held.name;
@@ -76,7 +81,8 @@ private:
         decltype(PoiEntry::name) name;
         decltype(PoiEntry::comment) comment;
     };
-    std::vector<Held> held_;
+    std::vector<int> unchanged_;
+    std::vector<Held> held_;  // the UTF-8 texts of entries whose bytes differ in the code page
 };
 
 void RunWriter(const WriterFormat& writer) {
