@@ -10,7 +10,7 @@
 
 #include "driver/driver.hpp"
 #include "driver/reset.hpp"
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
@@ -128,6 +128,24 @@ void ApplySettings(const Options& o) {
     }
 }
 
+// The exit status that tells a script what went wrong.
+int ExitStatusOf(FailureKind failure) {
+    switch (failure) {
+        case FailureKind::None:
+            return kConvertDone;
+        case FailureKind::DataError:
+        case FailureKind::StorageLimit:
+        case FailureKind::ProgramError:
+            return kConvertDataError;
+        case FailureKind::UnsupportedType:
+            return kConvertUsageError;
+        case FailureKind::InputUnreadable:
+        case FailureKind::OutputUnwritable:
+            return kConvertFileError;
+    }
+    return kConvertFileError;
+}
+
 std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
 
 void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
@@ -174,9 +192,8 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
         } else {
             AppendCommand();
         }
-        if (InputFailed()) return kConvertFileError;
-        // A data error or the storage limit ends the run as it ends the window: nothing is saved.
-        if (QuitRequested) return kConvertDataError;
+        // Any failure ends the run here: nothing is saved.
+        if (RecordedFailure() != FailureKind::None) return ExitStatusOf(RecordedFailure());
     }
 
     if (options.list) {
@@ -185,7 +202,8 @@ int Convert(const Options& options, ConsoleBackend& console, std::ostream& out) 
     }
     console.queuePath(output);
     SaveCommand();
-    if (OutputFailed()) return kConvertFileError;
+    const FailureKind failure = RecordedFailure();
+    if (failure != FailureKind::None) return ExitStatusOf(failure);
     return DataAltered ? kConvertAltered : kConvertDone;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "core/failure.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "toolkit/toolkit.hpp"
@@ -18,35 +19,34 @@ namespace wms {
 
 namespace {
 
-bool g_inputFailed = false;
-bool g_outputFailed = false;
+// The input file being read, for CurrentInputPlace (set while it is open).
+const InputFile* g_reading = nullptr;
 
 constexpr std::size_t kWriteChunk = 1 << 16;
 constexpr std::size_t kReadAhead = 1 << 16;
 
-void ReportFileError(std::string_view what, const std::string& path, int error) {
+void ReportFileError(FailureKind kind, std::string_view what, const std::string& path, int error) {
     std::string text(what);
     text += ' ';
     text += path;
     text += '\r';
     text += std::strerror(error);
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "File Error");
+    ReportFailure(kind, kIconExclamation, text, "File Error");
 }
 
 }  // namespace
 
-bool InputFailed() { return g_inputFailed; }
-bool OutputFailed() { return g_outputFailed; }
-void ClearOutputFailure() { g_outputFailed = false; }
-void ResetFileFailures() {
-    g_inputFailed = false;
-    g_outputFailed = false;
+std::string CurrentInputPlace() {
+    if (g_reading == nullptr) return {};
+    if (g_reading->number() == 0) return g_reading->path();
+    return g_reading->path() + ":" + std::to_string(g_reading->number());
 }
 
 // ---------------------------------------------------------------- InputFile
 
 InputFile::~InputFile() {
     if (file_ != nullptr) std::fclose(file_);
+    if (g_reading == this) g_reading = nullptr;
 }
 
 bool InputFile::open() { return open(InputFileName.str()); }
@@ -64,19 +64,18 @@ bool InputFile::open(const std::string& path) {
         }
     }
     if (file_ == nullptr) {
-        g_inputFailed = true;
         failed_ = true;
-        ReportFileError("Cannot open", path, error);
+        ReportFileError(FailureKind::InputUnreadable, "Cannot open", path, error);
         return false;
     }
+    g_reading = this;
     return true;
 }
 
 void InputFile::checkReadError() {
     if (file_ != nullptr && std::ferror(file_) && !failed_) {
         failed_ = true;
-        g_inputFailed = true;
-        ReportFileError("Cannot read", path_, errno);
+        ReportFileError(FailureKind::InputUnreadable, "Cannot read", path_, errno);
     }
 }
 
@@ -101,7 +100,9 @@ bool InputFile::readLine(std::string& line) {
     for (;;) {
         if (begin_ == end_ && !refill()) {
             if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
-            return any && !failed_;
+            if (!any || failed_) return false;
+            ++number_;  // a last line without its line end
+            return true;
         }
         any = true;
         const char* start = buffer_.data() + begin_;
@@ -118,6 +119,7 @@ bool InputFile::readLine(std::string& line) {
             ++offset_;
             if (last == '\r' && length == line.size()) line.pop_back();
             if (line.size() > kLineBufferLength) line.resize(kLineBufferLength);
+            ++number_;
             return true;
         }
     }
@@ -184,8 +186,8 @@ bool OutputFile::open(const std::string& path) {
         exists = ::stat(target_.c_str(), &info) == 0;
         if (exists && !S_ISREG(info.st_mode)) {
             failed_ = true;
-            g_outputFailed = true;
-            ReportFileError("Cannot replace", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+            ReportFileError(FailureKind::OutputUnwritable, "Cannot replace", path,
+                            S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
             return false;
         }
         if (exists) mode = info.st_mode & 07777;
@@ -201,8 +203,7 @@ bool OutputFile::open(const std::string& path) {
         const int error = errno;
         temporary_.clear();
         failed_ = true;
-        g_outputFailed = true;
-        ReportFileError("Cannot create", path, error);
+        ReportFileError(FailureKind::OutputUnwritable, "Cannot create", path, error);
         return false;
     }
     temporary_ = pattern;
@@ -218,8 +219,7 @@ bool OutputFile::open(const std::string& path) {
 void OutputFile::fail(const char* what, int error) {
     if (failed_) return;
     failed_ = true;
-    g_outputFailed = true;
-    ReportFileError(what, target_, error);
+    ReportFileError(FailureKind::OutputUnwritable, what, target_, error);
 }
 
 void OutputFile::flushBuffer() {

@@ -8,8 +8,8 @@
 // save (a full disk, a missing folder) leaves an earlier file intact.
 //
 // Both report their failures themselves, in a "File Error" message box naming the
-// file and the system's reason, and record them for the driver and the
-// command-line converter (InputFailed / OutputFailed).
+// file and the system's reason, through ReportFailure (core/failure.hpp), which
+// records them for the driver and the command-line converter.
 
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +21,10 @@ namespace wms {
 
 inline constexpr std::size_t kLineBufferLength = 256;
 
-// Whether an input could not be opened or read, or an output could not be
-// written, since the last reset.
-bool InputFailed();
-bool OutputFailed();
-void ResetFileFailures();
-void ClearOutputFailure();
+// Where the input being read stands, for reports about its records:
+// "PATH:NUMBER" with the number of the line last read (or of the binary record
+// begun last), "PATH" before the first; empty when no input is open.
+std::string CurrentInputPlace();
 
 class InputFile {
 public:
@@ -44,6 +42,13 @@ public:
     // most 256 characters; the rest of a longer line is consumed and ignored.
     // Returns false at the end of the file (or after a read error, which it reports).
     bool readLine(std::string& line);
+
+    // Number of the line last read by readLine, or of the record last begun by a
+    // binary reader (beginRecord); 0 before the first.
+    std::uint64_t number() const { return number_; }
+    void beginRecord() { ++number_; }
+    // Whether opening or reading failed (and was reported).
+    bool failed() const { return failed_; }
 
     // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
     std::size_t read(void* buffer, std::size_t n);
@@ -63,6 +68,7 @@ private:
     std::size_t end_ = 0;
     std::string path_;
     std::uint64_t offset_ = 0;
+    std::uint64_t number_ = 0;
     bool failed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/clock.hpp"
+#include "core/failure.hpp"
 #include "core/number_format.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -81,9 +82,8 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex) {
 }
 
 void ReportStorageLimit() {
-    ShowMessageBox(kButtonsOk, kIconInformation, 1,
-                   "Too many POI entries in file.\rMaximum is" + FormatWhole(kPoiCapacity, 6), "Storage limit");
-    QuitRequested = true;
+    ReportFailure(FailureKind::StorageLimit, kIconInformation,
+                  "Too many POI entries in file.\rMaximum is" + FormatWhole(kPoiCapacity, 6), "Storage limit");
 }
 
 PoiEntry* AddEntry() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file_io.hpp"
+#include "core/failure.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
@@ -33,10 +33,10 @@ void ReportNoWriter(const std::string& path, std::string_view extension) {
         if (!known.empty()) known += ", ";
         known += format.extension;
     }
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                   "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
-                       "\".\rChoose one of: " + known,
-                   "Unsupported file type");
+    ReportFailure(FailureKind::UnsupportedType, kIconExclamation,
+                  "Cannot save " + path + "\rNo file type has the extension \"" + std::string(extension) +
+                      "\".\rChoose one of: " + known,
+                  "Unsupported file type");
 }
 
 // While an 8-bit writer runs, the names and comments of entries read from a
@@ -135,9 +135,9 @@ void Save() {
     const bool gridOutput = AscCoordMode && ExtensionCode.view() == "asc";
     LogLine((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(OutputFileName));
 
-    ClearOutputFailure();
+    ClearRecordedFailure();
     RunWriter(*writer);
-    if (!OutputFailed()) {
+    if (RecordedFailure() == FailureKind::None) {
         LogLine(std::to_string(PoiCount) + " POI entries written");
         if (ChangedTextEntries > 0) {
             std::string target = TextCodePage;

@@ -1,6 +1,7 @@
 #include "driver/reset.hpp"
 
 #include "core/clock.hpp"
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
@@ -25,7 +26,7 @@ void ResetProgramState() {
     InputFileName.clear();
     OutputFileName.clear();
     ExtensionCode.clear();
-    ResetFileFailures();
+    ClearRecordedFailure();
 
     CloseTraceLog();
     TraceFlags = 0;

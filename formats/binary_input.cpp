@@ -3,12 +3,11 @@
 #include <bit>
 #include <string>
 
-#include "core/state.hpp"
-#include "toolkit/toolkit.hpp"
+#include "core/failure.hpp"
 
 namespace wms {
 
-RecordReader::RecordReader(InputFile& in) : in_(in), inputFailedBefore_(InputFailed()) {}
+RecordReader::RecordReader(InputFile& in) : in_(in) {}
 
 bool RecordReader::read(void* buffer, std::size_t n) { return in_.read(buffer, n) == n; }
 
@@ -37,7 +36,7 @@ bool RecordReader::skip(std::uint64_t n) { return in_.skip(n); }
 
 void RecordReader::reportCutShort(std::string_view part, std::uint64_t partStart) {
     // A failed read has its own "File Error" box already; one report is enough.
-    if (InputFailed() && !inputFailedBefore_) return;
+    if (in_.failed()) return;
     std::string text = "File ends inside ";
     text += part;
     text += ":\r";
@@ -49,8 +48,7 @@ void RecordReader::reportCutShort(std::string_view part, std::uint64_t partStart
     text += " is cut short at byte offset ";
     text += std::to_string(in_.offset());
     text += " and is left out.";
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "Data Error");
-    QuitRequested = true;
+    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
 }
 
 std::int32_t LittleEndianInt32(const unsigned char* bytes) {

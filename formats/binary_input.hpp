@@ -27,6 +27,8 @@ public:
 
     // Bytes consumed so far: the offset of the next byte.
     std::uint64_t offset() const { return in_.offset(); }
+    // Counts a record (or pin) from 1, for the reports about it.
+    void beginRecord() { in_.beginRecord(); }
 
     // Reports once, in a "Data Error" box naming the file, that the file ends
     // inside `part` ("a record", "a pin", "the header") which began at byte offset
@@ -36,7 +38,6 @@ public:
 
 private:
     InputFile& in_;
-    bool inputFailedBefore_;
 };
 
 // Little-endian decoding of bytes already read.

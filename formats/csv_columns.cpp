@@ -37,13 +37,15 @@ const std::array<std::vector<std::string_view>, kRoleCount> kRoleNames = {{
 // ---------------------------------------------------------------- encoding
 
 // Whether the whole file is UTF-8; read once before the records, in pieces.
-bool FileIsUtf8() {
+// Nothing when the file cannot be read (which is reported).
+std::optional<bool> FileIsUtf8() {
     InputFile in;
-    if (!in.open()) return false;
+    if (!in.open()) return std::nullopt;
     std::string held;  // a character cut by the end of a piece
     std::vector<char> piece(kPieceSize);
     for (;;) {
         const std::size_t got = in.read(piece.data(), piece.size());
+        if (in.failed()) return std::nullopt;
         if (got == 0) return held.empty();
         held.append(piece.data(), got);
         // Keep back the start of a character that the next piece completes.
@@ -223,9 +225,10 @@ public:
         std::vector<char> piece(kPieceSize);
         std::optional<RecordReader> records;
         bool first = true;
+        bool lineStart = true;
         for (;;) {
             const std::size_t got = in.read(piece.data(), piece.size());
-            if (InputFailed()) return;
+            if (in.failed()) return;
             std::string_view bytes(piece.data(), got);
             if (got == 0) break;
             if (first && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -234,6 +237,9 @@ public:
             if (!records) records.emplace(DetectSeparator(bytes));
             first = false;
             for (char c : bytes) {
+                // Reports name the line being read (the last line of a record).
+                if (lineStart) in.beginRecord();
+                lineStart = c == '\n';
                 if (records->take(c) && !record(records->record())) return;
             }
         }
@@ -241,7 +247,7 @@ public:
         bool unclosed = false;
         if (records->finish(unclosed) && !record(records->record())) return;
         if (unclosed) {
-            DataErrorReport(kFormatError, "Quoted value not closed at the end of the file", "\"text\"",
+            DataErrorReport(DataErrorMode::Format, "Quoted value not closed at the end of the file", "\"text\"",
                             records->record().shown);
             return;
         }
@@ -273,7 +279,7 @@ private:
             }
         }
         if (columns_[kLongitude] == kColumnLimit || columns_[kLatitude] == kColumnLimit) {
-            DataErrorReport(kFormatError, "No longitude or latitude column in the header", kColumnsHint,
+            DataErrorReport(DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
                             record.shown);
             return false;
         }
@@ -291,7 +297,7 @@ private:
         const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
         const std::size_t column = columns_[role];
         if (column >= record.count) {
-            DataErrorReport(kFormatError, "Record without a value in every header column",
+            DataErrorReport(DataErrorMode::Format, "Record without a value in every header column",
                             "one value under each header name", record.shown);
             return false;
         }
@@ -307,9 +313,9 @@ private:
             return true;
         }
         if (outOfRange) {
-            DataErrorReport(kRangeError, DegreesRangeMessage(axis), DegreesRangeHint(axis), record.shown);
+            DataErrorReport(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis), record.shown);
         } else {
-            DataErrorReport(kReadingError,
+            DataErrorReport(DataErrorMode::Reading,
                             axis == Axis::Longitude ? "Cannot read the longitude" : "Cannot read the latitude",
                             "decimal degrees, e.g. 51.5 or 51,5", record.shown);
         }
@@ -345,9 +351,9 @@ private:
 }  // namespace
 
 void ReadCsvColumns() {
-    const bool utf8 = FileIsUtf8();
-    if (InputFailed()) return;
-    CsvReader reader(utf8);
+    const std::optional<bool> utf8 = FileIsUtf8();
+    if (!utf8) return;
+    CsvReader reader(*utf8);
     reader.run();
 }
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "core/state.hpp"
-#include "toolkit/toolkit.hpp"
 
 namespace wms {
 
@@ -14,19 +12,18 @@ std::string_view TrimRight(std::string_view text) {
 }
 }  // namespace
 
-void DataErrorReport(int mode, std::string_view message, std::string_view hint, std::string_view record) {
+void DataErrorReport(DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record) {
     std::string text(TrimRight(message));
     text += "\r\rIn record: ";
     text += TrimRight(record);
     text += '\r';
-    if (mode == kFormatError) {
+    if (mode == DataErrorMode::Format) {
         text += "Correct format is: ";
-    } else if (mode != kRangeError) {
+    } else if (mode == DataErrorMode::Reading) {
         text += "Reading: ";
     }
     text += TrimRight(hint);
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "Data Error");
-    QuitRequested = true;
+    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
 }
 
 }  // namespace wms

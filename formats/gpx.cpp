@@ -114,7 +114,7 @@ public:
     void startElement(std::string_view name, const char** attributes) override {
         ++depth_;
         if (depth_ == 1) {
-            if (name != "gpx") fail(kFormatError, "Not a GPX file: the first element is not gpx", "<gpx ...>");
+            if (name != "gpx") fail(DataErrorMode::Format, "Not a GPX file: the first element is not gpx", "<gpx ...>");
             return;
         }
         if (depth_ == 2 && name == "wpt") {
@@ -153,7 +153,7 @@ private:
         return nullptr;
     }
 
-    void fail(int mode, std::string_view message, std::string_view hint) {
+    void fail(DataErrorMode mode, std::string_view message, std::string_view hint) {
         if (stopped_) return;
         input_.reportDataError(mode, message, hint);
         input_.stop();
@@ -163,16 +163,16 @@ private:
     bool readCoordinate(const char** attributes, const char* attribute, Axis axis, float& value) {
         const char* text = XmlAttribute(attributes, attribute);
         if (text == nullptr) {
-            fail(kFormatError, "Waypoint without lat and lon", R"(<wpt lat="51.5" lon="-0.125">)");
+            fail(DataErrorMode::Format, "Waypoint without lat and lon", R"(<wpt lat="51.5" lon="-0.125">)");
             return false;
         }
         bool outOfRange = false;
         const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
         if (!degrees) {
             if (outOfRange) {
-                fail(kRangeError, DegreesRangeMessage(axis), DegreesRangeHint(axis));
+                fail(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis));
             } else {
-                fail(kReadingError, std::string("Cannot read ") + attribute + "=\"" + text + "\"",
+                fail(DataErrorMode::Reading, std::string("Cannot read ") + attribute + "=\"" + text + "\"",
                      "decimal degrees, e.g. 51.5");
             }
             return false;
@@ -193,15 +193,15 @@ private:
         inWaypoint_ = false;
         if (!ele_.empty()) {
             const std::optional<double> metres = ParseDecimal(ele_.text());
-            if (!metres || ele_.cut()) return fail(kReadingError, "Cannot read ele", "metres, e.g. 12.5");
+            if (!metres || ele_.cut()) return fail(DataErrorMode::Reading, "Cannot read ele", "metres, e.g. 12.5");
             if (!(std::fabs(*metres) < std::numeric_limits<std::int32_t>::max())) {
-                return fail(kRangeError, "Elevation out of range", "Valid range is -2147483647 to 2147483647");
+                return fail(DataErrorMode::Range, "Elevation out of range", "Valid range is -2147483647 to 2147483647");
             }
             waypoint_.altitude = static_cast<std::int32_t>(std::lround(*metres));
         }
         if (!time_.empty()) {
             const std::optional<std::tm> moment = time_.cut() ? std::nullopt : ReadDateTime(time_.text());
-            if (!moment) return fail(kFormatError, "Cannot read time", kTimeHint);
+            if (!moment) return fail(DataErrorMode::Format, "Cannot read time", kTimeHint);
             waypoint_.date = DateText(*moment);
             waypoint_.time = TimeText(*moment);
         }

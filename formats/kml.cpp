@@ -202,7 +202,7 @@ public:
     void startElement(std::string_view name, const char**) override {
         ++depth_;
         if (depth_ == 1) {
-            if (name != "kml") fail(kFormatError, "Not a KML file: the first element is not kml", "<kml ...>");
+            if (name != "kml") fail(DataErrorMode::Format, "Not a KML file: the first element is not kml", "<kml ...>");
             return;
         }
         if (name == "Placemark" && placemarkDepth_ == 0) {
@@ -260,7 +260,7 @@ private:
         input_.wantCharacters(true);
     }
 
-    void fail(int mode, std::string_view message, std::string_view hint) {
+    void fail(DataErrorMode mode, std::string_view message, std::string_view hint) {
         if (stopped_) return;
         input_.reportDataError(mode, message, hint);
         stop();
@@ -275,9 +275,9 @@ private:
         const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
         if (!degrees) {
             if (outOfRange) {
-                fail(kRangeError, DegreesRangeMessage(axis), DegreesRangeHint(axis));
+                fail(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis));
             } else {
-                fail(kFormatError, "Cannot read the coordinates", kCoordinatesHint);
+                fail(DataErrorMode::Format, "Cannot read the coordinates", kCoordinatesHint);
             }
             return false;
         }
@@ -295,11 +295,11 @@ private:
             tuple += c;
         }
         if (!sawCoordinates_ || tuple.empty() || coordinates_.cut() || tuple.find(' ') != std::string::npos) {
-            return fail(kFormatError, "A Point needs one position", kCoordinatesHint);
+            return fail(DataErrorMode::Format, "A Point needs one position", kCoordinatesHint);
         }
         const std::size_t comma = tuple.find(',');
         const std::size_t secondComma = comma == std::string::npos ? comma : tuple.find(',', comma + 1);
-        if (comma == std::string::npos) return fail(kFormatError, "Cannot read the coordinates", kCoordinatesHint);
+        if (comma == std::string::npos) return fail(DataErrorMode::Format, "Cannot read the coordinates", kCoordinatesHint);
         Position position;
         const std::string_view view(tuple);
         if (!readCoordinate(view.substr(0, comma), Axis::Longitude, position.longitude)) return;
@@ -307,7 +307,7 @@ private:
         if (secondComma != std::string::npos) {
             const std::optional<double> altitude = ParseDecimal(view.substr(secondComma + 1));
             if (!altitude || !(std::fabs(*altitude) < std::numeric_limits<std::int32_t>::max())) {
-                return fail(kFormatError, "Cannot read the altitude", kCoordinatesHint);
+                return fail(DataErrorMode::Format, "Cannot read the altitude", kCoordinatesHint);
             }
             position.altitude = static_cast<std::int32_t>(std::lround(*altitude));
         }

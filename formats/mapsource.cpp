@@ -87,7 +87,7 @@ void ReadMapSourceText() {
         if (record.starts_with(kWaypointKind)) {
             if (!ReadWaypointLine(record)) return;
         } else if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
-            DataErrorReport(kFormatError, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
+            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
             return;
         }
         // Every other line (header, datum, routes, lower-case kinds) is ignored.

@@ -131,7 +131,7 @@ void ReadMarks() {
         // leaves no half-filled entry behind.
         PoiEntry mark;
         if (!ReadMarkLine(line, mark)) {
-            DataErrorReport(kReadingError, "Data format error", kLineHint, line);
+            DataErrorReport(DataErrorMode::Reading, "Data format error", kLineHint, line);
             return;
         }
         if (PoiEntry* entry = AddEntry()) *entry = mark;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
@@ -117,9 +118,8 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
 
 // Shows the unsupported type as a signed byte in two characters ("**" when wider).
 void ReportUnsupportedRecord(std::int8_t type) {
-    ShowMessageBox(kButtonsOk, kIconInformation, 1,
-                   "Unsupported record type:" + FormatWhole(type, 2) + "\rPlease inform the author", "Pinrex Error");
-    QuitRequested = true;
+    ReportFailure(FailureKind::DataError, kIconInformation,
+                  "Unsupported record type:" + FormatWhole(type, 2) + "\rPlease inform the author", "Pinrex Error");
 }
 
 // ---------------------------------------------------------------- writing
@@ -176,6 +176,7 @@ void ReadOverlay() {
         const std::uint64_t start = reader.offset();
         std::int8_t type = 0;
         if (!reader.readInt8(type)) return;  // the end of the last record: the only normal end
+        reader.beginRecord();
 
         Next next = Next::Stop;
         switch (type) {

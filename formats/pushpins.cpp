@@ -159,6 +159,7 @@ void ReadPushpins() {
 
     for (std::int64_t number = 1; number <= pinCount; ++number) {
         const std::uint64_t start = reader.offset();
+        reader.beginRecord();
         Pin pin;
         if (!ReadPin(reader, pin, {pinCount, number})) {
             // Ending where a pin would start is a normal end, whatever the count said.

@@ -94,7 +94,7 @@ AfterRecord ReadAngle(std::string_view field, Axis axis, float& value, std::stri
         value = result.value;
         return AfterRecord::GoOn;
     }
-    DataErrorReport(result.reportMode, result.message, result.hint, record);
+    DataErrorReport(*result.reportMode, result.message, result.hint, record);
     return result.status == AngleParseStatus::valueOutOfRange ? AfterRecord::GoOn : AfterRecord::StopReading;
 }
 
@@ -105,8 +105,7 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
     if (!OSREFtoCOORDS(field, easting, northing)) {
         std::string text(WithoutTrailingBlanks(field));
         text += "\rInvalid OS reference -\rneeds 2 letters and an even number of digits";
-        ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "Error");
-        QuitRequested = true;
+        ReportFailure(FailureKind::DataError, kIconExclamation, text, "Error");
         return AfterRecord::StopReading;
     }
     double latitude = 0.0;
@@ -125,7 +124,7 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
 
     std::size_t comma = line.find(',');
     if (comma == std::string_view::npos) {
-        DataErrorReport(kFormatError, "No comma separators", kRecordFormatHint, record);
+        DataErrorReport(DataErrorMode::Format, "No comma separators", kRecordFormatHint, record);
         return AfterRecord::StopReading;
     }
     std::string field(line.substr(0, std::min(comma, kFieldLength)));
@@ -140,7 +139,7 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
         }
         comma = rest.find(',');
         if (comma == std::string_view::npos) {
-            DataErrorReport(kFormatError, "Comma missing", kRecordFormatHint, record);
+            DataErrorReport(DataErrorMode::Format, "Comma missing", kRecordFormatHint, record);
             return AfterRecord::StopReading;
         }
         const std::string_view latitudeField = rest.substr(0, std::min(comma, kFieldLength));
@@ -152,7 +151,7 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line) {
 
     if (WithoutLeadingBlanks(rest).empty()) {
         // The entry stays counted, with a blank name.
-        DataErrorReport(kFormatError, "Name missing", kRecordFormatHint, record);
+        DataErrorReport(DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
     }
     ReadNamePart(rest, *entry);

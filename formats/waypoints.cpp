@@ -173,7 +173,7 @@ std::optional<float> HemisphereValue(std::optional<long double> magnitude, char 
 }
 
 bool ReportDataFormatError(std::string_view hint, std::string_view record) {
-    DataErrorReport(kFormatError, "Data format error", hint, record);
+    DataErrorReport(DataErrorMode::Format, "Data format error", hint, record);
     return false;
 }
 
@@ -221,7 +221,7 @@ void ReadWaypoints() {
         if (line[0] == 'W') {
             if (!ReadWaypointRecord(line)) return;
         } else if (line[0] == 'U' && std::string_view(line).substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
-            DataErrorReport(kFormatError, "Unsupported Coordinate system ", "U LAT LON DM", line);
+            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return;
         }
         // Every other line (headers, datum, comments) carries nothing we use.

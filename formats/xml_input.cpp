@@ -105,7 +105,7 @@ struct XmlInput::Impl {
         return std::string(CutUtf8(line, kShownLine));
     }
 
-    void report(int mode, std::string_view message, std::string_view hint) {
+    void report(DataErrorMode mode, std::string_view message, std::string_view hint) {
         std::string text(message);
         text += " at " + position();
         DataErrorReport(mode, text, hint, currentLine());
@@ -132,13 +132,13 @@ struct XmlInput::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->refusedEntities || self->stopped) return;
         self->refusedEntities = true;
-        self->report(kReadingError, "Entity declarations are not accepted", self->fileKind);
+        self->report(DataErrorMode::Reading, "Entity declarations are not accepted", self->fileKind);
         self->stopParser();
     }
 
     void reportParseError() {
         const std::string reason = XML_ErrorString(XML_GetErrorCode(parser));
-        report(kReadingError, "Malformed XML: " + reason, fileKind);
+        report(DataErrorMode::Reading, "Malformed XML: " + reason, fileKind);
     }
 };
 
@@ -163,7 +163,7 @@ void XmlInput::wantCharacters(bool wanted) {
     XML_SetCharacterDataHandler(impl_->parser, wanted ? Impl::Characters : nullptr);
 }
 
-void XmlInput::reportDataError(int mode, std::string_view message, std::string_view hint) {
+void XmlInput::reportDataError(DataErrorMode mode, std::string_view message, std::string_view hint) {
     impl_->report(mode, message, hint);
 }
 
@@ -176,7 +176,7 @@ void XmlInput::run() {
         void* buffer = XML_GetBuffer(impl_->parser, kPieceSize);
         if (buffer == nullptr) throw std::bad_alloc();
         const std::size_t got = in.read(buffer, kPieceSize);
-        if (InputFailed()) return;
+        if (in.failed()) return;
         const std::string_view piece(static_cast<const char*>(buffer), got);
         if (!content) {
             content = piece.find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string_view::npos;

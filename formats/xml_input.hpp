@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.hpp"
+
 namespace wms {
 
 // What a reader does with the document's events.
@@ -50,7 +52,7 @@ public:
     void wantCharacters(bool wanted);
     // A data error at the current position: the message is followed by the line
     // and column, the record shows the line of the file being read.
-    void reportDataError(int mode, std::string_view message, std::string_view hint);
+    void reportDataError(DataErrorMode mode, std::string_view message, std::string_view hint);
 
     struct Impl;
 

@@ -78,8 +78,6 @@ constexpr FormTexts kColonForm{
 
 constexpr std::string_view kPartRangeHint = "Valid range is 0 to 60";
 
-constexpr int kReportModeRange = 1;
-constexpr int kReportModeUnreadable = 3;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -89,20 +87,20 @@ std::pair<std::string_view, std::string_view> SplitAt(std::string_view text, std
 }
 
 AngleParseResult Unreadable(const AxisTexts& axis, std::string_view hint) {
-    return {AngleParseStatus::unreadable, 0.0f, axis.readError, hint, kReportModeUnreadable};
+    return {AngleParseStatus::unreadable, 0.0f, axis.readError, hint, DataErrorMode::Reading};
 }
 
 AngleParseResult PartOutOfRange(std::string_view message) {
-    return {AngleParseStatus::partOutOfRange, 0.0f, message, kPartRangeHint, kReportModeRange};
+    return {AngleParseStatus::partOutOfRange, 0.0f, message, kPartRangeHint, DataErrorMode::Range};
 }
 
 bool IsValidPart(float minutesOrSeconds) { return minutesOrSeconds >= 0.0f && minutesOrSeconds <= 60.0f; }
 
 AngleParseResult RangeTest(float value, const AxisTexts& axis) {
     if (value < axis.lowest || value > axis.highest) {
-        return {AngleParseStatus::valueOutOfRange, value, axis.valueMessage, axis.rangeHint, kReportModeRange};
+        return {AngleParseStatus::valueOutOfRange, value, axis.valueMessage, axis.rangeHint, DataErrorMode::Range};
     }
-    return {AngleParseStatus::ok, value, {}, {}, 0};
+    return {AngleParseStatus::ok, value, {}, {}, std::nullopt};
 }
 
 AngleParseResult ParseDecimalDegrees(std::string_view text, const AxisTexts& axis) {

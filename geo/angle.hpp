@@ -11,15 +11,17 @@
 #include <optional>
 #include <string_view>
 
+#include "core/failure.hpp"
+
 namespace wms {
 
 enum class Axis { Longitude, Latitude };
 
 enum class AngleParseStatus {
     ok,               // value holds the angle
-    valueOutOfRange,  // the angle lies outside the axis's range; report mode 1, reading may go on
-    partOutOfRange,   // minutes or seconds outside 0 to 60; report mode 1
-    unreadable,       // a number could not be read; report mode 3
+    valueOutOfRange,  // the angle lies outside the axis's range; a range report, reading may go on
+    partOutOfRange,   // minutes or seconds outside 0 to 60; a range report
+    unreadable,       // a number could not be read; a reading report
 };
 
 struct AngleParseResult {
@@ -31,8 +33,8 @@ struct AngleParseResult {
     // 60) to report. Both refer to static texts.
     std::string_view message;
     std::string_view hint;
-    // The data error report mode that goes with the status (0 for ok).
-    int reportMode = 0;
+    // The data error report mode that goes with the status (none for ok).
+    std::optional<DataErrorMode> reportMode;
 };
 
 // Reads one longitude or latitude field (as cut from the line: leading blanks may

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "core/state.hpp"
+#include "core/failure.hpp"
 #include "geo/constants.hpp"
-#include "toolkit/toolkit.hpp"
 
 namespace wms {
 
@@ -67,10 +66,7 @@ CoordinateSlotTable InitialSlots() {
     return slots;
 }
 
-void RefuseSlot(std::string_view text) {
-    ShowMessageBox(kButtonsOk, kIconExclamation, 1, text, "Error");
-    QuitRequested = true;
-}
+void RefuseSlot(std::string_view text) { ReportFailure(FailureKind::ProgramError, kIconExclamation, text, "Error"); }
 
 // ------------------------------------------------------------ datum change
 

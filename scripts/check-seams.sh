@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Fails when code goes round one of the program's single seams:
-#  - only ClearTable() (core/state.cpp) empties the table.
+#  - only ClearTable() (core/state.cpp) empties the table;
+#  - below the user interface, only ReportFailure() (core/failure.cpp) ends the
+#    run: every failure shows its box, records its kind and sets QuitRequested there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
 sources() { git ls-files -- '*.cpp' '*.hpp' 2>/dev/null || find . -name '*.cpp' -o -name '*.hpp'; }
 
-# Lines outside `allowed` that match `pattern`, reported with `why`.
+# Lines that match `pattern` in files matching `where` (a regular expression of
+# paths) other than `allowed`, reported with `why`.
 refuse() {
-    local pattern=$1 allowed=$2 why=$3 hits
-    hits=$(sources | grep -v -x -e "$allowed" | xargs grep -n -E -e "$pattern" || true)
+    local pattern=$1 allowed=$2 why=$3 where=${4:-.} hits
+    hits=$(sources | grep -E -e "$where" | grep -v -x -e "$allowed" | xargs -r grep -n -E -e "$pattern" || true)
     if [ -n "$hits" ]; then
         printf '%s\n' "$hits" | sed "s|\$|   <- $why|" >&2
         status=1
@@ -19,6 +22,8 @@ refuse() {
 
 refuse 'PoiCount[[:space:]]*=[[:space:]]*0([^0-9.]|$)' core/state.cpp 'empty the table with ClearTable()'
 refuse 'PoiTable\.clear\(\)' core/state.cpp 'empty the table with ClearTable()'
+refuse 'QuitRequested[[:space:]]*=[[:space:]]*true' core/failure.cpp 'report it with ReportFailure()' \
+    '^(toolkit|core|geo|formats|driver|cli)/'
 
-[ $status = 0 ] && echo "seams: the table is emptied in one place"
+[ $status = 0 ] && echo "seams: the table is emptied in one place, and failures take one path"
 exit $status

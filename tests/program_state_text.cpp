@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/clock.hpp"
+#include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
@@ -71,8 +72,7 @@ std::vector<std::string> ProgramStateText() {
     add("InputFileName", Quoted(InputFileName.trimmed()));
     add("OutputFileName", Quoted(OutputFileName.trimmed()));
     add("ExtensionCode", Quoted(ExtensionCode.view()));
-    add("input failed", InputFailed() ? "true" : "false");
-    add("output failed", OutputFailed() ? "true" : "false");
+    add("recorded failure", std::to_string(static_cast<int>(RecordedFailure())));
 
     add("MessageLog.count", std::to_string(MessageLog.count));
     for (int k = 0; k < kMessageLogCapacity; ++k) {

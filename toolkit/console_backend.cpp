@@ -13,11 +13,21 @@ void ConsoleBackend::NextEvent(int& type, int& commandId) {
 }
 
 void ConsoleBackend::ShowMessageBox(int, int, int, std::string_view text, std::string_view title) {
+    print({}, text, title);
+}
+
+void ConsoleBackend::ShowMessageBoxFrom(std::string_view source, int, int, int, std::string_view text,
+                                        std::string_view title) {
+    print(source, text, title);
+}
+
+void ConsoleBackend::print(std::string_view source, std::string_view text, std::string_view title) {
     ++messageBoxCount_;
     std::string shown(text);
     for (char& c : shown) {
         if (c == '\r') c = '\n';
     }
+    if (!source.empty()) errors_ << source << ": ";
     errors_ << title << ": " << shown << '\n';
     errors_.flush();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The console toolkit backend of the command-line converter: file selectors are
 // answered from the paths given on the command line, message boxes are printed
-// to standard error as "Title: text", and nothing is drawn.
+// to standard error as "Title: text" (a box about a record of an input as
+// "FILE:LINE: Title: text"), and nothing is drawn.
 
 #include <deque>
 #include <iosfwd>
@@ -31,6 +32,9 @@ public:
     void CloseMainWindow() override {}
     void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                         std::string_view title) override;
+    // Printed as "source: Title: text".
+    void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
+                            std::string_view title) override;
     void ShowHelp(std::string_view) override {}
     void LoadDialog(int) override {}
     void ShowModalDialog() override {}
@@ -48,6 +52,7 @@ public:
     int LastDialogResult() override { return lastDialogResult_; }
 
 private:
+    void print(std::string_view source, std::string_view text, std::string_view title);
     std::ostream& errors_;
     std::deque<std::string> paths_;
     int lastDialogResult_ = 0;

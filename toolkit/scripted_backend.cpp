@@ -72,6 +72,12 @@ void ScriptedBackend::ShowMessageBox(int buttons, int icon, int defaultButton, s
     messageBoxes.push_back({buttons, icon, defaultButton, std::string(text), std::string(title)});
 }
 
+void ScriptedBackend::ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton,
+                                         std::string_view text, std::string_view title) {
+    ShowMessageBox(buttons, icon, defaultButton, text, title);
+    messageBoxes.back().source = source;
+}
+
 void ScriptedBackend::ShowHelp(std::string_view helpFile) {
     calls.emplace_back("ShowHelp");
     helpCalls.emplace_back(helpFile);

@@ -25,6 +25,7 @@ public:
         int defaultButton = 0;
         std::string text;
         std::string title;
+        std::string source;  // "FILE:LINE" of a box about a record of an input
     };
     struct DrawnText {
         int x = 0;
@@ -107,6 +108,8 @@ public:
     void CloseMainWindow() override;
     void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                         std::string_view title) override;
+    void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
+                            std::string_view title) override;
     void ShowHelp(std::string_view helpFile) override;
     void LoadDialog(int dialogId) override;
     void ShowModalDialog() override;

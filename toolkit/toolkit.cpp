@@ -43,6 +43,14 @@ void CloseMainWindow() { Backend().CloseMainWindow(); }
 void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text, std::string_view title) {
     Backend().ShowMessageBox(buttons, icon, defaultButton, text, title);
 }
+void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
+                        std::string_view title) {
+    if (source.empty()) {
+        Backend().ShowMessageBox(buttons, icon, defaultButton, text, title);
+    } else {
+        Backend().ShowMessageBoxFrom(source, buttons, icon, defaultButton, text, title);
+    }
+}
 void ShowHelp(std::string_view helpFile) { Backend().ShowHelp(helpFile); }
 void LoadDialog(int dialogId) { Backend().LoadDialog(dialogId); }
 void ShowModalDialog() { Backend().ShowModalDialog(); }

@@ -64,6 +64,14 @@ public:
     virtual void CloseMainWindow() = 0;
     virtual void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                                 std::string_view title) = 0;
+    // A message box about something read from `source` ("FILE:LINE"). Backends that
+    // show boxes show the same box as ShowMessageBox; one that prints messages as
+    // lines puts the source first.
+    virtual void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton,
+                                    std::string_view text, std::string_view title) {
+        (void)source;
+        ShowMessageBox(buttons, icon, defaultButton, text, title);
+    }
     virtual void ShowHelp(std::string_view helpFile) = 0;
 
     virtual void LoadDialog(int dialogId) = 0;
@@ -102,6 +110,9 @@ void DrawTextAt(int x, int y, std::string_view text);  // window units 0..9999
 void CloseMainWindow();
 // A carriage return in text breaks the line.
 void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text, std::string_view title);
+// The same box, about something read from source ("FILE:LINE"; empty for none).
+void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
+                        std::string_view title);
 void ShowHelp(std::string_view helpFile);  // blank closes the help window
 void LoadDialog(int dialogId);
 void ShowModalDialog();  // centred, modal

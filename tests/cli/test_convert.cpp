@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string Write(const char* name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
     std::filesystem::path dir_;
 };
 
@@ -83,6 +88,37 @@ TEST_F(ConvertTest, HelpDescribesOptionsFormatsAndExitStatuses) {
                              "--version", "TomTom Overlays (*.ov2)", "AutoRoute Continental (*.tab)", "Exit status",
                              "usage error"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
+    std::string full;
+    for (int i = 0; i <= 10000; ++i) full += "-1.5, 51.5, \"P\"\r\n";
+    const std::string good = Write("good.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    const std::string malformed = Write("bad.asc", ";* header\r\n-1.5 51.5 \"No commas\"\r\n");
+    const std::string tooMany = Write("many.asc", full);
+    const std::string out = path("out.csv");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errorStart;  // standard error begins with this
+    } cases[] = {
+        {{good, out}, kConvertDone, ""},
+        {{malformed, out}, kConvertDataError, malformed + ":2: Data Error: No comma separators\n"},
+        {{good, malformed, out}, kConvertDataError, malformed + ":2: Data Error: "},
+        {{tooMany, out}, kConvertDataError, tooMany + ":10001: Storage limit: Too many POI entries"},
+        {{path("missing.asc"), out}, kConvertFileError, "File Error: Cannot open " + path("missing.asc")},
+        {{good, path("no/such/folder/out.csv")}, kConvertFileError, "File Error: Cannot create"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(out);
+        const ConvertRun run = Convert(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.substr(0, c.errorStart.size()), c.errorStart);
+        if (c.errorStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(std::filesystem::exists(out), c.status == kConvertDone) << c.args.front();
     }
 }
 

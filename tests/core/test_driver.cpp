@@ -7,6 +7,7 @@
 #include "core/paths.hpp"
 #include "core/trace.hpp"
 #include "formats/data_error_report.hpp"
+#include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -140,7 +141,7 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
     EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("no/such/folder/out.csv")), std::string::npos);
     EXPECT_NE(backend().messageBoxes[0].text.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(LogLines().size(), 1u);  // the output line only
-    EXPECT_TRUE(OutputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
 }
 
 TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
@@ -171,7 +172,7 @@ TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
 TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {
     InputFile in;
     EXPECT_FALSE(in.open(pathIn("missing.ov2")));
-    EXPECT_TRUE(InputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes[0].text, "Cannot open " + pathIn("missing.ov2") + "\rNo such file or directory");
 
@@ -209,18 +210,16 @@ TEST_F(ProgramTest, TraceIsOffByDefault) {
 
 TEST_F(ProgramTest, DataErrorReportModes) {
     struct Case {
-        int mode;
+        DataErrorMode mode;
         const char* lastLine;
     } cases[] = {
-        {1, "Valid range is 0 to 60"},
-        {2, "Correct format is: Valid range is 0 to 60"},
-        {3, "Reading: Valid range is 0 to 60"},
-        {0, "Reading: Valid range is 0 to 60"},
-        {7, "Reading: Valid range is 0 to 60"},
+        {DataErrorMode::Range, "Valid range is 0 to 60"},
+        {DataErrorMode::Format, "Correct format is: Valid range is 0 to 60"},
+        {DataErrorMode::Reading, "Reading: Valid range is 0 to 60"},
     };
     for (const auto& c : cases) {
+        ResetProgramState();
         backend().messageBoxes.clear();
-        QuitRequested = false;
         DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
                         "  51'61, 0, \"X\"     ");
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
@@ -230,11 +229,12 @@ TEST_F(ProgramTest, DataErrorReportModes) {
         EXPECT_EQ(box.buttons, kButtonsOk);
         EXPECT_EQ(box.text, std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine);
         EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
     }
 }
 
 TEST_F(ProgramTest, DataErrorReportWithBlankTexts) {
-    DataErrorReport(2, "   ", "", "");
+    DataErrorReport(DataErrorMode::Format, "   ", "", "");
     EXPECT_EQ(backend().messageBoxes.at(0).text, "\r\rIn record: \rCorrect format is: ");
 }
 

@@ -12,6 +12,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "tests/formats/binary_bytes.hpp"
+#include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -197,7 +198,7 @@ TEST_F(ProgramTest, SavingIntoAFolderThatCannotHoldTheFileIsReported) {
         ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"}) << c.target;
         EXPECT_NE(backend().messageBoxes[0].text.find(c.target), std::string::npos);
         EXPECT_NE(backend().messageBoxes[0].text.find(c.reason), std::string::npos) << backend().messageBoxes[0].text;
-        EXPECT_TRUE(OutputFailed());
+        EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
     }
 }
 

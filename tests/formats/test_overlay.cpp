@@ -12,6 +12,7 @@
 #include "core/message_log.hpp"
 #include "formats/overlay.hpp"
 #include "tests/formats/binary_bytes.hpp"
+#include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -174,7 +175,7 @@ TEST_F(OverlayTest, UnwritableOutputIsReportedWithoutBitmapOrCount) {
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("missing/out.ov2")), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(pathIn("missing")));
-    EXPECT_TRUE(OutputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
     EXPECT_EQ(logLines().back().rfind("Output to ... ", 0), 0u);
 
     // A folder in the overlay's place is not replaced, and gets no bitmap.
@@ -349,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Overlay, OverlayUnsupportedTest,
 TEST_F(OverlayTest, InputThatCannotBeOpenedIsReported) {
     openFile(pathIn("missing.ov2"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
-    EXPECT_TRUE(InputFailed());
+    EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
     EXPECT_EQ(PoiCount, 0);
 }
 

@@ -66,7 +66,7 @@ TEST_P(AngleGoodTest, ReadsTheValue) {
         SCOPED_TRACE(axis == Axis::Longitude ? "longitude" : "latitude");
         EXPECT_EQ(result.status, Status::ok) << result.message << " / " << result.hint;
         EXPECT_EQ(result.value, row.value);  // exact: the float steps are part of the result
-        EXPECT_EQ(result.reportMode, 0);
+        EXPECT_EQ(result.reportMode, std::nullopt);
     }
 }
 
@@ -130,7 +130,7 @@ TEST_P(AngleBadTest, ReportsMessageHintAndMode) {
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.message, row.message);
     EXPECT_EQ(result.hint, row.hint);
-    EXPECT_EQ(result.reportMode, row.status == Status::unreadable ? 3 : 1);
+    EXPECT_EQ(result.reportMode, row.status == Status::unreadable ? DataErrorMode::Reading : DataErrorMode::Range);
     EXPECT_TRUE(backend().messageBoxes.empty()) << "the caller reports, not the parser";
 }
 
