@@ -2,7 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cfloat>
+#include <charconv>
+#include <stdexcept>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,7 +19,11 @@
 #include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
+#include "resources/program_resources.hpp"
+#include "resources/resource_ids.hpp"
 #include "toolkit/console_backend.hpp"
+#include "toolkit/field_rules.hpp"
+#include "toolkit/field_values.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -56,6 +61,51 @@ bool Matches(const std::string& text, std::string_view pattern) {
     return true;
 }
 
+// The option dialogs' description of a field: the converter checks an option
+// with the rules the dialog applies to the same setting.
+const ControlDescription& DialogField(int dialogId, int fieldId) {
+    for (const DialogDescription& dialog : ProgramResources().dialogs) {
+        if (dialog.id != dialogId) continue;
+        if (const ControlDescription* field = FindControl(dialog, fieldId)) return *field;
+    }
+    throw std::logic_error("no such dialog field");
+}
+
+const FieldRule& RuleOf(int dialogId, int fieldId) { return DialogField(dialogId, fieldId).rule; }
+
+std::string Whole(double value) { return std::to_string(static_cast<long long>(value)); }
+
+// A text option as its dialog field keeps it: at most the field's length, in
+// capitals where the field shows capitals.
+std::string FieldText(const std::string& option, const std::string& value, int dialogId, int fieldId) {
+    const FieldRule& rule = RuleOf(dialogId, fieldId);
+    if (rule.maxLength != 0 && value.size() > rule.maxLength) {
+        throw UsageError{option + " takes at most " + std::to_string(rule.maxLength) + " characters"};
+    }
+    return rule.capitals ? Upper(value) : value;
+}
+
+// Whether a number lies in the range its dialog field accepts.
+bool InFieldRange(double value, int dialogId, int fieldId) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return FieldMayLoseFocus(DialogField(dialogId, fieldId), std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The Maptech symbols as the dialog's list names them, in order.
+const std::vector<std::string_view>& MaptechSymbolNames() {
+    return DialogField(ids::kMaptechDialog, ids::kMaptechSymbol).entries;
+}
+
+std::string JoinedNames(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 std::string FormatList() {
     std::string text = "Formats read:\n";
     for (const auto& f : ReaderFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
@@ -70,7 +120,7 @@ std::string Footer() {
            FormatList() +
            "\nExit status:\n"
            "  0  done\n"
-           "  1  an input held a malformed record or more than 10000 entries; nothing was saved\n"
+           "  1  an input held a malformed record or more than " + std::to_string(kPoiCapacity) + " entries; nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
            "  3  an input could not be read or the output could not be written\n"
@@ -91,8 +141,7 @@ void ApplySettings(const Options& o) {
         TextCodePage = *o.codePage;
     }
     if (o.garminPrefix) {
-        if (o.garminPrefix->size() > 4) throw UsageError{"--garmin-prefix takes at most 4 characters"};
-        GarminOptions.prefix = Upper(*o.garminPrefix);
+        GarminOptions.prefix = FieldText("--garmin-prefix", *o.garminPrefix, ids::kGarminDialog, ids::kGarminPrefix);
     }
     if (o.garminDate) {
         const std::string date = Upper(*o.garminDate);
@@ -105,26 +154,29 @@ void ApplySettings(const Options& o) {
     }
     if (o.garminAltitude) GarminOptions.altitude = *o.garminAltitude;
     if (o.garminProximity) {
-        if (!(*o.garminProximity >= 0.0f && *o.garminProximity <= FLT_MAX)) {
-            throw UsageError{"--garmin-proximity must be 0 or more (metres)"};
+        if (!InFieldRange(*o.garminProximity, ids::kGarminDialog, ids::kGarminProximity)) {
+            throw UsageError{"--garmin-proximity must be " + Whole(RuleOf(ids::kGarminDialog, ids::kGarminProximity).low) +
+                             " or more (metres)"};
         }
         GarminOptions.proximity = *o.garminProximity;
     }
     if (o.garminSymbol) {
-        if (*o.garminSymbol < 0 || *o.garminSymbol > 19) throw UsageError{"--garmin-symbol must be 0 to 19"};
+        if (!InFieldRange(*o.garminSymbol, ids::kGarminDialog, ids::kGarminSymbol)) {
+            const FieldRule& rule = RuleOf(ids::kGarminDialog, ids::kGarminSymbol);
+            throw UsageError{"--garmin-symbol must be " + Whole(rule.low) + " to " + Whole(rule.high)};
+        }
         GarminOptions.symbol = *o.garminSymbol;
     }
     if (o.maptechSymbol) {
-        int index = 0;
-        for (int i = 1; i < kMaptechSymbolCount; ++i) {
-            if (LowerCase(MaptechSymbolTable[static_cast<std::size_t>(i)].name) == LowerCase(*o.maptechSymbol)) index = i;
-        }
+        // The entry the dialog's list gives for this typed text (letter case ignored).
+        const std::vector<std::string_view>& names = MaptechSymbolNames();
+        const int index = ChoiceFieldValue(0, *o.maptechSymbol, std::vector<std::string>(names.begin(), names.end()));
         if (index == 0) throw UsageError{"unknown --maptech-symbol \"" + *o.maptechSymbol + "\""};
         MaptechOptions.symbolIndex = index;
     }
     if (o.maptechPrefix) {
-        if (o.maptechPrefix->size() > 30) throw UsageError{"--maptech-prefix takes at most 30 characters"};
-        MaptechOptions.prefix = Upper(*o.maptechPrefix);
+        MaptechOptions.prefix =
+            FieldText("--maptech-prefix", *o.maptechPrefix, ids::kMaptechDialog, ids::kMaptechPrefix);
     }
 }
 
@@ -223,22 +275,37 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");
     app.add_flag("--asc-grid", o.ascGrid,
                  "Write .asc output as OSGB National Grid references instead of longitude and latitude");
+    const GarminOptionsType garmin = InitialGarminOptions();
+    const MaptechOptionsType maptech = InitialMaptechOptions();
+    const FieldRule& garminPrefix = RuleOf(ids::kGarminDialog, ids::kGarminPrefix);
+    const FieldRule& proximity = RuleOf(ids::kGarminDialog, ids::kGarminProximity);
+    const FieldRule& symbol = RuleOf(ids::kGarminDialog, ids::kGarminSymbol);
+    const FieldRule& maptechPrefix = RuleOf(ids::kMaptechDialog, ids::kMaptechPrefix);
     app.add_option("--garmin-prefix", o.garminPrefix,
-                   "Prefix of generated .wpt identifiers (at most 4 characters, shown in capitals; default WPT)");
+                   "Prefix of generated .wpt identifiers (at most " + std::to_string(garminPrefix.maxLength) +
+                       " characters, shown in capitals; default " + garmin.prefix.str() + ")");
     app.add_option("--garmin-date", o.garminDate, "Date of .wpt entries without one, as 14-JUN-03 (default: today)");
     app.add_option("--garmin-time", o.garminTime, "Time of .wpt entries without one, as 16:06:00 (default: now)");
-    app.add_option("--garmin-altitude", o.garminAltitude, "Altitude of .wpt entries without one (default -9999)");
+    app.add_option("--garmin-altitude", o.garminAltitude,
+                   "Altitude of .wpt entries without one (default " + std::to_string(garmin.altitude) + ")");
     app.add_option("--garmin-proximity", o.garminProximity,
-                   "Proximity in metres of .wpt entries without one (0 or more; default 0)");
-    app.add_option("--garmin-symbol", o.garminSymbol, "Symbol of .wpt entries without one (0 to 19; default 2)");
+                   "Proximity in metres of .wpt entries without one (" + Whole(proximity.low) + " or more; default " +
+                       Whole(garmin.proximity) + ")");
+    app.add_option("--garmin-symbol", o.garminSymbol,
+                   "Symbol of .wpt entries without one (" + Whole(symbol.low) + " to " + Whole(symbol.high) +
+                       "; default " + std::to_string(garmin.symbol) + ")");
     app.add_option("--maptech-symbol", o.maptechSymbol,
-                   "Symbol written on every .mxf line: Dot, House, Fuel, Car, Fish, Boat, Skull, Flag, Camp, Deer or "
-                   "First Aid (case ignored; default Flag)");
+                   "Symbol written on every .mxf line: " + JoinedNames(MaptechSymbolNames()) +
+                       " (case ignored; default " +
+                       std::string(MaptechSymbolTable[static_cast<std::size_t>(maptech.symbolIndex)].name) + ")");
     app.add_option("--codepage", o.codePage,
                    "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
-                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default WINDOWS-1252)");
+                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default " +
+                       std::string(kDefaultCodePage) + ")");
     app.add_option("--maptech-prefix", o.maptechPrefix,
-                   "Prefix of generated .mxf short names (at most 30 characters, stored as the first 10; default WPT)");
+                   "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
+                       " characters, stored as the first " + std::to_string(decltype(maptech.prefix)::kLength) +
+                       "; default " + maptech.prefix.str() + ")");
 
     try {
         app.parse(argc, argv);

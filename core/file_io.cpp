@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "core/failure.hpp"
-#include "core/paths.hpp"
 #include "core/state.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -162,84 +161,33 @@ bool InputFile::skip(std::uint64_t n) {
 
 // ---------------------------------------------------------------- OutputFile
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-}
-
 bool OutputFile::open() { return open(OutputFileName.str()); }
 
 bool OutputFile::open(const std::string& path) {
-    target_ = path;
-    // Write beside the real file when the name is a link to one.
-    struct stat info {};
-    mode_t mode = 0666;
-    bool exists = false;
-    if (::lstat(path.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            char resolved[PATH_MAX];
-            if (::realpath(path.c_str(), resolved) != nullptr) {
-                target_ = resolved;
-                if (::stat(target_.c_str(), &info) != 0) info.st_mode = S_IFREG | 0666;
-            }
-        }
-        exists = ::stat(target_.c_str(), &info) == 0;
-        if (exists && !S_ISREG(info.st_mode)) {
-            failed_ = true;
-            ReportFileError(FailureKind::OutputUnwritable, "Cannot replace", path,
-                            S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-            return false;
-        }
-        if (exists) mode = info.st_mode & 07777;
-    }
-
-    const std::string folder = FolderOfPath(target_).str();
-    const std::string name = target_.substr(folder.size());
-    temporary_ = (folder.empty() ? std::string("./") : folder) + "." + name + ".XXXXXX";
-    if (temporary_.size() > 4000) temporary_ = folder + ".waymarkshift.XXXXXX";
-    std::string pattern = temporary_;
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-        const int error = errno;
-        temporary_.clear();
+    if (!file_.begin(path)) {
         failed_ = true;
-        ReportFileError(FailureKind::OutputUnwritable, "Cannot create", path, error);
+        const char* what = file_.failedStage() == FileReplacement::Stage::Replace ? "Cannot replace" : "Cannot create";
+        ReportFileError(FailureKind::OutputUnwritable, what, path, file_.error());
         return false;
     }
-    temporary_ = pattern;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
+    open_ = true;
     return true;
 }
 
-void OutputFile::fail(const char* what, int error) {
+void OutputFile::fail() {
     if (failed_) return;
     failed_ = true;
-    ReportFileError(FailureKind::OutputUnwritable, what, target_, error);
+    const char* what = file_.failedStage() == FileReplacement::Stage::Write ? "Cannot write" : "Cannot create";
+    ReportFileError(FailureKind::OutputUnwritable, what, file_.target(), file_.error());
 }
 
 void OutputFile::flushBuffer() {
-    std::size_t done = 0;
-    while (done < buffer_.size() && !failed_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write", errno);
-        } else if (n == 0) {
-            fail("Cannot write", ENOSPC);
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    if (!failed_ && !file_.write(buffer_.data(), buffer_.size())) fail();
     buffer_.clear();
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_) return;
+    if (!open_ || failed_) return;
     buffer_.append(bytes);
     if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
@@ -250,17 +198,13 @@ void OutputFile::writeLine(std::string_view text) {
 }
 
 bool OutputFile::commit() {
-    if (fd_ < 0 || failed_) return false;
+    if (!open_ || failed_) return false;
     flushBuffer();
-    if (!failed_ && ::fsync(fd_) != 0) fail("Cannot write", errno);
-    if (::close(fd_) != 0 && !failed_) fail("Cannot write", errno);
-    fd_ = -1;
     if (failed_) return false;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        fail("Cannot create", errno);
+    if (!file_.commit()) {
+        fail();
         return false;
     }
-    committed_ = true;
     return true;
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/file_replacement.hpp"
+
 namespace wms {
 
 inline constexpr std::size_t kLineBufferLength = 256;
@@ -75,7 +77,7 @@ private:
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile();  // removes the temporary file unless committed
+    // The temporary file is removed unless committed.
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -91,17 +93,15 @@ public:
     // Flushes, syncs and renames the temporary file over the target. Reports and
     // returns false on any failure; the target is then untouched.
     bool commit();
-    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool ok() const { return open_ && !failed_; }
 
 private:
     void flushBuffer();
-    void fail(const char* what, int error);
-    int fd_ = -1;
-    std::string target_;
-    std::string temporary_;
+    void fail();
+    FileReplacement file_;
     std::string buffer_;
+    bool open_ = false;
     bool failed_ = false;
-    bool committed_ = false;
 };
 
 }  // namespace wms

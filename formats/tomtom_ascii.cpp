@@ -14,6 +14,7 @@
 #include "core/version.hpp"
 #include "formats/data_error_report.hpp"
 #include "geo/angle.hpp"
+#include "geo/constants.hpp"
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/toolkit.hpp"
@@ -180,8 +181,6 @@ std::string LongLatRecord(const PoiEntry& entry, bool withComment) {
 
 // Whether the grid position reads back to within this of the entry, metres.
 constexpr double kGridReadBackTolerance = 10.0;
-// Metres per degree of latitude (and of longitude on the equator), near enough for that test.
-constexpr double kMetresPerDegree = 111320.0;
 
 // Whether the reference, read back as the reader reads it, lies near the position.
 bool ReadsBackNear(std::string_view reference, double entryLatitude, double entryLongitude) {
@@ -191,8 +190,9 @@ bool ReadsBackNear(std::string_view reference, double entryLatitude, double entr
     double latitude = 0.0;
     double longitude = 0.0;
     GridToWgs84(easting, northing, latitude, longitude);
-    const double north = (latitude - entryLatitude) * kMetresPerDegree;
-    const double east = (longitude - entryLongitude) * kMetresPerDegree * std::cos(entryLatitude * std::numbers::pi / 180.0);
+    const double north = (latitude - entryLatitude) * geo::kMetresPerDegree;
+    const double east =
+        (longitude - entryLongitude) * geo::kMetresPerDegree * std::cos(entryLatitude * std::numbers::pi / 180.0);
     return std::hypot(north, east) <= kGridReadBackTolerance;
 }
 
@@ -268,7 +268,8 @@ bool GridReferenceReadsBack(float latitude, float longitude) {
 }
 
 bool InsideGridReach(float latitude, float longitude) {
-    return latitude >= 46.0f && latitude <= 63.0f && longitude >= -11.0f && longitude <= 6.0f;
+    return latitude >= geo::kGridReachSouth && latitude <= geo::kGridReachNorth && longitude >= geo::kGridReachWest &&
+           longitude <= geo::kGridReachEast;
 }
 
 }  // namespace wms

@@ -4,7 +4,9 @@
 // The projection and the datum change use two slightly different values of the
 // Airy 1830 eccentricity, and the projection uses a central scale factor of
 // 0.9996. Grid references already written by the program depend on exactly these
-// values, so they are kept as they are.
+// values, so they are kept as they are. Derived values are computed here from
+// the defining ones (the axes) and pinned to the figures the program has always
+// used, so a change to either side fails the build.
 
 #include <cmath>
 #include <string_view>
@@ -16,18 +18,32 @@ inline const double kDegreesToRadians = std::atan(1.0) / 45.0;
 
 // ------------------------------------------------------------ projection (Airy 1830)
 
+// (a^2 - b^2) / a^2 of an ellipsoid with semi-axes a and b.
+constexpr double EccentricitySquared(double a, double b) { return (a * a - b * b) / (a * a); }
+
 // Semi-major axis of the Airy 1830 ellipsoid, metres.
 inline constexpr double kProjectionA = 6377563.396;
-// Eccentricity squared, (a^2 - b^2) / a^2 with b = 6356256.9 m.
-inline constexpr double kProjectionE2 = 0.0066705428871142326;
-// Second eccentricity squared, (a^2 - b^2) / b^2 with the same b.
-inline constexpr double kProjectionEp2 = 0.006715337836151743;
-// Meridian arc series coefficient A0.
-inline constexpr double kArcA0 = 1.0050342138054473;
-// Meridian arc series coefficient B0.
-inline constexpr double kArcB0 = 0.005044926648548604;
-// Meridian arc series coefficient C0.
-inline constexpr double kArcC0 = 1.0550523258929638e-05;
+// Its semi-minor axis as the projection takes it, metres.
+inline constexpr double kProjectionB = 6356256.9;
+// Eccentricity squared, (a^2 - b^2) / a^2.
+inline constexpr double kProjectionE2 = EccentricitySquared(kProjectionA, kProjectionB);
+static_assert(kProjectionE2 == 0.0066705428871142326);
+// Second eccentricity squared, (a^2 - b^2) / b^2.
+inline constexpr double kProjectionEp2 =
+    (kProjectionA * kProjectionA - kProjectionB * kProjectionB) / (kProjectionB * kProjectionB);
+static_assert(kProjectionEp2 == 0.006715337836151743);
+
+// Meridian arc series coefficients, from the powers of e^2. A0's e^6 term has
+// the coefficient 175/2560, a tenth of the textbook 175/256 (which would give
+// A0 = 1.0050343964); references already written depend on it.
+inline constexpr double kProjectionE4 = kProjectionE2 * kProjectionE2;
+inline constexpr double kProjectionE6 = kProjectionE4 * kProjectionE2;
+inline constexpr double kArcA0 = 1 + 3.0 / 4 * kProjectionE2 + 45.0 / 64 * kProjectionE4 + 175.0 / 2560 * kProjectionE6;
+inline constexpr double kArcB0 = 3.0 / 4 * kProjectionE2 + 15.0 / 16 * kProjectionE4 + 525.0 / 512 * kProjectionE6;
+inline constexpr double kArcC0 = 15.0 / 64 * kProjectionE4 + 105.0 / 256 * kProjectionE6;
+static_assert(kArcA0 == 1.0050342138054473);
+static_assert(kArcB0 == 0.005044926648548604);
+static_assert(kArcC0 == 1.0550523258929638e-05);
 // Scale factor on the central meridian.
 inline constexpr double kScaleK0 = 0.9996;
 
@@ -50,14 +66,17 @@ inline constexpr int kSearchPassLimit = 100;
 
 // ------------------------------------------------------------ datum change
 
-// Semi-major axis of the WGS84 ellipsoid, metres.
+// Semi-axes of the WGS84 ellipsoid, metres, and its eccentricity squared.
 inline constexpr double kWgs84A = 6378137.0;
-// WGS84 eccentricity squared, from b = 6356752.3141 m.
-inline constexpr double kWgs84E2 = 0.006694380035512838;
-// Semi-major axis of the Airy 1830 ellipsoid for the datum change, metres.
+inline constexpr double kWgs84B = 6356752.3141;
+inline constexpr double kWgs84E2 = EccentricitySquared(kWgs84A, kWgs84B);
+static_assert(kWgs84E2 == 0.006694380035512838);
+// Semi-axes of the Airy 1830 ellipsoid for the datum change (b one centimetre
+// longer than the projection's), metres, and its eccentricity squared.
 inline constexpr double kDatumAiryA = 6377563.396;
-// Airy eccentricity squared for the datum change, from b = 6356256.91 m.
-inline constexpr double kDatumAiryE2 = 0.006670539761597337;
+inline constexpr double kDatumAiryB = 6356256.91;
+inline constexpr double kDatumAiryE2 = EccentricitySquared(kDatumAiryA, kDatumAiryB);
+static_assert(kDatumAiryE2 == 0.006670539761597337);
 
 // Helmert WGS84 -> OSGB36: 1 + scale (20.4894 ppm).
 inline constexpr double kHelmertScale = 1.0000204894;
@@ -73,6 +92,18 @@ inline constexpr double kHelmertRotX = 7.281901490122e-07;
 inline constexpr double kHelmertShiftX = -446.448;
 inline constexpr double kHelmertShiftY = 125.157;
 inline constexpr double kHelmertShiftZ = -542.06;
+
+// ------------------------------------------------------------ reach of the grid
+
+// The box around the British Isles (degrees, WGS84) inside which every position's
+// grid reference reads back near it, so the ASCII writer skips that check there.
+inline constexpr float kGridReachSouth = 46.0f;
+inline constexpr float kGridReachNorth = 63.0f;
+inline constexpr float kGridReachWest = -11.0f;
+inline constexpr float kGridReachEast = 6.0f;
+// Metres per degree of latitude (and of longitude on the equator), near enough
+// for the read-back test of a reference outside the box.
+inline constexpr double kMetresPerDegree = 111320.0;
 
 // ------------------------------------------------------------ National Grid letters
 

@@ -1,5 +1,7 @@
 #include "toolkit/toolkit.hpp"
 
+#include "toolkit/file_replacement.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,12 +100,6 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
-    // Closes now, reporting whether the last writes reached the file.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -114,33 +110,19 @@ bool Failed(std::string* error, const char* what, const std::string& path, int c
     return false;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, n);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies everything from one descriptor to the other; on failure errno says why
-// and *readFailed which side failed.
-bool CopyBytes(int from, int to, bool* readFailed) {
+// Copies everything from the descriptor into the replacement; false with
+// *readError set when reading failed, false alone when writing failed.
+bool CopyBytes(int from, FileReplacement& to, int* readError) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            *readFailed = true;
+            *readError = errno;
             return false;
         }
         if (got == 0) return true;
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+        if (!to.write(buffer, static_cast<std::size_t>(got))) return false;
     }
 }
 
@@ -153,24 +135,15 @@ bool CopyToFile(const std::string& source, const std::string& target, std::strin
     if (::fstat(in.get(), &info) != 0) return Failed(error, "Cannot read", source, errno);
     if (S_ISDIR(info.st_mode)) return Failed(error, "Cannot read", source, EISDIR);
 
-    // The copy is written beside the target and renamed over it only when
-    // complete, so a failed copy leaves no partial file behind.
-    const std::size_t slash = target.rfind('/');
-    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                            ".waymarkshift-copy.XXXXXX";
-    FileHandle out(::mkstemp(temporary.data()));
-    if (out.get() < 0) return Failed(error, "Cannot create", target, errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(out.get(), 0666 & ~mask);
-
-    bool readFailed = false;
-    if (!CopyBytes(in.get(), out.get(), &readFailed) || ::fsync(out.get()) != 0 || !out.close() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return readFailed ? Failed(error, "Cannot read", source, code) : Failed(error, "Cannot write", target, code);
+    // The copy is complete or not made at all.
+    FileReplacement copy;
+    if (!copy.begin(target)) return Failed(error, "Cannot create", target, copy.error());
+    int readError = 0;
+    if (!CopyBytes(in.get(), copy, &readError)) {
+        return readError != 0 ? Failed(error, "Cannot read", source, readError)
+                              : Failed(error, "Cannot write", target, copy.error());
     }
+    if (!copy.commit()) return Failed(error, "Cannot write", target, copy.error());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // option values it stores.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,10 @@
 
 #include "cli/convert.hpp"
 #include "core/state.hpp"
+#include "resources/program_resources.hpp"
+#include "resources/resource_ids.hpp"
+#include "toolkit/field_rules.hpp"
+#include "toolkit/resources.hpp"
 
 namespace wms {
 namespace {
@@ -119,6 +124,48 @@ TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
             EXPECT_EQ(run.err, "");
         }
         EXPECT_EQ(std::filesystem::exists(out), c.status == kConvertDone) << c.args.front();
+    }
+}
+
+// The converter takes an option value exactly when the option dialog's field takes it.
+TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
+    const std::string in = Write("in.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    const auto& dialogs = ProgramResources().dialogs;
+    auto field = [&dialogs](int dialogId, int fieldId) {
+        for (const auto& d : dialogs) {
+            if (d.id == dialogId) return *FindControl(d, fieldId);
+        }
+        return ControlDescription{};
+    };
+    const struct {
+        const char* option;
+        int fieldId;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"--garmin-symbol", ids::kGarminSymbol, {"-1", "0", "19", "20"}},
+        {"--garmin-proximity", ids::kGarminProximity, {"-0.5", "0", "12.5", "3e38", "3.5e38"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& value : c.values) {
+            const bool fieldTakesIt = FieldMayLoseFocus(field(ids::kGarminDialog, c.fieldId), value);
+            const ConvertRun run = Convert({c.option, value, in, path("out.wpt")});
+            EXPECT_EQ(run.status == kConvertDone, fieldTakesIt) << c.option << " " << value << ": " << run.err;
+        }
+    }
+    const ControlDescription prefix = field(ids::kGarminDialog, ids::kGarminPrefix);
+    EXPECT_EQ(Convert({"--garmin-prefix", std::string(prefix.rule.maxLength, 'a'), in, path("out.wpt")}).status,
+              kConvertDone);
+    EXPECT_EQ(Convert({"--garmin-prefix", std::string(prefix.rule.maxLength + 1, 'a'), in, path("out.wpt")}).status,
+              kConvertUsageError);
+
+    // Every name of the dialog's symbol list, in any letter case, selects its entry.
+    const auto& names = field(ids::kMaptechDialog, ids::kMaptechSymbol).entries;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string shouted(names[i]);
+        for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const ConvertRun run = Convert({"--maptech-symbol", shouted, in, path("out.mxf")});
+        EXPECT_EQ(run.status, kConvertDone) << shouted;
+        EXPECT_EQ(MaptechOptions.symbolIndex, static_cast<int>(i + 1)) << shouted;
     }
 }
 

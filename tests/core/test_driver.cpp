@@ -240,3 +240,31 @@ TEST_F(ProgramTest, DataErrorReportWithBlankTexts) {
 
 }  // namespace
 }  // namespace wms
+
+namespace wms {
+namespace {
+
+// A name too long to extend with the temporary file's hidden prefix and suffix
+// is still saved (its temporary file takes a short name in the same folder),
+// and a failed copy leaves nothing behind.
+TEST_F(ProgramTest, SafeReplacementWorksForTheLongestNamesAndLeavesNoTemporaryFile) {
+    InputFileName = pathIn("in.ov2");
+    const std::string longName = std::string(251, 'n') + ".csv";
+    saveFile(pathIn(longName));
+    EXPECT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes.at(0).text;
+    EXPECT_EQ(readFile(pathIn(longName)), "Longitude, Latitude, Name, Information\r\n");
+
+    std::string reason;
+    EXPECT_FALSE(CopyToFile(pathIn("missing.bmp"), pathIn("copy.bmp"), &reason));
+    EXPECT_TRUE(CopyToFile(test::RuntimeFolder() + "default_symbol.bmp", pathIn(longName.substr(0, 250) + ".bmp"), &reason))
+        << reason;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+}
+
+}  // namespace
+}  // namespace wms

@@ -393,18 +393,26 @@ namespace wms {
 namespace {
 
 // The writer skips the read-back check inside the box around the British Isles:
-// every position there must read back, or the shortcut would write wrong references.
+// every position there must read back, or the shortcut would write wrong
+// references. The sweep runs well beyond the box on every side, so a box drawn
+// wider than the reach of the grid fails here.
 TEST(TomTomAsciiGridReach, EveryPositionInsideTheBoxReadsBack) {
     InitCOORDS();
-    int checked = 0;
-    for (float latitude = 46.0f; latitude <= 63.0f; latitude += 0.1f) {
-        for (float longitude = -11.0f; longitude <= 6.0f; longitude += 0.1f) {
-            ASSERT_TRUE(InsideGridReach(latitude, longitude));
-            ASSERT_TRUE(GridReferenceReadsBack(latitude, longitude)) << latitude << ", " << longitude;
-            ++checked;
+    int inside = 0;
+    int outsideReadingBack = 0;
+    for (float latitude = 36.0f; latitude <= 80.0f; latitude += 0.1f) {
+        for (float longitude = -25.0f; longitude <= 20.0f; longitude += 0.1f) {
+            const bool readsBack = GridReferenceReadsBack(latitude, longitude);
+            if (InsideGridReach(latitude, longitude)) {
+                ASSERT_TRUE(readsBack) << latitude << ", " << longitude;
+                ++inside;
+            } else if (readsBack) {
+                ++outsideReadingBack;  // the writer checks these one by one
+            }
         }
     }
-    EXPECT_GT(checked, 28000);
+    EXPECT_GT(inside, 28000);
+    EXPECT_GT(outsideReadingBack, 0);
     EXPECT_FALSE(InsideGridReach(64.0f, -170.0f));
     EXPECT_FALSE(GridReferenceReadsBack(64.0f, -170.0f));
 }

@@ -68,12 +68,26 @@ TEST_F(TransformTest, ReverseDatumChange) {
     EXPECT_NEAR(longitude, -0.10000004, kDegrees);
 }
 
+// The height enters the forward datum change: at 1000 m the OSGB36 position
+// moves by about 1e-7 degrees, so the figures are held to 1e-9 degrees.
 TEST_F(TransformTest, HeightEntersTheForwardDatumChange) {
-    double low[2] = {51.5, -0.1};
-    double high[2] = {51.5, -0.1};
-    WGS84toOSGB36(low[0], low[1], 0.0);
-    WGS84toOSGB36(high[0], high[1], 1000.0);
-    EXPECT_NE(low[0], high[0]);
+    constexpr double kClose = 1e-9;
+    const struct {
+        double latitude, longitude, height;
+        double osgbLatitude, osgbLongitude;
+    } cases[] = {
+        {51.5, -0.1, 0.0, 51.49948828974702, -0.09839067638241702},
+        {51.5, -0.1, 1000.0, 51.49948838099057, -0.09839095658666931},
+        {57.0, -5.0, 0.0, 57.00020635497866, -4.998768010911609},
+        {57.0, -5.0, 1000.0, 57.00020633402961, -4.998768231625963},
+    };
+    for (const auto& c : cases) {
+        double latitude = c.latitude;
+        double longitude = c.longitude;
+        WGS84toOSGB36(latitude, longitude, c.height);
+        EXPECT_NEAR(latitude, c.osgbLatitude, kClose) << c.latitude << " at " << c.height << " m";
+        EXPECT_NEAR(longitude, c.osgbLongitude, kClose) << c.longitude << " at " << c.height << " m";
+    }
 }
 
 TEST_F(TransformTest, SearchEndsWithinOneMetreInFivePasses) {
