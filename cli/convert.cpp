@@ -44,6 +44,9 @@ struct UsageError {
     std::string message;
 };
 
+// Thrown by --formats during parsing, as --version is, so that it needs no files.
+struct CallForFormats {};
+
 std::string Upper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -112,6 +115,13 @@ std::string FormatList() {
     text += "Formats written:\n";
     for (const auto& f : WriterFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
     return text;
+}
+
+// --formats: the format table for scripts, one format a line: "read" or
+// "write", the extension, the description.
+void PrintFormatTable(std::ostream& out) {
+    for (const auto& f : ReaderFormats()) out << "read " << f.extension << ' ' << f.description << '\n';
+    for (const auto& f : WriterFormats()) out << "write " << f.extension << ' ' << f.description << '\n';
 }
 
 std::string Footer() {
@@ -273,6 +283,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Options o;
     app.add_option("files", o.files, "INPUT... OUTPUT: the files to read, then the file to write")->required();
     app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");
+    app.add_flag_callback("--formats", [] { throw CallForFormats{}; },
+                          "Print the formats this program reads and writes, one a line: read or write, the "
+                          "extension, the description");
     app.add_flag("--asc-grid", o.ascGrid,
                  "Write .asc output as OSGB National Grid references instead of longitude and latitude");
     const GarminOptionsType garmin = InitialGarminOptions();
@@ -314,6 +327,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kConvertDone;
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';
+        return kConvertDone;
+    } catch (const CallForFormats&) {
+        PrintFormatTable(out);
         return kConvertDone;
     } catch (const CLI::ParseError& e) {
         err << "waymarkshift-convert: " << e.what() << "\nRun with --help for usage.\n";

@@ -74,6 +74,26 @@ private:
     bool failed_ = false;
 };
 
+// Whether ReadTextLines pads each line with blanks to the line buffer's length,
+// for readers that take fields from fixed columns.
+enum class LinePadding { None, ToBuffer };
+
+// The loop of every text reader: opens InputFileName (a failure is reported and
+// nothing is read), reads it line by line, skips empty lines, pads the others
+// when asked, and hands each to `record` until it returns false (reading stops)
+// or the file ends.
+template <typename Record>
+void ReadTextLines(LinePadding padding, Record record) {
+    InputFile in;
+    if (!in.open()) return;
+    std::string line;
+    while (in.readLine(line)) {
+        if (line.empty()) continue;
+        if (padding == LinePadding::ToBuffer) line.resize(kLineBufferLength, ' ');
+        if (!record(std::string_view(line))) return;
+    }
+}
+
 class OutputFile {
 public:
     OutputFile() = default;

@@ -77,21 +77,14 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
 }
 
 void ReadMapSourceText() {
-    InputFile in;
-    if (!in.open()) return;
-    std::string line;
-    while (in.readLine(line)) {
-        if (line.empty()) continue;
-        line.resize(kLineBufferLength, ' ');
-        const std::string_view record = line;
-        if (record.starts_with(kWaypointKind)) {
-            if (!ReadWaypointLine(record)) return;
-        } else if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
+    ReadTextLines(LinePadding::ToBuffer, [](std::string_view record) {
+        if (record.starts_with(kWaypointKind)) return ReadWaypointLine(record);
+        if (record.starts_with(kGridKind) && record.substr(5, kSupportedGrid.size()) != kSupportedGrid) {
             DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "Grid Lat/Lon hddd.ddddd", record);
-            return;
+            return false;
         }
-        // Every other line (header, datum, routes, lower-case kinds) is ignored.
-    }
+        return true;  // every other line (header, datum, routes, lower-case kinds) is ignored
+    });
 }
 
 }  // namespace wms

@@ -118,24 +118,21 @@ void WriteMarks() {
 }
 
 void ReadMarks() {
-    InputFile in;
-    if (!in.open()) return;
-    std::string line;
-    while (in.readLine(line)) {
-        if (line.empty()) continue;
+    ReadTextLines(LinePadding::None, [](std::string_view line) {
         if (PoiCount >= kPoiCapacity) {
             ReportStorageLimit();
-            return;
+            return false;
         }
         // The line is read whole before it becomes an entry, so a malformed line
         // leaves no half-filled entry behind.
         PoiEntry mark;
         if (!ReadMarkLine(line, mark)) {
             DataErrorReport(DataErrorMode::Reading, "Data format error", kLineHint, line);
-            return;
+            return false;
         }
         if (PoiEntry* entry = AddEntry()) *entry = mark;
-    }
+        return true;
+    });
 }
 
 }  // namespace wms

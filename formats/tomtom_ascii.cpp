@@ -231,17 +231,13 @@ std::string GridRecord(const PoiEntry& entry) {
 }  // namespace
 
 void ReadTomTomAscii() {
-    InputFile in;
-    if (!in.open()) return;
-    std::string record;
-    while (in.readLine(record)) {
+    ReadTextLines(LinePadding::None, [](std::string_view record) {
         // A CR left by a last line without its LF is a line end too.
-        while (!record.empty() && record.back() == '\r') record.pop_back();
-        if (record.empty()) continue;
+        while (!record.empty() && record.back() == '\r') record.remove_suffix(1);
         const std::string_view line = WithoutLeadingBlanks(record);
-        if (!line.empty() && line.front() == ';') continue;
-        if (ReadRecord(record, line) == AfterRecord::StopReading) return;
-    }
+        if (record.empty() || (!line.empty() && line.front() == ';')) return true;
+        return ReadRecord(record, line) == AfterRecord::GoOn;
+    });
 }
 
 void WriteTomTomAscii() {

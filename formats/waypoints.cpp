@@ -212,20 +212,14 @@ void WriteWaypoints() {
 }
 
 void ReadWaypoints() {
-    InputFile in;
-    if (!in.open()) return;
-    std::string line;
-    while (in.readLine(line)) {
-        if (line.empty()) continue;
-        line.resize(kLineBufferLength, ' ');
-        if (line[0] == 'W') {
-            if (!ReadWaypointRecord(line)) return;
-        } else if (line[0] == 'U' && std::string_view(line).substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
+    ReadTextLines(LinePadding::ToBuffer, [](std::string_view line) {
+        if (line[0] == 'W') return ReadWaypointRecord(line);
+        if (line[0] == 'U' && line.substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
             DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
-            return;
+            return false;
         }
-        // Every other line (headers, datum, comments) carries nothing we use.
-    }
+        return true;  // every other line (headers, datum, comments) carries nothing we use
+    });
 }
 
 }  // namespace wms

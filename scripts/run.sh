@@ -14,11 +14,13 @@ fi
 out=${WMS_OUT_DIR:-out}
 mkdir -p "$out"
 echo "No display: converting the bundled examples into $out/ with waymarkshift-convert"
+# Every format the program writes, as its format table lists them.
+mapfile -t writers < <("$bin/waymarkshift-convert" --formats | awk '$1 == "write" { print $2 }')
 status=0
 for input in examples/*; do
   stem=$(basename "${input%.*}")
   ext=${input##*.}
-  for format in ov2 mxf wpt asc csv tab; do
+  for format in "${writers[@]}"; do
     [ "$format" = "$ext" ] && continue
     echo "== $input -> $out/$stem.$format"
     "$bin/waymarkshift-convert" "$input" "$out/$stem.$format" || status=$?

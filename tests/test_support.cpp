@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -59,5 +60,17 @@ void ProgramTest::saveFile(const std::string& path) {
 }
 
 std::string RuntimeFolder() { return WMS_RUNTIME_FOLDER "/"; }
+
+std::vector<std::string> FixturesOf(std::string_view extension) {
+    const std::string wanted = "." + LowerCase(extension);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WMS_FIXTURES_FOLDER)) {
+        if (entry.is_regular_file() && LowerCase(entry.path().extension().string()) == wanted) {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 }  // namespace wms::test

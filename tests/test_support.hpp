@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/state.hpp"
 #include "driver/reset.hpp"
@@ -42,5 +43,9 @@ private:
 
 // The folder holding default_symbol.bmp and the help file in the build tree.
 std::string RuntimeFolder();
+
+// The fixtures of the reader of an extension: every file under tests/fixtures
+// whose name ends in "." + extension (letter case ignored), sorted by path.
+std::vector<std::string> FixturesOf(std::string_view extension);
 
 }  // namespace wms::test

@@ -20,7 +20,8 @@ wms_cli_case(garmin.wpt_read_back 0
 # The bundled MapSource example written as waypoints and read back.
 wms_cli_case(garmin.example_to_wpt 0
   ARGS ${garmin_clock} ${WMS_EXAMPLES}/castles.txt ${WMS_CLI_OUT}/garmin-castles.wpt
-  LOG "\n10 POI entries written\n$" SETUP garmin_castles)
+  LOG "^Reading from [^\n]*castles\\.txt\nOutput to [^\n]*\n10 POI entries written\n$" SETUP garmin_castles
+  OUTPUT ${WMS_CLI_OUT}/garmin-castles.wpt)
 wms_cli_case(garmin.example_read_back 0 REQUIRES garmin_castles
   ARGS --list ${WMS_CLI_OUT}/garmin-castles.wpt
   LOG "\n     1  -3\\.19990   55\\.94860 EDINBRGH   14-JUN-03 16:06:00      130 [^\n]*\"Edinburgh Castle\" \"\"\n.*\n    10  -4\\.44190   57\\.32400 URQUHART   14-JUN-03 16:06:00       20 [^\n]*\"Urquhart Castle, Loch Ness\" \"\"\n$")
@@ -29,12 +30,15 @@ wms_cli_case(garmin.example_read_back 0 REQUIRES garmin_castles
 wms_cli_case(garmin.wpt_bad_altitude 1
   ARGS ${WMS_FIXTURES}/waypoints/bad_altitude.wpt ${WMS_CLI_OUT}/garmin-bad.csv
   LOG "^Reading from [^\n]*\n$"
-  ERROR "Data format error.*In record: W BAD  .*Correct format is: Altitude as integer value")
+  ERROR "Data format error.*In record: W BAD  .*Correct format is: Altitude as integer value"
+  OUTPUT ${WMS_CLI_OUT}/garmin-bad.csv NO_OUTPUT)
 wms_cli_case(garmin.wpt_other_coordinate_system 1
   ARGS ${WMS_FIXTURES}/waypoints/utm.wpt ${WMS_CLI_OUT}/garmin-utm.csv
   LOG "^Reading from [^\n]*\n$"
-  ERROR "Unsupported Coordinate system.*In record: U  UTM.*Correct format is: U LAT LON DM")
+  ERROR "Unsupported Coordinate system.*In record: U  UTM.*Correct format is: U LAT LON DM"
+  OUTPUT ${WMS_CLI_OUT}/garmin-utm.csv NO_OUTPUT)
 wms_cli_case(garmin.mapsource_other_grid 1
   ARGS ${WMS_FIXTURES}/mapsource/degrees_minutes_grid.txt ${WMS_CLI_OUT}/garmin-grid.wpt
   LOG "^Reading from [^\n]*\n$"
-  ERROR "Unsupported Coordinate system.*Correct format is: Grid Lat/Lon hddd\\.ddddd")
+  ERROR "Unsupported Coordinate system.*Correct format is: Grid Lat/Lon hddd\\.ddddd"
+  OUTPUT ${WMS_CLI_OUT}/garmin-grid.wpt NO_OUTPUT)

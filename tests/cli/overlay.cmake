@@ -1,47 +1,37 @@
 # End-to-end cases of the overlay (.ov2) reader and writer and the pushpin (.psp)
 # reader, run on the small files in tests/fixtures.
-set(WMS_BINARY_FIXTURES ${PROJECT_SOURCE_DIR}/tests/fixtures)
-set(WMS_OVERLAY_OUT ${WMS_CLI_OUT}/overlay)
+set(overlay_fixtures ${WMS_FIXTURES}/overlay)
+set(overlay_out ${WMS_CLI_OUT}/overlay)
+file(MAKE_DIRECTORY ${overlay_out})
 
-add_test(NAME cli.overlay.to_csv
-  COMMAND ${WMS_CONVERT} ${WMS_BINARY_FIXTURES}/overlay/two_pubs.ov2 ${WMS_CLI_OUT}/two_pubs.csv)
-set_tests_properties(cli.overlay.to_csv PROPERTIES PASS_REGULAR_EXPRESSION "2 POI entries written")
+wms_cli_case(overlay.to_csv 0 ARGS ${overlay_fixtures}/two_pubs.ov2 ${overlay_out}/two_pubs.csv
+  LOG "^Reading from \\.\\.\\. [^\n]*two_pubs\\.ov2\nOutput to \\.\\.\\. [^\n]*two_pubs\\.csv\n2 POI entries written\n$"
+  OUTPUT ${overlay_out}/two_pubs.csv EXPECTED ${overlay_fixtures}/expected/two_pubs.csv)
 
-add_test(NAME cli.overlay.list COMMAND ${WMS_CONVERT} --list ${WMS_BINARY_FIXTURES}/overlay/mixed_records.ov2)
-set_tests_properties(cli.overlay.list PROPERTIES
-  PASS_REGULAR_EXPRESSION "1   1\\.50000   51\\.25000 [^\n]*\"Mill\" \"\"\n +2  -0\\.00500    0\\.00000 [^\n]*\"Inn\" \"\"\n$")
+# Records of other types between the POIs are skipped.
+wms_cli_listing(mixed_listing mixed_records.ov2
+  "     1   1.50000   51.25000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\""
+  "     2  -0.00500    0.00000                                  -9999 -0.10000E+01    -1 \"Inn\" \"\"")
+wms_cli_case(overlay.list 0 ARGS --list ${overlay_fixtures}/mixed_records.ov2 LOG "${mixed_listing}")
 
-add_test(NAME cli.pushpins.list COMMAND ${WMS_CONVERT} --list ${WMS_BINARY_FIXTURES}/pushpins/two_pins.psp)
-set_tests_properties(cli.pushpins.list PROPERTIES
-  PASS_REGULAR_EXPRESSION "1  -0\\.12032   51\\.49745 [^\n]*\"Red Lion\" \"Pub\"\n +2  -0\\.14324   51\\.50891 [^\n]*\"bar!\"")
+# The second pin's name holds a byte outside ASCII (an e with an acute accent).
+wms_cli_case(pushpins.list 0 ARGS --list ${WMS_FIXTURES}/pushpins/two_pins.psp
+  LOG "${WMS_LIST_HEAD}     1  -0\\.12032   51\\.49745                                  -9999 -0\\.10000E\\+01    -1 \"Red Lion\" \"Pub\"\n     2  -0\\.14324   51\\.50891                                  -9999 -0\\.10000E\\+01    -1 \"Caf.\" \"bar!\"\n$")
 
 # Writing an overlay read from an overlay gives the same bytes, and the symbol
-# bitmap lands beside it. The output folder starts empty so that the bitmap is
-# placed by this run.
-add_test(NAME cli.overlay.clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${WMS_OVERLAY_OUT})
-add_test(NAME cli.overlay.make_folder COMMAND ${CMAKE_COMMAND} -E make_directory ${WMS_OVERLAY_OUT})
-add_test(NAME cli.overlay.round_trip
-  COMMAND ${WMS_CONVERT} ${WMS_BINARY_FIXTURES}/overlay/two_pubs.ov2 ${WMS_OVERLAY_OUT}/two_pubs.ov2)
-add_test(NAME cli.overlay.round_trip_bytes
-  COMMAND ${CMAKE_COMMAND} -E compare_files ${WMS_BINARY_FIXTURES}/overlay/two_pubs.ov2 ${WMS_OVERLAY_OUT}/two_pubs.ov2)
-add_test(NAME cli.overlay.bitmap_placed
-  COMMAND ${CMAKE_COMMAND} -E compare_files $<TARGET_FILE_DIR:waymarkshift-convert>/default_symbol.bmp
-          ${WMS_OVERLAY_OUT}/two_pubs.bmp)
-set_tests_properties(cli.overlay.clean PROPERTIES FIXTURES_SETUP overlay_clean)
-set_tests_properties(cli.overlay.make_folder PROPERTIES FIXTURES_SETUP overlay_folder FIXTURES_REQUIRED overlay_clean)
-set_tests_properties(cli.overlay.round_trip PROPERTIES
-  FIXTURES_SETUP overlay_written FIXTURES_REQUIRED overlay_folder PASS_REGULAR_EXPRESSION "2 POI entries written")
-set_tests_properties(cli.overlay.round_trip_bytes cli.overlay.bitmap_placed PROPERTIES FIXTURES_REQUIRED overlay_written)
+# bitmap lands beside it (both are removed first, so this run places them).
+wms_cli_case(overlay.round_trip 0 ARGS ${overlay_fixtures}/two_pubs.ov2 ${overlay_out}/two_pubs.ov2
+  LOG "^Reading from [^\n]*\nOutput to \\.\\.\\. [^\n]*two_pubs\\.ov2\n2 POI entries written\n$"
+  OUTPUT ${overlay_out}/two_pubs.ov2 EXPECTED ${overlay_fixtures}/two_pubs.ov2
+  ALSO_WRITES ${overlay_out}/two_pubs.bmp ${WMS_SYMBOL_BITMAP})
 
-# Damaged files: reported, and the run ends with the data error status before anything is saved.
-add_test(NAME cli.overlay.cut_short
-  COMMAND ${WMS_CONVERT} ${WMS_BINARY_FIXTURES}/overlay/cut_short.ov2 ${WMS_CLI_OUT}/cut_short.csv)
-set_tests_properties(cli.overlay.cut_short PROPERTIES
-  PASS_REGULAR_EXPRESSION "Data Error: File ends inside a record:\n[^\n]*cut_short\\.ov2\nThe record starting at byte offset 18")
-add_test(NAME cli.overlay.unsupported_type
-  COMMAND ${WMS_CONVERT} ${WMS_BINARY_FIXTURES}/overlay/unsupported_type.ov2 ${WMS_CLI_OUT}/unsupported_type.csv)
-set_tests_properties(cli.overlay.unsupported_type PROPERTIES
-  PASS_REGULAR_EXPRESSION "Pinrex Error: Unsupported record type: 7\nPlease inform the author")
-add_test(NAME cli.overlay.cut_short_status
-  COMMAND ${WMS_CONVERT} ${WMS_BINARY_FIXTURES}/overlay/cut_short.ov2 ${WMS_CLI_OUT}/cut_short.csv)
-set_tests_properties(cli.overlay.cut_short_status PROPERTIES WILL_FAIL TRUE)
+# Damaged files: reported, and the run ends with the data error status before
+# anything is saved.
+wms_cli_case(overlay.cut_short 1 ARGS ${overlay_fixtures}/cut_short.ov2 ${overlay_out}/cut_short.ov2
+  LOG "^Reading from \\.\\.\\. [^\n]*cut_short\\.ov2\n$"
+  ERROR "^[^\n]*/cut_short\\.ov2:2: Data Error: File ends inside a record:\n[^\n]*cut_short\\.ov2\nThe record starting at byte offset 18 is cut short at byte offset 33 and is left out\\.\n$"
+  OUTPUT ${overlay_out}/cut_short.ov2 NO_OUTPUT ALSO_WRITES ${overlay_out}/cut_short.bmp -)
+wms_cli_case(overlay.unsupported_type 1 ARGS ${overlay_fixtures}/unsupported_type.ov2 ${overlay_out}/unsupported_type.csv
+  LOG "^Reading from \\.\\.\\. [^\n]*unsupported_type\\.ov2\n$"
+  ERROR "^[^\n]*/unsupported_type\\.ov2:2: Pinrex Error: Unsupported record type: 7\nPlease inform the author\n$"
+  OUTPUT ${overlay_out}/unsupported_type.csv NO_OUTPUT)

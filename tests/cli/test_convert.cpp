@@ -15,6 +15,7 @@
 #include "resources/resource_ids.hpp"
 #include "toolkit/field_rules.hpp"
 #include "toolkit/resources.hpp"
+#include "formats/format_table.hpp"
 
 namespace wms {
 namespace {
@@ -167,6 +168,20 @@ TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
         EXPECT_EQ(run.status, kConvertDone) << shouted;
         EXPECT_EQ(MaptechOptions.symbolIndex, static_cast<int>(i + 1)) << shouted;
     }
+}
+
+// --formats is how scripts learn the table: every reader, then every writer, in
+// the table's order, and nothing else; it needs no file names.
+TEST_F(ConvertTest, FormatsPrintsTheFormatTable) {
+    std::string expected;
+    for (const auto& f : ReaderFormats()) expected += "read " + std::string(f.extension) + " " + std::string(f.description) + "\n";
+    for (const auto& f : WriterFormats()) expected += "write " + std::string(f.extension) + " " + std::string(f.description) + "\n";
+    const ConvertRun run = Convert({"--formats"});
+    EXPECT_EQ(run.status, kConvertDone);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("read asc TomTom Text (*.asc)\nread ov2 "), std::string::npos);
+    EXPECT_NE(run.out.find("\nwrite tab AutoRoute Continental (*.tab)\n"), std::string::npos);
 }
 
 }  // namespace

@@ -6,16 +6,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
+#include "formats/format_table.hpp"
 #include "tests/formats/binary_bytes.hpp"
 #include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
+
+// Names a reader by its extension in test output.
+void PrintTo(const ReaderFormat& reader, std::ostream* out) { *out << '.' << reader.extension; }
+
 namespace {
 
 using test::ProgramTest;
@@ -35,8 +41,6 @@ const TextFormat kTextFormats[] = {
     {"txt", "Waypoint\tWPT1\tMill\t\tN51.50000 W1.50000\t35 m\t\t0 m", "Mill"},
 };
 
-const char* const kReaders[] = {"asc", "ov2", "mxf", "wpt", "psp", "txt", "gpx", "kml", "csv"};
-
 // A reproducible run of arbitrary bytes.
 std::string Garbage(std::size_t size, std::uint32_t seed) {
     std::string bytes(size, '\0');
@@ -47,44 +51,131 @@ std::string Garbage(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-TEST_F(ProgramTest, AMissingFileIsReportedAndTheTableKept) {
-    for (const char* extension : kReaders) {
+// Every field of an entry, floats to the bit, for comparing whole entries.
+std::string EntryText(const PoiEntry& e) {
+    std::ostringstream text;
+    text << std::hexfloat << '[' << e.ident.view() << '|' << e.longitude << '|' << e.latitude << '|' << e.date.view()
+         << '|' << e.time.view() << '|' << e.altitude << '|' << e.name.view() << '|' << e.comment.view() << '|'
+         << e.proximity << '|' << e.symbol << ']';
+    return text.str();
+}
+
+std::vector<std::string> TableText() {
+    std::vector<std::string> entries;
+    for (int i = 1; i <= PoiCount; ++i) entries.push_back(EntryText(Poi(i)));
+    return entries;
+}
+
+// Every reader of the format table, each with its fixtures (the files under
+// tests/fixtures that end in its extension): a reader added to the table is
+// tested here as soon as it has fixtures.
+class EveryReaderTest : public ProgramTest, public ::testing::WithParamInterface<ReaderFormat> {
+protected:
+    std::string extension() const { return std::string(GetParam().extension); }
+
+    // Reads bytes as a file of this reader's kind into the table as it is.
+    void append(const std::string& bytes) {
         backend().messageBoxes.clear();
-        ClearTable();
-        AddEntry()->name = "kept";
-        const std::string missing = pathIn(std::string("missing.") + extension);
-        appendFile(missing);
-        EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"}) << extension;
-        EXPECT_EQ(backend().messageBoxes.at(0).text, "Cannot open " + missing + "\rNo such file or directory");
-        EXPECT_EQ(PoiCount, 1) << extension;
-        EXPECT_EQ(Poi(1).name.str(), "kept");
-        EXPECT_FALSE(QuitRequested) << extension;
+        QuitRequested = false;
+        appendFile(writeFile("input." + extension(), bytes));
     }
+
+    // The first fixture that reads without a message into at least two entries.
+    std::string cleanFixture() {
+        for (const std::string& file : test::FixturesOf(extension())) {
+            ClearTable();
+            append(readFile(file));
+            if (backend().messageBoxes.empty() && !QuitRequested && PoiCount >= 2) return file;
+        }
+        return "";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(FormatTable, EveryReaderTest, ::testing::ValuesIn(ReaderFormats().begin(), ReaderFormats().end()),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+TEST_P(EveryReaderTest, AMissingFileIsReportedAndTheTableKept) {
+    AddEntry()->name = "kept";
+    const std::string missing = pathIn("missing." + extension());
+    appendFile(missing);
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+    EXPECT_EQ(backend().messageBoxes.at(0).text, "Cannot open " + missing + "\rNo such file or directory");
+    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "kept");
+    EXPECT_FALSE(QuitRequested);
 }
 
-TEST_F(ProgramTest, AnEmptyFileAddsNothingAndSaysNothing) {
-    for (const char* extension : kReaders) {
-        openFile(writeFile(std::string("empty.") + extension, ""));
-        EXPECT_EQ(PoiCount, 0) << extension;
-        EXPECT_TRUE(backend().messageBoxes.empty()) << extension;
-        EXPECT_FALSE(QuitRequested) << extension;
-    }
+TEST_P(EveryReaderTest, AnEmptyFileAddsNothingAndSaysNothing) {
+    openFile(writeFile("empty." + extension(), ""));
+    EXPECT_EQ(PoiCount, 0);
+    EXPECT_TRUE(backend().messageBoxes.empty());
+    EXPECT_FALSE(QuitRequested);
 }
 
-TEST_F(ProgramTest, GarbageIsReportedAsADataErrorOrIgnoredNeverMore) {
+TEST_P(EveryReaderTest, GarbageIsReportedAsADataErrorOrIgnoredNeverMore) {
     const std::set<std::string> reports = {"Data Error", "Pinrex Error", "Storage limit", "Error"};
-    for (const char* extension : kReaders) {
-        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            backend().messageBoxes.clear();
-            QuitRequested = false;
-            openFile(writeFile(std::string("garbage.") + extension, Garbage(4096, seed)));
-            ASSERT_GE(PoiCount, 0);
-            ASSERT_LE(PoiCount, kPoiCapacity);
-            for (const auto& title : backend().messageTitles()) {
-                EXPECT_TRUE(reports.count(title)) << extension << " seed " << seed << ": " << title;
-            }
-            // Whatever was reported ends the run; nothing reported leaves it going.
-            EXPECT_EQ(QuitRequested, !backend().messageBoxes.empty()) << extension << " seed " << seed;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        ClearTable();
+        append(Garbage(4096, seed));
+        ASSERT_GE(PoiCount, 0);
+        ASSERT_LE(PoiCount, kPoiCapacity);
+        for (const auto& title : backend().messageTitles()) {
+            EXPECT_TRUE(reports.count(title)) << "seed " << seed << ": " << title;
+        }
+        // Whatever was reported ends the run; nothing reported leaves it going.
+        EXPECT_EQ(QuitRequested, !backend().messageBoxes.empty()) << "seed " << seed;
+    }
+}
+
+// Every fixture cut at every length: the entries before the cut are read as
+// in the whole file (only the last one read may differ, being cut itself), no
+// more are made up, and a report always ends the run.
+TEST_P(EveryReaderTest, AFixtureCutAnywhereKeepsTheEntriesBeforeTheCut) {
+    const auto fixtures = test::FixturesOf(extension());
+    ASSERT_FALSE(fixtures.empty()) << "no file under tests/fixtures ends in ." << extension();
+    for (const std::string& file : fixtures) {
+        const std::string bytes = readFile(file);
+        ClearTable();
+        append(bytes);
+        const std::vector<std::string> whole = TableText();
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            ClearTable();
+            append(bytes.substr(0, length));
+            const std::vector<std::string> cut = TableText();
+            const std::string where = file + " cut to " + std::to_string(length) + " bytes";
+            ASSERT_LE(cut.size(), whole.size() + 1) << where;
+            for (std::size_t i = 0; i + 1 < cut.size(); ++i) ASSERT_EQ(cut[i], whole.at(i)) << where << ", entry " << i + 1;
+            ASSERT_EQ(QuitRequested, !backend().messageBoxes.empty()) << where;
+        }
+    }
+}
+
+// A file that fills the table exactly is read without a message; one entry
+// more shows the "Storage limit" box, keeps what was held and what fitted, and
+// ends the run.
+TEST_P(EveryReaderTest, StopsAtTheStorageLimitCountingTheEntriesHeld) {
+    const std::string fixture = cleanFixture();
+    ASSERT_FALSE(fixture.empty()) << "no file under tests/fixtures ends in ." << extension()
+                                  << " and reads without a message into two entries or more";
+    const std::vector<std::string> whole = TableText();
+    const int size = static_cast<int>(whole.size());
+
+    for (const int held : {kPoiCapacity - size, kPoiCapacity - size + 1}) {
+        SCOPED_TRACE(std::to_string(held) + " entries held");
+        ClearTable();
+        for (int i = 0; i < held; ++i) AddEntry()->name = "held";
+        append(readFile(fixture));
+        ASSERT_EQ(PoiCount, kPoiCapacity);
+        EXPECT_EQ(Poi(held).name.str(), "held");
+        const int fitted = kPoiCapacity - held;
+        EXPECT_EQ(EntryText(Poi(kPoiCapacity)), whole.at(static_cast<std::size_t>(fitted - 1)));
+        if (fitted == size) {
+            EXPECT_TRUE(backend().messageBoxes.empty());
+            EXPECT_FALSE(QuitRequested);
+        } else {
+            ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
+            EXPECT_EQ(backend().messageBoxes[0].text, "Too many POI entries in file.\rMaximum is 10000");
+            EXPECT_TRUE(QuitRequested);
         }
     }
 }
@@ -150,12 +241,13 @@ void FillTable(int entries) {
 }
 
 TEST_F(ProgramTest, EveryWriterLeavesTheEarlierFileIntactWhenTheDiskFills) {
-    for (const char* extension : {"ov2", "mxf", "wpt", "asc", "csv", "tab"}) {
+    for (const auto& writer : WriterFormats()) {
+        const std::string extension(writer.extension);
         ResetProgramState();
         backend().messageBoxes.clear();
         InputFileName = pathIn("in.ov2");
         FillTable(5000);
-        const std::string target = writeFile(std::string("out.") + extension, "earlier contents");
+        const std::string target = writeFile("out." + extension, "earlier contents");
 
         // A file-size limit makes writes come up short, as a full disk does.
         rlimit saved{};

@@ -169,15 +169,6 @@ TEST_F(MapSourceTest, IgnoresOtherLines) {
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
-TEST_F(MapSourceTest, StopsAtTheStorageLimit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
-    read(Waypoint("N1 E1") + Waypoint("N2 E2"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_FLOAT_EQ(Poi(kPoiCapacity).latitude, 1.0f);
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
-}
-
 TEST_F(MapSourceTest, NextTabFieldTakesTabDelimitedFields) {
     const std::string line = "one\t\t two  three \t" + std::string(45, 'x') + "\tlast   ";
     const std::vector<std::pair<std::string, int>> expected = {

@@ -276,19 +276,12 @@ TEST_F(MarksTest, LineEndsAndLongLines) {
     EXPECT_NE(backend().messageBoxes[0].text.find("In record: 7,8,\"qqq"), std::string::npos);
 }
 
-TEST_F(MarksTest, AppendAddsAfterEarlierEntriesAndStopsAtTheStorageLimit) {
+TEST_F(MarksTest, AppendAddsAfterEarlierEntries) {
     AddMark(0.0f, 0.0f, "earlier");
     appendFile(writeFile("more.mxf", "1,2,a,b,c,d,3\r\n"));
     ASSERT_EQ(PoiCount, 2);
     EXPECT_EQ(Poi(1).name.str(), "earlier");
     EXPECT_EQ(Poi(2).name.str(), "a");
-
-    PoiCount = kPoiCapacity - 1;
-    appendFile(writeFile("full.mxf", "1,2,last,b,c,d,3\r\n4,5,over,f,g,h,6\r\n"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
-    ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
 }
 
 TEST_F(MarksTest, AMissingFileIsAFileError) {

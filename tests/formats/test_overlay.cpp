@@ -273,16 +273,6 @@ TEST_F(OverlayTest, EmptyFileAddsNothingAndAppendAddsAfterTheTable) {
     EXPECT_FALSE(QuitRequested);
 }
 
-TEST_F(OverlayTest, StorageLimitCountsTheEntriesAlreadyHeld) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
-    appendFile(writeFile("more.ov2", Named("last") + Named("too many") + Named("never read")));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
-    ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_EQ(backend().messageBoxes[0].text, "Too many POI entries in file.\rMaximum is 10000");
-    EXPECT_TRUE(QuitRequested);
-}
-
 struct CutCase {
     const char* what;
     std::string tail;  // the bytes after one good 18-byte record

@@ -218,16 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
                               kGoodPin.size()}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(PushpinsTest, StorageLimitCountsTheEntriesAlreadyHeld) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddEntry();
-    appendFile(writeFile("more.psp", Header(3) + PinStart(u"last") + kNoTexts + PinStart(u"too many") + kNoTexts +
-                                         PinStart(u"never") + kNoTexts));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "last");
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
-}
-
 TEST_F(PushpinsTest, TraceLinesDescribeEachPin) {
     TraceFlags = 1;
     ProgramFolder = pathIn("");

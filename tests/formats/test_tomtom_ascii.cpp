@@ -270,15 +270,6 @@ TEST_F(TomTomAsciiTest, StorageLimit) {
     EXPECT_TRUE(QuitRequested);
 }
 
-TEST_F(TomTomAsciiTest, StorageLimitCountsTheEntriesAlreadyHeld) {
-    for (int i = 1; i < kPoiCapacity; ++i) Add(1, 2, "held");
-    InputFileName = pathIn("earlier.asc");
-    appendFile(writeFile("more.asc", Records(2)));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_EQ(Poi(kPoiCapacity).name.str(), "P1");
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-}
-
 // ------------------------------------------------------------------ writing
 
 void AddSmallTable() {

@@ -351,15 +351,6 @@ TEST_F(WaypointsTest, MalformedRecordsAreReportedAndKeepWhatWasRead) {
     }
 }
 
-TEST_F(WaypointsTest, StopsAtTheStorageLimit) {
-    for (int i = 0; i < kPoiCapacity - 1; ++i) AddAt(0.0f, 0.0f);
-    read(Record("N0100.0000", "E00100.0000") + Record("N0200.0000", "E00200.0000"));
-    EXPECT_EQ(PoiCount, kPoiCapacity);
-    EXPECT_FLOAT_EQ(Poi(kPoiCapacity).latitude, 1.0f);
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_TRUE(QuitRequested);
-}
-
 TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     struct Case {
         const char* ident;
