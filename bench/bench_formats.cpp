@@ -171,6 +171,8 @@ BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Write, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, tab, std::string("tab"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Read, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
@@ -179,6 +181,10 @@ BENCHMARK_CAPTURE(BM_Read, asc_longlat, std::string("asc"), false)->Unit(benchma
 BENCHMARK_CAPTURE(BM_Read, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, psp, std::string("psp"), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, txt, std::string("txt"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
+// The AutoRoute file the .csv writer makes, read by the header-line reader.
+BENCHMARK_CAPTURE(BM_Read, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

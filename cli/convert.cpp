@@ -25,6 +25,7 @@
 #include "core/number_format.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "resources/program_resources.hpp"
@@ -46,7 +47,7 @@ struct Options {
     bool list = false;
     bool dedupeAnyName = false;
     std::optional<std::string> maxEntries;
-    std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix;
+    std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix, codePage;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
 };
@@ -237,7 +238,10 @@ std::string Footer() {
            "     reader or writer (checked before anything is read)\n"
            "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
            "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
-           "     standard output could not be written\n";
+           "     standard output could not be written\n"
+           "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
+           "     lacks, a name or comment cut to 128 bytes, or route, track or line data left out;\n"
+           "     the log says what\n";
 }
 
 // The value of --max-entries: a whole number from 1 to kMaxPoiCapacity, digits only.
@@ -258,6 +262,14 @@ void ApplySettings(const Options& o) {
     if (o.maxEntries) PoiTable.setCapacity(MaxEntries(*o.maxEntries));
     if (o.ascGrid) AscCoordMode = true;
     if (o.ov2Index) OverlayIndex = true;
+    if (o.codePage) {
+        if (!IsKnownCodePage(*o.codePage)) {
+            throw UsageError{"unknown --codepage \"" + *o.codePage +
+                             "\": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
+                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
+        }
+        TextCodePage = *o.codePage;
+    }
     if (o.garminPrefix) {
         GarminOptions.prefix = FieldText("--garmin-prefix", *o.garminPrefix, ids::kGarminDialog, ids::kGarminPrefix);
     }
@@ -388,11 +400,13 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
 
     if (options.list) {
         ListTable(out);
-        return kConvertDone;
+        return DataAltered ? kConvertAltered : kConvertDone;
     }
     console.queuePath(output);
     SaveCommand();
-    return ExitStatusOf(RecordedFailure());
+    const FailureKind failure = RecordedFailure();
+    if (failure != FailureKind::None) return ExitStatusOf(failure);
+    return DataAltered ? kConvertAltered : kConvertDone;
 }
 
 // The progress log and the listing must reach standard output: a run whose
@@ -449,6 +463,10 @@ void DescribeOptions(CLI::App& app, Options& o) {
                    "Symbol written on every .mxf line: " + JoinedNames(MaptechSymbolNames()) +
                        " (case ignored; default " +
                        std::string(MaptechSymbolTable[static_cast<std::size_t>(maptech.symbolIndex)].name) + ")");
+    app.add_option("--codepage", o.codePage,
+                   "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
+                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default " +
+                       std::string(kDefaultCodePage) + ")");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
                        " characters, stored as the first " + std::to_string(decltype(maptech.prefix)::kLength) +

@@ -11,6 +11,7 @@ enum ConvertStatus : int {
     kConvertDataError = 1,   // a reader reported a data error or the storage limit; nothing saved
     kConvertUsageError = 2,  // bad options or arguments; nothing read or written
     kConvertFileError = 3,   // an input could not be read or the output could not be written
+    kConvertAltered = 4,     // saved, but a text was cut or changed or points were left out (the log says)
 };
 
 // Runs the converter with the given arguments (argv[0] is the program), writing

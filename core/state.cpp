@@ -106,6 +106,7 @@ const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
 }};
 
 bool QuitRequested = false;
+bool DataAltered = false;
 PathText ProgramFolder;
 std::int32_t TraceFlags = 0;
 

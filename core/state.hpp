@@ -41,6 +41,9 @@ struct PoiEntry {
     FixedText<128> comment;
     float proximity = kUnsetProximity;  // metres
     std::int32_t symbol = kUnsetSymbol;
+    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
+    // bytes in the code page of the 8-bit formats (TextCodePage).
+    bool textIsUtf8 = false;
 
     // Every field back to its unset value (position 0, 0).
     void setUnset() { *this = PoiEntry{}; }
@@ -171,6 +174,11 @@ std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
 // Set by Exit, by a close request and by any routine after which the run must not
 // go on; never set back. The event loop ends the program when it finds it set.
 extern bool QuitRequested;
+// Set when a reader or writer had to cut, replace or leave out part of what it
+// was given (a text longer than its field, a character the code page lacks,
+// route and track points); the progress log says what. The command-line
+// converter then does not report plain success.
+extern bool DataAltered;
 // The longest path the program takes, the longest Linux allows. A longer path is
 // refused where it enters (the driver), never cut: a cut path names another file.
 inline constexpr std::size_t kPathLength = 4096;

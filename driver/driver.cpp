@@ -5,12 +5,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "formats/format_table.hpp"
 #include "toolkit/toolkit.hpp"
@@ -94,6 +96,62 @@ void ReadInputFile(const ReaderFormat& reader) {
     reader.read();
 }
 
+// While an 8-bit writer runs, the names and comments of entries read from a
+// UTF-8 format are held in the code page; the table gets its own texts back
+// afterwards, so a later save in a UTF-8 format loses nothing.
+class CodePageTexts {
+public:
+    CodePageTexts() {
+        if (CodePageIsUtf8()) return;
+        for (int i = 1; i <= PoiCount; ++i) {
+            PoiEntry& entry = Poi(i);
+            if (!entry.textIsUtf8) continue;
+            entry.textIsUtf8 = false;
+            const Converted name = Utf8ToCodePage(entry.name.trimmed());
+            const Converted comment = Utf8ToCodePage(entry.comment.trimmed());
+            if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) {
+                unchanged_.push_back(i);  // ASCII: the same bytes in both
+                continue;
+            }
+            held_.push_back({i, entry.name, entry.comment});
+            entry.name = name.text;
+            entry.comment = comment.text;
+            const bool cut = name.text.size() > entry.name.size() || comment.text.size() > entry.comment.size();
+            if (name.changed || comment.changed || cut) ++ChangedTextEntries;
+        }
+    }
+    ~CodePageTexts() {
+        for (const int position : unchanged_) Poi(position).textIsUtf8 = true;
+        for (const Held& held : held_) {
+            PoiEntry& entry = Poi(held.position);
+            entry.name = held.name;
+            entry.comment = held.comment;
+            entry.textIsUtf8 = true;
+        }
+    }
+    CodePageTexts(const CodePageTexts&) = delete;
+    CodePageTexts& operator=(const CodePageTexts&) = delete;
+
+private:
+    struct Held {
+        int position;
+        decltype(PoiEntry::name) name;
+        decltype(PoiEntry::comment) comment;
+    };
+    std::vector<int> unchanged_;
+    std::vector<Held> held_;  // the UTF-8 texts of entries whose bytes differ in the code page
+};
+
+void RunWriter(const WriterFormat& writer) {
+    ChangedTextEntries = 0;
+    if (writer.text == TextEncoding::CodePage) {
+        CodePageTexts converted;
+        writer.write();
+    } else {
+        writer.write();
+    }
+}
+
 }  // namespace
 
 void Open() {
@@ -133,8 +191,18 @@ void Save() {
     LogLine((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(OutputFileName));
 
     ClearRecordedFailure();
-    writer->write();
-    if (RecordedFailure() == FailureKind::None) LogLine(std::to_string(PoiCount) + " POI entries written");
+    RunWriter(*writer);
+    if (RecordedFailure() == FailureKind::None) {
+        LogLine(std::to_string(PoiCount) + " POI entries written");
+        if (ChangedTextEntries > 0) {
+            std::string target = TextCodePage;
+            if (writer->text == TextEncoding::Utf8) {
+                target = "the ." + std::string(writer->extension) + " file";
+            }
+            LogLine(std::to_string(ChangedTextEntries) + " entries changed to fit " + target);
+            DataAltered = true;
+        }
+    }
     TraceLog("Exit from Subroutine Save");
 }
 

@@ -5,6 +5,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "geo/transform.hpp"
 
@@ -18,8 +19,11 @@ void ResetProgramState() {
     MaptechOptions = InitialMaptechOptions();
     AscCoordMode = false;
     OverlayIndex = false;
+    TextCodePage = kDefaultCodePage;
+    ChangedTextEntries = 0;
 
     QuitRequested = false;
+    DataAltered = false;
     ProgramFolder.clear();
     InputFileName.clear();
     OutputFileName.clear();

@@ -3,6 +3,9 @@
 #include <array>
 
 #include "formats/autoroute.hpp"
+#include "formats/csv_columns.hpp"
+#include "formats/gpx.hpp"
+#include "formats/kml.hpp"
 #include "formats/mapsource.hpp"
 #include "formats/marks.hpp"
 #include "formats/overlay.hpp"
@@ -15,22 +18,27 @@ namespace wms {
 namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
-constexpr std::array<ReaderFormat, 6> kReaders = {{
+constexpr std::array<ReaderFormat, 9> kReaders = {{
     {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
     {"mxf", "Maptech Marks (*.mxf)", ReadMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints},
     {"psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins},
     {"txt", "MapSource Text (*.txt)", ReadMapSourceText},
+    {"gpx", "GPX (*.gpx)", ReadGpx},
+    {"kml", "KML (*.kml)", ReadKml},
+    {"csv", "CSV with a header line (*.csv)", ReadCsvColumns},
 }};
 
-constexpr std::array<WriterFormat, 6> kWriters = {{
+constexpr std::array<WriterFormat, 8> kWriters = {{
     {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints},
     {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},
     {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},
     {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
+    {"gpx", "GPX (*.gpx)", WriteGpx, TextEncoding::Utf8},
+    {"kml", "KML (*.kml)", WriteKml, TextEncoding::Utf8},
 }};
 
 template <typename Format>

@@ -15,10 +15,17 @@ struct ReaderFormat {
     void (*read)();                // appends the file named by InputFileName to the table
 };
 
+// The text encoding a format holds its names and comments in.
+enum class TextEncoding {
+    CodePage,  // 8-bit text in TextCodePage: entries read from UTF-8 are converted before writing
+    Utf8,      // the writer converts entries read in the code page itself
+};
+
 struct WriterFormat {
     std::string_view extension;
     std::string_view description;  // as shown in the Save dialog
     void (*write)();               // writes the table to the file named by OutputFileName
+    TextEncoding text = TextEncoding::CodePage;
 };
 
 // In the order of the dialogs' lists (the first is selected when a dialog opens).

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config python3
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libexpat1-dev
+  gpsbabel
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth
   man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata

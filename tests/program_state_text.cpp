@@ -8,6 +8,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "geo/transform.hpp"
 
@@ -62,8 +63,11 @@ std::vector<std::string> ProgramStateText() {
     add("MaptechOptions.prefix", Quoted(MaptechOptions.prefix.view()));
     add("AscCoordMode", AscCoordMode ? "true" : "false");
     add("OverlayIndex", OverlayIndex ? "true" : "false");
+    add("TextCodePage", Quoted(TextCodePage));
+    add("ChangedTextEntries", std::to_string(ChangedTextEntries));
 
     add("QuitRequested", QuitRequested ? "true" : "false");
+    add("DataAltered", DataAltered ? "true" : "false");
     add("ProgramFolder", Quoted(ProgramFolder.trimmed()));
     add("TraceFlags", std::to_string(TraceFlags));
     add("trace file open", TraceLogIsOpen() ? "true" : "false");

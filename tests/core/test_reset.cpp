@@ -8,6 +8,7 @@
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "geo/transform.hpp"
 #include "tests/program_state_text.hpp"
@@ -51,8 +52,11 @@ void DirtyEveryGlobal(const std::string& folder) {
     AscCoordMode = true;
     OverlayIndex = true;
     PoiTable.setCapacity(12345);
+    TextCodePage = "WINDOWS-1251";
+    ChangedTextEntries = 4;
 
     QuitRequested = true;
+    DataAltered = true;
     ProgramFolder = folder;
     TraceFlags = 1;
     OpenTraceLog();

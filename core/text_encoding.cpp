@@ -1,0 +1,229 @@
+#include "core/text_encoding.hpp"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+namespace wms {
+
+std::string TextCodePage(kDefaultCodePage);
+int ChangedTextEntries = 0;
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// One iconv conversion descriptor, closed when dropped.
+class Converter {
+public:
+    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter() {
+        if (cd_ != kNoConverter) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return cd_ != kNoConverter; }
+
+    // Converts as much of in as it can, appending to out; returns false at the
+    // first sequence it cannot convert (in then starts there).
+    bool convert(std::string_view& in, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        std::array<char, 512> buffer;
+        while (!in.empty()) {
+            char* inPtr = const_cast<char*>(in.data());
+            std::size_t inLeft = in.size();
+            char* outPtr = buffer.data();
+            std::size_t outLeft = buffer.size();
+            const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int error = errno;
+            out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
+            in.remove_prefix(in.size() - inLeft);
+            if (result == static_cast<std::size_t>(-1) && error != E2BIG) return false;
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string Normalised(std::string_view name) {
+    std::string key;
+    for (char c : name) {
+        if (c == '-' || c == '_') continue;
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
+}
+
+// The converters for the current code page, opened once per code page.
+struct CodePageConverters {
+    std::string codePage;
+    std::unique_ptr<Converter> toUtf8, fromUtf8, transliterating;
+};
+
+CodePageConverters& Converters() {
+    static CodePageConverters converters;
+    if (converters.codePage != TextCodePage || !converters.toUtf8) {
+        converters.codePage = TextCodePage;
+        converters.toUtf8 = std::make_unique<Converter>("UTF-8", TextCodePage);
+        converters.fromUtf8 = std::make_unique<Converter>(TextCodePage, "UTF-8");
+        converters.transliterating = std::make_unique<Converter>(TextCodePage + "//TRANSLIT", "UTF-8");
+    }
+    return converters;
+}
+
+// Length of the UTF-8 sequence that starts text, or 0 when it is not a well-formed one.
+std::size_t SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (overlong || surrogate || value > 0x10FFFF) return 0;
+    return length;
+}
+
+// The closest form of one character in the code page. glibc transliterates
+// according to the thread's locale: C.UTF-8 knows the Latin letters with strokes
+// and accents (Ł gives L), the C locale knows Cyrillic and Greek (Ж gives ZH).
+// "?" when neither has a form.
+std::string Transliterated(std::string_view character, Converter& converter) {
+    for (const char* localeName : {"C.UTF-8", "C"}) {
+        const locale_t locale = newlocale(LC_CTYPE_MASK, localeName, static_cast<locale_t>(nullptr));
+        if (locale == static_cast<locale_t>(nullptr)) continue;
+        const locale_t previous = uselocale(locale);
+        std::string out;
+        std::string_view in = character;
+        const bool converted = converter.convert(in, out);
+        uselocale(previous);
+        freelocale(locale);
+        if (converted && !out.empty() && out != "?") return out;
+    }
+    return "?";
+}
+
+// Every code page we accept keeps ASCII as it is (IsKnownCodePage checks it).
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+std::string_view CutUtf8(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return text;
+    // Back up over continuation bytes to the start of the character cut in two.
+    std::size_t end = n;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+    return text.substr(0, end);
+}
+
+bool IsKnownCodePage(std::string_view name) {
+    if (name.empty()) return false;
+    if (Normalised(name) == "UTF8") return true;
+    const std::string codePage(name);
+    Converter from(codePage, "UTF-8"), to("UTF-8", codePage);
+    if (!from.valid() || !to.valid()) return false;
+    // The 8-bit formats need ASCII to stay one byte each (UTF-16 or EBCDIC would not).
+    const std::string_view ascii = "AZaz09 ,.;\"'\t";
+    std::string_view in = ascii;
+    std::string out;
+    return from.convert(in, out) && out == ascii;
+}
+
+bool CodePageIsUtf8() {
+    // Asked for every text converted: the answer is kept until the code page changes.
+    static std::string checked;
+    static bool utf8 = false;
+    if (checked != TextCodePage) {
+        checked = TextCodePage;
+        utf8 = Normalised(TextCodePage) == "UTF8";
+    }
+    return utf8;
+}
+
+Converted CodePageToUtf8(std::string_view text) {
+    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
+    Converted result;
+    Converter& converter = *Converters().toUtf8;
+    while (!converter.convert(text, result.text)) {
+        // A byte the code page leaves undefined (0x81 in Windows-1252), or a
+        // multibyte character cut short at the end.
+        result.text += '?';
+        result.changed = true;
+        text.remove_prefix(1);
+    }
+    return result;
+}
+
+Converted Utf8ToCodePage(std::string_view text) {
+    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
+    Converted result;
+    CodePageConverters& converters = Converters();
+    while (!converters.fromUtf8->convert(text, result.text)) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) {
+            result.text += '?';
+            text.remove_prefix(1);
+        } else {
+            result.text += Transliterated(text.substr(0, length), *converters.transliterating);
+            text.remove_prefix(length);
+        }
+        result.changed = true;
+    }
+    return result;
+}
+
+Converted TextAsUtf8(std::string_view text, bool textIsUtf8) {
+    if (!textIsUtf8 && !CodePageIsUtf8()) return CodePageToUtf8(text);
+    Converted result;
+    if (IsUtf8(text)) {
+        result.text = text;
+        return result;
+    }
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) {
+            result.text += '?';
+            result.changed = true;
+            text.remove_prefix(1);
+        } else {
+            result.text += text.substr(0, length);
+            text.remove_prefix(length);
+        }
+    }
+    return result;
+}
+
+}  // namespace wms

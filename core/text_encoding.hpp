@@ -1,0 +1,52 @@
+#pragma once
+// Text encodings: the 8-bit formats hold names and comments in one code page
+// (TextCodePage, Windows-1252 unless the user picks another), the XML and CSV
+// formats hold UTF-8. Each entry remembers which of the two its texts are in
+// (PoiEntry::textIsUtf8), and texts are converted only at the edge of a format
+// of the other kind, through glibc's iconv. Between two formats of the same kind
+// the bytes pass unchanged.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wms {
+
+inline constexpr std::string_view kDefaultCodePage = "WINDOWS-1252";
+
+// The code page of the 8-bit formats, as iconv names it.
+extern std::string TextCodePage;
+
+// Entries whose name or comment the last save had to change to fit its output
+// (a character the target lacks, a byte the code page leaves undefined). The
+// driver sets it to 0 before a writer runs and logs it afterwards.
+extern int ChangedTextEntries;
+
+// Whether iconv can convert between UTF-8 and the named code page both ways.
+bool IsKnownCodePage(std::string_view name);
+// Whether the code page is UTF-8 itself (then the 8-bit formats hold UTF-8 too).
+bool CodePageIsUtf8();
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool IsUtf8(std::string_view text);
+
+// The longest start of text no longer than n bytes that does not end inside a
+// UTF-8 sequence: a name cut to its field never keeps half a character.
+std::string_view CutUtf8(std::string_view text, std::size_t n);
+
+// A text converted between the code page and UTF-8. changed is set when a
+// character had to be replaced: in the code page by its closest ASCII form
+// (Ł gives L) or by "?" where it has none; in UTF-8 by "?" for a byte the code
+// page does not define.
+struct Converted {
+    std::string text;
+    bool changed = false;
+};
+Converted CodePageToUtf8(std::string_view text);
+Converted Utf8ToCodePage(std::string_view text);
+
+// Entry text in UTF-8, whichever encoding the entry holds it in. Bytes that are
+// not UTF-8 in a UTF-8 entry are replaced by "?" (changed is then set).
+Converted TextAsUtf8(std::string_view text, bool textIsUtf8);
+
+}  // namespace wms

@@ -1,0 +1,54 @@
+#include "formats/utf8_input.hpp"
+
+#include <string>
+
+#include "core/message_log.hpp"
+#include "core/number_read.hpp"
+#include "core/text_encoding.hpp"
+
+namespace wms {
+
+std::optional<float> ReadDegrees(std::string_view text, Axis axis, bool& outOfRange) {
+    outOfRange = false;
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value) return std::nullopt;
+    const double limit = axis == Axis::Longitude ? 180.0 : 90.0;
+    if (!(*value >= -limit && *value <= limit)) {
+        outOfRange = true;
+        return std::nullopt;
+    }
+    return static_cast<float>(*value);
+}
+
+std::string_view DegreesRangeMessage(Axis axis) {
+    return axis == Axis::Longitude ? "Longitude value out of range" : "Latitude value out of range";
+}
+
+std::string_view DegreesRangeHint(Axis axis) {
+    return axis == Axis::Longitude ? "Valid range is -180 to 180" : "Valid range is -90 to 90";
+}
+
+bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comment) {
+    const std::string_view keptName = CutUtf8(name, decltype(entry.name)::kLength);
+    const std::string_view keptComment = CutUtf8(comment, decltype(entry.comment)::kLength);
+    entry.name = keptName;
+    entry.comment = keptComment;
+    entry.textIsUtf8 = true;
+    return keptName.size() < name.size() || keptComment.size() < comment.size();
+}
+
+void InputLosses::log() const {
+    if (ignoredPoints > 0) {
+        AppendToMessageLog(std::to_string(ignoredPoints) + " " + std::string(ignoredWhat) + " ignored");
+        DataAltered = true;
+    }
+    if (cutEntries > 0) {
+        AppendToMessageLog(std::to_string(cutEntries) + " entries with a name or comment cut to 128 bytes");
+        DataAltered = true;
+    }
+}
+
+}  // namespace wms

@@ -1,0 +1,35 @@
+#pragma once
+// What the readers of the UTF-8 formats (GPX, KML, CSV) share: coordinates in
+// decimal degrees with their valid ranges, entry texts held as UTF-8, and the
+// log lines that say what a file held that the table does not take.
+
+#include <optional>
+#include <string_view>
+
+#include "core/state.hpp"
+
+namespace wms {
+
+enum class Axis { Longitude, Latitude };
+
+// Decimal degrees (white space around them ignored) within the axis's range
+// (-180 to 180, -90 to 90). Malformed text gives no value; outOfRange tells why.
+std::optional<float> ReadDegrees(std::string_view text, Axis axis, bool& outOfRange);
+// "Longitude value out of range" and "Valid range is -180 to 180", and so on.
+std::string_view DegreesRangeMessage(Axis axis);
+std::string_view DegreesRangeHint(Axis axis);
+
+// Sets the entry's name and comment from UTF-8 texts, cut to their fields on a
+// character boundary; returns whether either was cut.
+bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comment);
+
+// Counts what a reader met that the table cannot take whole, and logs it once
+// the file is read (setting DataAltered).
+struct InputLosses {
+    int cutEntries = 0;     // entries whose name or comment was cut to its field
+    int ignoredPoints = 0;  // points the format has but the table does not take
+    std::string_view ignoredWhat;  // e.g. "route and track points"
+    void log() const;
+};
+
+}  // namespace wms

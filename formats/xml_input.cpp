@@ -1,0 +1,254 @@
+#include "formats/xml_input.hpp"
+
+#include <expat.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "core/file_io.hpp"
+#include "core/text_encoding.hpp"
+#include "formats/data_error_report.hpp"
+
+namespace wms {
+
+namespace {
+
+// Bytes handed to expat at a time.
+constexpr int kPieceSize = 64 * 1024;
+// How much of the line around an error the report shows.
+constexpr std::size_t kShownBefore = 100;
+constexpr std::size_t kShownLine = 256;
+
+std::string_view LocalName(const XML_Char* name) {
+    std::string_view text(name);
+    if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
+    return text;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The ASCII characters an XML document needs must keep their ASCII bytes in any
+// encoding expat accepts through an unknown-encoding handler.
+bool KeepsAscii(const XML_Encoding& info) {
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (std::strchr("$@\\^`{}~", c) != nullptr) continue;
+        if (info.map[c] != c) return false;
+    }
+    return info.map['\t'] == '\t' && info.map['\n'] == '\n' && info.map['\r'] == '\r';
+}
+
+// Decodes a single-byte encoding that expat does not know itself (windows-1252,
+// ISO-8859-2, KOI8-R, ...) through iconv. Multibyte encodings are refused, and
+// expat then reports the document's encoding as unknown.
+int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const iconv_t cd = iconv_open("UTF-32BE", name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+    bool singleByte = true;
+    for (int byte = 0; byte < 256 && singleByte; ++byte) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(byte);
+        std::array<unsigned char, 16> out{};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(out.data());
+        std::size_t inLeft = 1, outLeft = out.size();
+        const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const std::size_t written = out.size() - outLeft;
+        if (result == static_cast<std::size_t>(-1) && errno == EINVAL) {
+            singleByte = false;  // the first byte of a longer sequence
+        } else if (result == static_cast<std::size_t>(-1) || written != 4) {
+            info->map[byte] = -1;  // a byte the encoding does not define
+        } else {
+            info->map[byte] = (out[0] << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+        }
+    }
+    iconv_close(cd);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return singleByte && KeepsAscii(*info) ? XML_STATUS_OK : XML_STATUS_ERROR;
+}
+
+}  // namespace
+
+struct XmlInput::Impl {
+    XmlHandler& handler;
+    std::string fileKind;
+    XML_Parser parser = nullptr;
+    bool stopped = false;         // by the handler, after its own report
+    bool refusedEntities = false; // the DOCTYPE declared an entity
+
+    Impl(XmlHandler& h, std::string_view kind) : handler(h), fileKind(kind) {}
+
+    std::string position() const {
+        return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+               std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    }
+
+    // The line of the file at the current position, as far as expat still holds it.
+    std::string currentLine() const {
+        int offset = 0, size = 0;
+        const char* context = XML_GetInputContext(parser, &offset, &size);
+        if (context == nullptr || offset < 0 || offset > size) return {};
+        const std::string_view buffer(context, static_cast<std::size_t>(size));
+        const std::size_t at = static_cast<std::size_t>(offset);
+        std::size_t begin = buffer.find_last_of("\r\n", at == 0 ? 0 : at - 1);
+        begin = (begin == std::string_view::npos || at == 0) ? 0 : begin + 1;
+        if (at - begin > kShownBefore) begin = at - kShownBefore;
+        std::size_t end = buffer.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = buffer.size();
+        std::string_view line = buffer.substr(begin, end - begin);
+        while (!line.empty() && IsXmlSpace(line.front())) line.remove_prefix(1);
+        return std::string(CutUtf8(line, kShownLine));
+    }
+
+    void report(DataErrorMode mode, std::string_view message, std::string_view hint) {
+        std::string text(message);
+        text += " at " + position();
+        DataErrorReport(mode, text, hint, currentLine());
+    }
+
+    void stopParser() {
+        stopped = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto* self = static_cast<Impl*>(data);
+        self->handler.startElement(LocalName(name), attributes);
+    }
+    static void XMLCALL End(void* data, const XML_Char* name) {
+        static_cast<Impl*>(data)->handler.endElement(LocalName(name));
+    }
+    static void XMLCALL Characters(void* data, const XML_Char* text, int length) {
+        static_cast<Impl*>(data)->handler.characters({text, static_cast<std::size_t>(length)});
+    }
+    // Any entity declaration ends reading: nothing a document declares is expanded.
+    static void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                          const XML_Char*, const XML_Char*, const XML_Char*) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->refusedEntities || self->stopped) return;
+        self->refusedEntities = true;
+        self->report(DataErrorMode::Reading, "Entity declarations are not accepted", self->fileKind);
+        self->stopParser();
+    }
+
+    void reportParseError() {
+        const std::string reason = XML_ErrorString(XML_GetErrorCode(parser));
+        report(DataErrorMode::Reading, "Malformed XML: " + reason, fileKind);
+    }
+};
+
+XmlInput::XmlInput(XmlHandler& handler, std::string_view fileKind) : impl_(new Impl(handler, fileKind)) {
+    impl_->parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(impl_->parser, impl_);
+    XML_SetElementHandler(impl_->parser, Impl::Start, Impl::End);
+    XML_SetEntityDeclHandler(impl_->parser, Impl::EntityDeclaration);
+    XML_SetUnknownEncodingHandler(impl_->parser, UnknownEncoding, nullptr);
+    // The external DTD subset and parameter entities are never read.
+    XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlInput::~XmlInput() {
+    if (impl_->parser != nullptr) XML_ParserFree(impl_->parser);
+    delete impl_;
+}
+
+void XmlInput::stop() { impl_->stopParser(); }
+
+void XmlInput::wantCharacters(bool wanted) {
+    XML_SetCharacterDataHandler(impl_->parser, wanted ? Impl::Characters : nullptr);
+}
+
+void XmlInput::reportDataError(DataErrorMode mode, std::string_view message, std::string_view hint) {
+    impl_->report(mode, message, hint);
+}
+
+void XmlInput::run() {
+    if (impl_->parser == nullptr) throw std::bad_alloc();
+    InputFile in;
+    if (!in.open()) return;
+    bool content = false;  // anything but white space and a byte-order mark seen
+    for (;;) {
+        void* buffer = XML_GetBuffer(impl_->parser, kPieceSize);
+        if (buffer == nullptr) throw std::bad_alloc();
+        const std::size_t got = in.read(buffer, kPieceSize);
+        if (in.failed()) return;
+        const std::string_view piece(static_cast<const char*>(buffer), got);
+        if (!content) {
+            content = piece.find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string_view::npos;
+        }
+        const bool last = got == 0;
+        if (last && !content) return;  // an empty file
+        if (XML_ParseBuffer(impl_->parser, static_cast<int>(got), last) != XML_STATUS_OK) {
+            if (!impl_->stopped) impl_->reportParseError();
+            return;
+        }
+        if (last) break;
+    }
+    impl_->handler.endDocument();
+}
+
+const char* XmlAttribute(const char** attributes, std::string_view name) {
+    for (const char** a = attributes; a != nullptr && *a != nullptr; a += 2) {
+        if (LocalName(a[0]) == name) return a[1];
+    }
+    return nullptr;
+}
+
+void LineText::clear() {
+    text_.clear();
+    pendingBlanks_ = 0;
+    pendingBreak_ = false;
+}
+
+void LineText::append(char c) {
+    if (IsXmlSpace(c)) {
+        if (text_.empty()) return;  // leading white space
+        if (pendingBlanks_ <= limit_) ++pendingBlanks_;
+        pendingBreak_ = pendingBreak_ || c != ' ' || foldBlanks_;
+        return;
+    }
+    if (cut()) return;  // one byte past the limit is enough to know
+    if (pendingBlanks_ > 0) {
+        text_.append(pendingBreak_ ? 1 : pendingBlanks_, ' ');
+        pendingBlanks_ = 0;
+        pendingBreak_ = false;
+        if (cut()) return;
+    }
+    text_ += c;
+}
+
+void LineText::append(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t run =
+            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsXmlSpace) - text.begin());
+        if (run == 0) {
+            append(text.front());
+            text.remove_prefix(1);
+            continue;
+        }
+        // A run of other characters goes in whole, after the blank before it,
+        // as far as one byte past the limit (enough to know the text was cut).
+        if (cut()) return;
+        if (pendingBlanks_ > 0) {
+            text_.append(pendingBreak_ ? 1 : pendingBlanks_, ' ');
+            pendingBlanks_ = 0;
+            pendingBreak_ = false;
+        }
+        const std::size_t room = limit_ + 1 > text_.size() ? limit_ + 1 - text_.size() : 0;
+        text_.append(text.substr(0, std::min(run, room)));
+        text.remove_prefix(run);
+    }
+}
+
+std::string_view LineText::text() const {
+    std::string_view text = CutUtf8(text_, limit_);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace wms

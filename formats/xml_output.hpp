@@ -1,0 +1,35 @@
+#pragma once
+// What the GPX and KML writers share: the entries' texts in UTF-8, escaped for
+// XML, and coordinates written so that they read back to the same float.
+
+#include <string>
+#include <string_view>
+
+#include "core/state.hpp"
+
+namespace wms {
+
+// The first line of every XML file written.
+inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+
+// Escapes text (UTF-8) for an element or an attribute value in double quotes.
+// A control character, which XML 1.0 cannot hold, becomes a blank (tab, line
+// break) or "?"; changed is then set.
+std::string XmlEscaped(std::string_view text, bool& changed);
+
+// The name and the comment of an entry in UTF-8, escaped; changed when either
+// had to be changed on the way (the writer then counts the entry in
+// ChangedTextEntries).
+struct EntryXmlTexts {
+    std::string name, comment;
+    bool changed = false;
+};
+// With commentIsHtml (KML descriptions are HTML) a "<" or "&" in the comment
+// that HTML would take for markup is written as its character reference, so the
+// comment reads back as the same text.
+EntryXmlTexts XmlTextsOf(const PoiEntry& entry, bool commentIsHtml = false);
+
+// The shortest decimal text (no exponent) that reads back to the same float.
+std::string DegreesText(float value);
+
+}  // namespace wms

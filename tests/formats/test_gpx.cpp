@@ -1,0 +1,196 @@
+// GPX: what the reader takes from a waypoint, the written file byte for byte, the
+// round trip, and what malformed or hostile XML gets.
+#include <chrono>
+#include <string>
+
+#include "core/state.hpp"
+#include "core/text_encoding.hpp"
+#include "formats/gpx.hpp"
+#include "tests/formats/exchange_support.hpp"
+
+namespace wms {
+namespace {
+
+using test::ExchangeTest;
+using GpxTest = ExchangeTest;
+
+std::string Gpx(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
+           body + "\n</gpx>\n";
+}
+
+TEST_F(GpxTest, ReadsEveryWaypointFieldAndCountsRouteAndTrackPoints) {
+    openFixture("gpx/waypoints.gpx");
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 3);
+    const PoiEntry& cafe = Poi(1);
+    EXPECT_FLOAT_EQ(cafe.latitude, 51.5f);
+    EXPECT_FLOAT_EQ(cafe.longitude, -0.125f);
+    EXPECT_EQ(cafe.altitude, 13);  // 12.6 m rounded
+    EXPECT_EQ(cafe.date.str(), "14-JUN-03");
+    EXPECT_EQ(cafe.time.str(), "16:06:00");
+    EXPECT_EQ(cafe.name.str(), "Café Müller");            // the extension's name is not taken
+    EXPECT_EQ(cafe.comment.str(), "Front door & garden");  // desc before cmt, line break folded
+    EXPECT_TRUE(cafe.textIsUtf8);
+    // A time with a zone is held in UTC: 01:30 at +10:00 is 15:30 the day before.
+    EXPECT_EQ(Poi(2).date.str(), "14-JUN-03");
+    EXPECT_EQ(Poi(2).time.str(), "15:30:00");
+    EXPECT_EQ(Poi(2).comment.str(), "Only a cmt");
+    EXPECT_EQ(Poi(2).altitude, kUnsetAltitude);
+    EXPECT_EQ(Poi(3).name.str(), "Москва");
+    EXPECT_TRUE(Poi(3).date.isBlank());
+    EXPECT_EQ(log_.back(), "3 route and track points ignored");
+    EXPECT_TRUE(DataAltered);
+    EXPECT_FALSE(QuitRequested);
+}
+
+TEST_F(GpxTest, ReadsGpx10PrefixedNamesAndDeclaredEightBitEncodings) {
+    openFixture("gpx/gpx10.gpx");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "Old Harry");
+    EXPECT_EQ(Poi(1).comment.str(), "Chalk stack");
+
+    openFixture("gpx/windows1252.gpx");
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "München €");  // held as UTF-8 whatever the file's encoding
+
+    open("latin2.gpx", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<gpx><wpt lat=\"51.77\" lon=\"19.46\">"
+                       "<name>\xA3\xF3\x64\xBC</name></wpt></gpx>");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "Łódź");
+
+    open("bom.gpx", "\xEF\xBB\xBF" + Gpx("<wpt lat=\"1\" lon=\"2\"><name>after a BOM</name></wpt>"));
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "after a BOM");
+    EXPECT_FALSE(DataAltered);
+}
+
+TEST_F(GpxTest, WritesSchemaOrderAndOnlyTheFieldsAnEntryHolds) {
+    PoiEntry* full = AddEntry();
+    full->latitude = 51.5f;
+    full->longitude = -0.125f;
+    full->altitude = 12;
+    full->date = "14-JUN-03";
+    full->time = "16:06:00";
+    full->name = "Fish & <Chips>";
+    full->comment = "Caf\xE9";  // read from an 8-bit format: Windows-1252
+    full->ident = "WPT1";
+    PoiEntry* bare = AddEntry();
+    bare->latitude = -33.868797f;
+    bare->longitude = 151.2093f;
+    bare->name = "Łódź";
+    bare->textIsUtf8 = true;
+    OutputFileName = pathIn("out.gpx");
+    WriteGpx();
+    EXPECT_EQ(readFile(pathIn("out.gpx")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<gpx version=\"1.1\" creator=\"Waymarkshift version 1.00\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"http://www.topografix.com/"
+              "GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n"
+              "  <wpt lat=\"51.5\" lon=\"-0.125\">\r\n"
+              "    <ele>12</ele>\r\n"
+              "    <time>2003-06-14T16:06:00Z</time>\r\n"
+              "    <name>Fish &amp; &lt;Chips&gt;</name>\r\n"
+              "    <desc>Café</desc>\r\n"
+              "  </wpt>\r\n"
+              "  <wpt lat=\"-33.868797\" lon=\"151.2093\">\r\n"
+              "    <name>Łódź</name>\r\n"
+              "  </wpt>\r\n"
+              "</gpx>\r\n");
+    EXPECT_EQ(ChangedTextEntries, 0);
+}
+
+TEST_F(GpxTest, WhatItWritesReadsBackToTheSameTable) {
+    openFixture("gpx/waypoints.gpx");
+    const auto before = Table();
+    saveFile(pathIn("again.gpx"));
+    openFile(pathIn("again.gpx"));
+    EXPECT_EQ(dataError(), "");
+    ExpectSameTexts(before, true);
+    for (int i = 1; i <= PoiCount; ++i) {
+        EXPECT_EQ(Poi(i).date, before[static_cast<std::size_t>(i - 1)].date);
+        EXPECT_EQ(Poi(i).time, before[static_cast<std::size_t>(i - 1)].time);
+    }
+}
+
+TEST_F(GpxTest, ANameLongerThanItsFieldIsCutOnACharacterBoundary) {
+    // 127 ASCII bytes then a two-byte letter: byte 128 would split it.
+    open("long.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>" + std::string(127, 'a') + "é and more</name></wpt>"));
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), std::string(127, 'a'));
+    EXPECT_EQ(log_.back(), "1 entries with a name or comment cut to 128 bytes");
+    EXPECT_TRUE(DataAltered);
+}
+
+TEST_F(GpxTest, MalformedAndInvalidWaypointsAreDataErrors) {
+    const struct {
+        const char* name;
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {"mismatched", Gpx("<wpt lat=\"1\" lon=\"2\">\n  <name>x</nam></wpt>"),
+         "Malformed XML: mismatched tag at line 4, column 12\r\rIn record: <name>x</nam></wpt>"},
+        {"cut short", Gpx("<wpt lat=\"1\" lon=\"2\"><name>x</name></wpt>").substr(0, 90), "Malformed XML: "},
+        {"not xml", "lat,lon\n1,2\n", "Malformed XML: syntax error at line 1, column 1"},
+        {"not gpx", "<kml><Placemark/></kml>", "Not a GPX file"},
+        {"latitude", Gpx("<wpt lat=\"91\" lon=\"2\"/>"), "Latitude value out of range at line 3, column 1"},
+        {"longitude", Gpx("<wpt lat=\"1\" lon=\"-180.5\"/>"), "Longitude value out of range"},
+        {"no lon", Gpx("<wpt lat=\"1\"/>"), "Waypoint without lat and lon"},
+        {"bad number", Gpx("<wpt lat=\"1,5\" lon=\"2\"/>"), "Cannot read lat=\"1,5\""},
+        {"bad ele", Gpx("<wpt lat=\"1\" lon=\"2\"><ele>high</ele></wpt>"), "Cannot read ele"},
+        {"bad time", Gpx("<wpt lat=\"1\" lon=\"2\"><time>14-JUN-03</time></wpt>"),
+         "Cannot read time at line 3"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><gpx/>", "unknown encoding"},
+    };
+    for (const auto& c : cases) {
+        open("bad.gpx", c.file);
+        EXPECT_NE(dataError().find(c.says), std::string::npos) << c.name << ": " << dataError();
+        EXPECT_TRUE(QuitRequested) << c.name;
+        EXPECT_EQ(PoiCount, 0) << c.name;
+    }
+}
+
+TEST_F(GpxTest, EntitiesAreNeverExpandedNorFetched) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
+        "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n<!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n]>\n"
+        "<gpx><wpt lat=\"1\" lon=\"2\"><name>&i;</name></wpt></gpx>\n";
+    const std::string secret = writeFile("secret.txt", "do not read me");
+    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file://" + secret +
+                                 "\">]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>\n";
+    const std::string parameter = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY % p SYSTEM \"file://" + secret +
+                                  "\"> %p;]>\n<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>\n";
+    for (const std::string& file : {laughs, external, parameter}) {
+        const auto start = std::chrono::steady_clock::now();
+        open("entities.gpx", file);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_NE(dataError().find("Entity declarations are not accepted"), std::string::npos) << dataError();
+        EXPECT_EQ(PoiCount, 0);
+    }
+    // An entity that is used but never declared is malformed, not fetched.
+    open("undeclared.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>&nbsp;</name></wpt>"));
+    EXPECT_NE(dataError().find("undefined entity"), std::string::npos) << dataError();
+}
+
+TEST_F(GpxTest, EmptyFilesSayNothingAndTheStorageLimitStopsReading) {
+    for (const char* empty : {"", "  \r\n", "\xEF\xBB\xBF"}) {
+        open("empty.gpx", empty);
+        EXPECT_EQ(dataError(), "");
+        EXPECT_EQ(PoiCount, 0);
+        EXPECT_FALSE(QuitRequested);
+    }
+    std::string many;
+    for (int i = 0; i <= kPoiCapacity; ++i) many += "<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>\n";
+    open("many.gpx", Gpx(many));
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
+    EXPECT_EQ(PoiCount, kPoiCapacity);
+    EXPECT_TRUE(QuitRequested);
+}
+
+}  // namespace
+}  // namespace wms
