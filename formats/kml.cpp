@@ -312,7 +312,7 @@ private:
             position.altitude = static_cast<std::int32_t>(std::lround(*altitude));
         }
         // More than the table can hold is not kept: the storage limit stops reading.
-        if (positions_.size() <= static_cast<std::size_t>(kPoiCapacity)) positions_.push_back(position);
+        if (positions_.size() <= static_cast<std::size_t>(PoiTable.capacity())) positions_.push_back(position);
     }
 
     void endPlacemark() {

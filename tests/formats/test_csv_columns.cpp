@@ -125,10 +125,10 @@ TEST_F(CsvTest, LongValuesAreCutAndTheStorageLimitHolds) {
     EXPECT_EQ(log_.back(), "1 entries with a name or comment cut to 128 bytes");
 
     std::string many = "lon,lat\n";
-    for (int i = 0; i <= kPoiCapacity; ++i) many += "1,2\n";
+    for (int i = 0; i <= PoiTable.capacity(); ++i) many += "1,2\n";
     open("many.csv", many);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_EQ(PoiCount, kPoiCapacity);
+    EXPECT_EQ(PoiCount, PoiTable.capacity());
 }
 
 }  // namespace

@@ -185,10 +185,10 @@ TEST_F(GpxTest, EmptyFilesSayNothingAndTheStorageLimitStopsReading) {
         EXPECT_FALSE(QuitRequested);
     }
     std::string many;
-    for (int i = 0; i <= kPoiCapacity; ++i) many += "<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>\n";
+    for (int i = 0; i <= PoiTable.capacity(); ++i) many += "<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>\n";
     open("many.gpx", Gpx(many));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_EQ(PoiCount, kPoiCapacity);
+    EXPECT_EQ(PoiCount, PoiTable.capacity());
     EXPECT_TRUE(QuitRequested);
 }
 
