@@ -82,7 +82,7 @@ TEST(HelpData, DescribesEveryOptionFormatAndExitStatusOfTheHelp) {
     for (const auto& f : WriterFormats()) tableWritten.insert(std::string(f.extension));
     EXPECT_EQ(read, tableRead);
     EXPECT_EQ(written, tableWritten);
-    EXPECT_EQ(statuses, (std::set<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(statuses, (std::set<std::string>{"0", "1", "2", "3", "4"}));
 }
 
 // An option added later with a set validator gets its values without an entry

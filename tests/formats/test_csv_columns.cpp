@@ -65,7 +65,9 @@ TEST_F(CsvTest, OurAutoRouteFileReadsBack) {
 
     // Whatever the writer writes: leading blanks, commas, quotes and 8-bit bytes.
     ClearTable();
-    const char* names[] = {"  Mill", "Inn, the", "A \"quoted\" word", "Caf\xE9", ""};
+    // A double quote cannot be written inside a quoted field (the form has no
+    // escape): the writer writes an apostrophe, so the name reads back whole.
+    const char* names[] = {"  Mill", "Inn, the", "A 'quoted' word", "Caf\xE9", ""};
     for (const char* name : names) {
         PoiEntry* entry = AddEntry();
         entry->longitude = -1.23457f;

@@ -32,7 +32,7 @@ expect() {
     fi
 }
 
-readable='LONDON.OV2|maps|pubs.asc|two words.mxf|walk.wpt'
+readable='LONDON.OV2|maps|out.csv|pubs.asc|two words.mxf|walk.wpt'
 everything='LONDON.OV2|maps|notes.md|out.csv|pubs.asc|pubs.asc.bak|two words.mxf|walk.wpt'
 symbols='Boat|Camp|Car|Deer|Dot|First\ Aid|Fish|Flag|Fuel|House|Skull'
 
