@@ -34,6 +34,7 @@
 #include "toolkit/field_rules.hpp"
 #include "toolkit/field_values.hpp"
 #include "toolkit/toolkit.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -126,12 +127,6 @@ void ApplyFilters(const std::vector<TableFilter>& filters) {
 // Thrown by --formats during parsing, as --version is, so that it needs no files.
 struct CallForFormats {};
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 bool Matches(const std::string& text, std::string_view pattern) {
     // pattern: 9 = digit, A = capital letter, anything else literal
@@ -185,7 +180,7 @@ std::string FieldText(const std::string& option, const std::string& value, int d
     if (rule.maxLength != 0 && value.size() > rule.maxLength) {
         throw UsageError{option + " takes at most " + std::to_string(rule.maxLength) + " characters"};
     }
-    return rule.capitals ? Upper(value) : value;
+    return rule.capitals ? CapitalCase(value) : value;
 }
 
 // Whether a number lies in the range its dialog field accepts.
@@ -274,7 +269,7 @@ void ApplySettings(const Options& o) {
         GarminOptions.prefix = FieldText("--garmin-prefix", *o.garminPrefix, ids::kGarminDialog, ids::kGarminPrefix);
     }
     if (o.garminDate) {
-        const std::string date = Upper(*o.garminDate);
+        const std::string date = CapitalCase(*o.garminDate);
         if (!IsCalendarDate(date)) {
             throw UsageError{"--garmin-date must be a date as DD-MMM-YY, such as 14-JUN-03 (day 01 to 31 of "
                              "its month, month JAN to DEC)"};
@@ -364,7 +359,7 @@ void ListTable(std::ostream& out) {
         << "# longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& e = Poi(i);
-        out << FormatWhole(i, width) << FormatFixed(e.longitude, 10, 5) << ' ' << FormatFixed(e.latitude, 10, 5) << ' '
+        out << FormatWhole(i, width) << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
             << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';

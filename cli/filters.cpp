@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/number_read.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -52,10 +53,7 @@ UnitVector PositionOf(const PoiEntry& entry) { return ToUnitVector(entry.latitud
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-unsigned char FoldCase(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
+unsigned char FoldCase(char c) { return static_cast<unsigned char>(AsciiLower(c)); }
 
 // The name without leading and trailing blanks. The padding of a name field
 // is passed over eight bytes at a time: most of a field is padding.

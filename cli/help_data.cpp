@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/format_table.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -78,13 +79,13 @@ void WriteFooter(const std::string& footer, std::ostream& out) {
         exitMeaning.clear();
     };
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t start = line.find_first_not_of(' ');
-        if (start == std::string::npos) {
+        const std::string text(TrimLeft(line));
+        if (text.empty()) {
             flush();
             section.clear();
             continue;
         }
-        const std::string text = line.substr(start);
+        const std::size_t start = line.size() - text.size();  // the indent
         if (start == 0 && text.back() == ':') {
             flush();
             section = text;

@@ -16,6 +16,9 @@ std::string FormatWholeAtLeast(std::int64_t value, int width);
 // Fixed point with the given decimals, rounded to nearest, right-aligned in width;
 // a zero stands before the point for magnitudes below 1 ("  51.50000", "  -0.12462").
 std::string FormatFixed(double value, int width, int decimals);
+// A latitude or longitude as the text formats write it: 5 decimals, right-aligned
+// in 10 characters ("  51.50000", "  -0.12462").
+inline std::string FormatDegrees(float value) { return FormatFixed(value, 10, 5); }
 // Scientific form with a mantissa 0.ddddd and a two-digit exponent, right-aligned
 // in width (" 0.25000E+02", "-0.10000E+01", " 0.00000E+00").
 std::string FormatScientific(double value, int width, int decimals);

@@ -1,4 +1,5 @@
 #include "core/number_read.hpp"
+#include "toolkit/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -141,9 +142,7 @@ std::optional<std::int32_t> ParseWhole(std::string_view text) {
 }
 
 std::string_view LeadingToken(std::string_view text, std::string_view terminators) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    text.remove_prefix(start);
+    text = TrimLeft(text);
     return text.substr(0, text.find_first_of(terminators));
 }
 

@@ -1,15 +1,11 @@
 #include "core/paths.hpp"
+#include "toolkit/text.hpp"
 
 #include <cctype>
 
 namespace wms {
 
 namespace {
-
-std::string_view TrimRight(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
 
 bool IsDrivePath(std::string_view path) {
     return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
@@ -47,11 +43,7 @@ SplitPath SplitExtension(std::string_view path) {
     if (dot == std::string_view::npos || dot < nameStart) return result;
     const std::size_t k = dot + 1;  // 1-based position of the dot
     result.stem = p.substr(0, k);
-    std::string extension(p.substr(k, 3));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    result.extension = extension;
+    result.extension = LowerCase(p.substr(k, 3));
     return result;
 }
 

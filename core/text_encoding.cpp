@@ -1,4 +1,5 @@
 #include "core/text_encoding.hpp"
+#include "toolkit/text.hpp"
 
 #include <iconv.h>
 #include <locale.h>
@@ -49,15 +50,6 @@ public:
 private:
     iconv_t cd_;
 };
-
-std::string Normalised(std::string_view name) {
-    std::string key;
-    for (char c : name) {
-        if (c == '-' || c == '_') continue;
-        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return key;
-}
 
 // The converters for the current code page, opened once per code page.
 struct CodePageConverters {
@@ -151,7 +143,7 @@ std::string_view CutUtf8(std::string_view text, std::size_t n) {
 
 bool IsKnownCodePage(std::string_view name) {
     if (name.empty()) return false;
-    if (Normalised(name) == "UTF8") return true;
+    if (FoldedKey(name, "-_") == "utf8") return true;
     const std::string codePage(name);
     Converter from(codePage, "UTF-8"), to("UTF-8", codePage);
     if (!from.valid() || !to.valid()) return false;
@@ -168,7 +160,7 @@ bool CodePageIsUtf8() {
     static bool utf8 = false;
     if (checked != TextCodePage) {
         checked = TextCodePage;
-        utf8 = Normalised(TextCodePage) == "UTF8";
+        utf8 = FoldedKey(TextCodePage, "-_") == "utf8";
     }
     return utf8;
 }

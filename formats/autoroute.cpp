@@ -10,9 +10,6 @@ namespace wms {
 
 namespace {
 
-// Coordinates: 5 decimals, right-aligned in 10 characters.
-std::string CoordinateText(float value) { return FormatFixed(value, 10, 5); }
-
 // Writes the header and one line per entry; the two forms differ only in the
 // separator and the number form.
 void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(float)) {
@@ -41,12 +38,12 @@ void WriteAutoRoute(std::string_view header, char separator, std::string (*numbe
 }  // namespace
 
 std::string FormatDecimalComma(float value) {
-    std::string text = CoordinateText(value);
+    std::string text = FormatDegrees(value);
     if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
     return JustifyLeft(text);
 }
 
-void WriteAutoRouteCsv() { WriteAutoRoute("Longitude, Latitude, Name, Information", ',', CoordinateText); }
+void WriteAutoRouteCsv() { WriteAutoRoute("Longitude, Latitude, Name, Information", ',', FormatDegrees); }
 
 void WriteAutoRouteTab() { WriteAutoRoute("Longitude\tLatitude\tName\tInformation", '\t', FormatDecimalComma); }
 

@@ -10,6 +10,7 @@
 #include "core/text_encoding.hpp"
 #include "formats/data_error_report.hpp"
 #include "formats/utf8_input.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -204,15 +205,6 @@ char DetectSeparator(std::string_view start) {
     return ',';
 }
 
-std::string HeaderKey(std::string_view name) {
-    std::string key;
-    for (char c : name) {
-        if (c == ' ' || c == '\t') continue;
-        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return key;
-}
-
 // ---------------------------------------------------------------- reading
 
 class CsvReader {
@@ -270,7 +262,7 @@ private:
         columns_.fill(kColumnLimit);
         const std::size_t kept = std::min(record.count, record.values.size());
         for (std::size_t i = 0; i < kept; ++i) {
-            const std::string key = HeaderKey(record.values[i]);
+            const std::string key = FoldedKey(record.values[i], " \t");
             for (std::size_t role = 0; role < kRoleCount; ++role) {
                 if (columns_[role] != kColumnLimit) continue;
                 for (std::string_view name : kRoleNames[role]) {

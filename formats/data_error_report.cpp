@@ -1,16 +1,10 @@
 #include "formats/data_error_report.hpp"
+#include "toolkit/text.hpp"
 
 #include <string>
 
 
 namespace wms {
-
-namespace {
-std::string_view TrimRight(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
-}  // namespace
 
 void DataErrorReport(DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record) {
     std::string text(TrimRight(message));

@@ -14,6 +14,7 @@
 #include "formats/utf8_input.hpp"
 #include "formats/xml_input.hpp"
 #include "formats/xml_output.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -79,7 +80,7 @@ private:
                     state_ = State::Tag;
                     tagName_.clear();
                     closing_ = c == '/';
-                    if (IsLetter(c)) tagName_ += Lower(c);
+                    if (IsLetter(c)) tagName_ += AsciiLower(c);
                 } else {
                     emit(pending_);
                     state_ = State::Text;
@@ -93,7 +94,7 @@ private:
                     quote_ = c;
                     state_ = State::Quoted;
                 } else if (IsAlnum(c) && tagName_.size() < 10 && !nameDone_) {
-                    tagName_ += Lower(c);
+                    tagName_ += AsciiLower(c);
                 } else if (!tagName_.empty()) {
                     nameDone_ = true;
                 }
@@ -116,7 +117,6 @@ private:
         }
     }
 
-    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
     void endTag() {
         state_ = State::Text;
@@ -145,7 +145,7 @@ private:
             bool valid = !digits.empty();
             for (char d : digits) {
                 const int digit = (d >= '0' && d <= '9') ? d - '0'
-                                  : hex && Lower(d) >= 'a' && Lower(d) <= 'f' ? Lower(d) - 'a' + 10
+                                  : hex && AsciiLower(d) >= 'a' && AsciiLower(d) <= 'f' ? AsciiLower(d) - 'a' + 10
                                                                               : -1;
                 if (digit < 0 || value > 0x10FFFF) valid = false;
                 if (digit >= 0) value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);

@@ -10,6 +10,7 @@
 #include "core/number_read.hpp"
 #include "core/state.hpp"
 #include "formats/data_error_report.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -162,7 +163,7 @@ bool ReadWaypointLine(std::string_view record, const GridForm& form) {
     if (entry == nullptr) return false;
     // The fields are taken from the line without its padding (the same fields,
     // found without scanning the padding again for every field).
-    const std::string_view fields = record.substr(0, record.find_last_not_of(' ') + 1);
+    const std::string_view fields = TrimRight(record);
     int position = 1;
     WordText field;
     NextTabField(fields, position, field);  // the record kind

@@ -36,9 +36,6 @@ constexpr std::string_view kWrittenColour = "ff0000";
 constexpr std::string_view kLineHint = R"(Lat, Long, "Name", "Short name", "Comment", Colour, Symbol)";
 static_assert(kLineHint.size() <= 60, "the data error report shows hints of up to 60 characters");
 
-// Coordinates: 5 decimals, right-aligned in 10 characters.
-std::string CoordinateText(float value) { return FormatFixed(value, 10, 5); }
-
 // An entry without a short name gets the prefix followed by its table position.
 void FillShortName(PoiEntry& entry, int position) {
     if (!entry.ident.isBlank()) return;
@@ -54,9 +51,9 @@ void AppendQuoted(std::string& line, std::string_view text) {
 }
 
 std::string MarkLine(const PoiEntry& entry, std::string_view symbolText) {
-    std::string line = CoordinateText(entry.latitude);
+    std::string line = FormatDegrees(entry.latitude);
     line += ',';
-    line += CoordinateText(entry.longitude);
+    line += FormatDegrees(entry.longitude);
     line += ',';
     AppendQuoted(line, entry.name.trimmed());
     AppendQuoted(line, entry.ident.trimmed());

@@ -19,6 +19,7 @@
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
 #include "toolkit/toolkit.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -30,16 +31,6 @@ constexpr std::string_view kRecordFormatHint = "Longitude, Latitude, \"Name\"";
 constexpr std::size_t kFieldLength = 128;
 
 // ------------------------------------------------------------ text pieces
-
-std::string_view WithoutLeadingBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
 
 bool IsCapitalLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -87,7 +78,7 @@ bool StoredInSquare(float latitude, float longitude, double east, double north) 
 void MoveOnto(double easting, double northing, double& latitude, double& longitude) {
     constexpr int kPasses = 8;
     constexpr double kClose = 0.001;  // metres
-    constexpr double kDegreesPerMetre = 1.0 / 111320.0;
+    constexpr double kDegreesPerMetre = 1.0 / geo::kMetresPerDegree;
     for (int pass = 0; pass < kPasses; ++pass) {
         double e = 0.0;
         double n = 0.0;
@@ -148,7 +139,7 @@ enum class AfterRecord { GoOn, StopReading };
 // closing quote lets the name (or comment) run to the end of the line. Returns
 // whether every quoted text was closed.
 bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
-    rest = WithoutTrailingBlanks(WithoutLeadingBlanks(rest));
+    rest = Trim(rest);
     if (rest.empty() || rest.front() != '"') {
         entry.name = rest;
         return true;
@@ -158,9 +149,9 @@ bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
     entry.name = rest.substr(0, close);  // "" gives a blank name
     if (close == std::string_view::npos) return false;
 
-    rest = WithoutLeadingBlanks(rest.substr(close + 1));
+    rest = TrimLeft(rest.substr(close + 1));
     if (rest.empty() || rest.front() != ',') return true;
-    rest = WithoutLeadingBlanks(rest.substr(1));
+    rest = TrimLeft(rest.substr(1));
     if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
         entry.comment = UpToQuote(rest);
@@ -187,7 +178,7 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
     double easting = 0.0;
     double northing = 0.0;
     if (!OSREFtoCOORDS(field, easting, northing)) {
-        std::string text(WithoutTrailingBlanks(field));
+        std::string text(TrimRight(field));
         text += "\rInvalid OS reference -\rneeds 2 letters and an even number of digits";
         ReportFailure(FailureKind::DataError, kIconExclamation, text, "Error");
         return AfterRecord::StopReading;
@@ -233,7 +224,7 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line, bool line
         }
     }
 
-    if (WithoutLeadingBlanks(rest).empty()) {
+    if (TrimLeft(rest).empty()) {
         // The entry stays counted, with a blank name.
         DataErrorReport(DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
@@ -247,15 +238,12 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line, bool line
 
 // ------------------------------------------------------------ writer
 
-// A degree value as written: 5 decimals in 10 characters.
-std::string Degrees(float value) { return FormatFixed(value, 10, 5); }
-
 std::string QuotedText(std::string_view text) { return WrittenText(text, Enclosure::DoubleQuotes); }
 
 std::string LongLatRecord(const PoiEntry& entry, bool withComment) {
-    std::string line = Degrees(entry.longitude);
+    std::string line = FormatDegrees(entry.longitude);
     line += ',';
-    line += Degrees(entry.latitude);
+    line += FormatDegrees(entry.latitude);
     line += ", \"";
     line += QuotedText(entry.name.trimmed());
     line += '"';
@@ -318,7 +306,7 @@ std::string GridRecord(const PoiEntry& entry) {
 
 void ReadTomTomAscii() {
     ReadTextLines(LinePadding::None, [](std::string_view record, const InputFile& in) {
-        const std::string_view line = WithoutLeadingBlanks(record);
+        const std::string_view line = TrimLeft(record);
         if (!line.empty() && line.front() == ';') return true;
         return ReadRecord(record, line, in.lineEnded()) == AfterRecord::GoOn;
     });

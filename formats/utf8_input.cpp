@@ -5,14 +5,14 @@
 #include "core/message_log.hpp"
 #include "core/number_read.hpp"
 #include "core/text_encoding.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
 std::optional<float> ReadDegrees(std::string_view text, Axis axis, bool& outOfRange) {
     outOfRange = false;
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    text = Trim(text, kWhiteSpace);
+    if (text.empty()) return std::nullopt;
     const std::optional<double> value = ParseDecimal(text);
     if (!value) return std::nullopt;
     const double limit = axis == Axis::Longitude ? 180.0 : 90.0;

@@ -14,6 +14,7 @@
 #include "formats/data_error_report.hpp"
 #include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -93,8 +94,8 @@ void FillFromOptions(PoiEntry& entry, int position) {
 // word and the words after it stay in place.
 std::string WordField(std::string_view field) {
     std::string word = WrittenText(field, Enclosure::None);
-    const std::size_t end = word.find_last_not_of(' ');
-    for (std::size_t i = 0; end != std::string::npos && i < end; ++i) {
+    const std::size_t length = TrimRight(word).size();
+    for (std::size_t i = 0; i + 1 < length; ++i) {
         if (word[i] == ' ') word[i] = '_';
     }
     return word;
@@ -142,7 +143,7 @@ std::string WaypointRecord(const PoiEntry& entry) {
 // ---------------------------------------------------------------- reading
 
 // Length of the line without its trailing blanks (0 for a blank line).
-int TrimmedLength(std::string_view line) { return static_cast<int>(line.find_last_not_of(' ') + 1); }
+int TrimmedLength(std::string_view line) { return static_cast<int>(TrimRight(line).size()); }
 
 // A degrees-and-minutes word: hemisphere letter, degreeDigits of whole degrees,
 // then seven characters of minutes; anything after them is ignored. The letter
@@ -168,7 +169,7 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     if (entry == nullptr) return false;
     // The words are taken from the line without its padding (the same words, found
     // without scanning the padding again for every word).
-    const std::string_view words = record.substr(0, static_cast<std::size_t>(TrimmedLength(record)));
+    const std::string_view words = TrimRight(record);
     int position = 1;
     WordText word;
     NextWord(words, position, word);  // the record letter

@@ -12,6 +12,7 @@
 #include "core/file_io.hpp"
 #include "core/text_encoding.hpp"
 #include "formats/data_error_report.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -101,7 +102,7 @@ struct XmlInput::Impl {
         std::size_t end = buffer.find_first_of("\r\n", at);
         if (end == std::string_view::npos) end = buffer.size();
         std::string_view line = buffer.substr(begin, end - begin);
-        while (!line.empty() && IsXmlSpace(line.front())) line.remove_prefix(1);
+        line = TrimLeft(line, kWhiteSpace);
         return std::string(CutUtf8(line, kShownLine));
     }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/number_read.hpp"
+#include "toolkit/text.hpp"
 
 // Every step of the angle arithmetic must round to a 32-bit float, which holds
 // when float expressions are evaluated in float.
@@ -79,7 +80,6 @@ constexpr FormTexts kColonForm{
 constexpr std::string_view kPartRangeHint = "Valid range is 0 to 60";
 
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // The text before the first occurrence of mark, and the text after it.
 std::pair<std::string_view, std::string_view> SplitAt(std::string_view text, std::size_t markPosition) {
@@ -113,10 +113,9 @@ AngleParseResult ParseDecimalDegrees(std::string_view text, const AxisTexts& axi
 // degrees applies to the whole value.
 AngleParseResult ParseMarkedDegrees(std::string_view text, const AxisTexts& axis, const FormTexts& form) {
     float sign = 1.0f;
-    const std::size_t firstNonBlank = text.find_first_not_of(' ');
-    if (firstNonBlank != std::string_view::npos && text[firstNonBlank] == '-') {
+    if (const std::string_view unpadded = TrimLeft(text); !unpadded.empty() && unpadded.front() == '-') {
         sign = -1.0f;
-        text.remove_prefix(firstNonBlank + 1);
+        text = unpadded.substr(1);
     }
 
     // The caller chose this form because the first mark occurs, and a leading

@@ -2,7 +2,9 @@
 # Fails when code goes round one of the program's single seams:
 #  - only ClearTable() (core/state.cpp) empties the table;
 #  - below the user interface, only ReportFailure() (core/failure.cpp) ends the
-#    run: every failure shows its box, records its kind and sets QuitRequested there.
+#    run: every failure shows its box, records its kind and sets QuitRequested there;
+#  - trimming, blank tests and ASCII case live in toolkit/text.hpp, and the
+#    10-wide coordinate form in core/number_format.hpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +26,12 @@ refuse 'PoiCount[[:space:]]*=[[:space:]]*0([^0-9.]|$)' core/state.cpp 'empty the
 refuse 'PoiTable\.clear\(\)' core/state.cpp 'empty the table with ClearTable()'
 refuse 'QuitRequested[[:space:]]*=[[:space:]]*true' core/failure.cpp 'report it with ReportFailure()' \
     '^(toolkit|core|geo|formats|driver|cli)/'
+refuse "find_(first|last)_not_of\\(' '\\)" toolkit/text.hpp 'trim with Trim/TrimLeft/TrimRight/IsBlank (toolkit/text.hpp)' \
+    '^(toolkit|core|geo|formats|driver|resources|ui|cli|app)/'
+refuse "(c|ch|byte) [-+] '[aA]' \\+ '[aA]'" toolkit/text.hpp 'fold case with AsciiLower/AsciiUpper (toolkit/text.hpp)' \
+    '^(toolkit|core|geo|formats|driver|resources|ui|cli|app)/'
+refuse 'FormatFixed\([^,]*, 10, 5\)' core/number_format.hpp 'write a coordinate with FormatDegrees()' \
+    '^(toolkit|core|geo|formats|driver|resources|ui|cli|app)/'
 
-[ $status = 0 ] && echo "seams: the table is emptied in one place, and failures take one path"
+[ $status = 0 ] && echo "seams: the table is emptied in one place, failures take one path, text helpers have one home"
 exit $status

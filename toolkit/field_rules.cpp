@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "toolkit/field_values.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -10,7 +11,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsPrintableAscii(char c) { return c >= ' ' && c <= '~'; }
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsEditable(ControlKind kind) {
     return kind == ControlKind::TextField || kind == ControlKind::IntegerField || kind == ControlKind::RealField;
@@ -21,7 +21,7 @@ std::optional<char> AcceptedCharacter(const ControlDescription& field, char type
     switch (field.kind) {
         case ControlKind::TextField:
             if (!IsPrintableAscii(typed)) return std::nullopt;
-            return field.rule.capitals ? Capital(typed) : typed;
+            return field.rule.capitals ? AsciiUpper(typed) : typed;
         case ControlKind::IntegerField:
             if (IsDigit(typed) || typed == '+' || typed == '-') return typed;
             return std::nullopt;
@@ -58,7 +58,7 @@ std::string FieldTextFor(const ControlDescription& field, std::string_view text)
 }
 
 bool FieldMayLoseFocus(const ControlDescription& field, std::string_view text) {
-    if (!field.rule.hasRange || text.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (!field.rule.hasRange || IsBlank(text)) return true;
     std::optional<double> value;
     if (field.kind == ControlKind::IntegerField) {
         if (const auto whole = ParseIntegerField(text)) value = *whole;

@@ -9,13 +9,6 @@ namespace wms {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 // A real field's text as from_chars reads it: trimmed, no leading "+", every
 // exponent letter an "E".
 std::string NormalisedRealText(std::string_view text) {

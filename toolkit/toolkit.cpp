@@ -73,18 +73,8 @@ void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
 int LastDialogResult() { return Backend().LastDialogResult(); }
 
 std::string JustifyLeft(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::string(text.size(), ' ');
-    std::string result(text.substr(first));
-    result.append(first, ' ');
-    return result;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string result(TrimLeft(text));
+    result.append(text.size() - result.size(), ' ');
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/temporary_files.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -134,8 +135,6 @@ int LastDialogResult();  // 1 when the last file dialog ended with OK
 
 // Moves leading blanks to the end (same length).
 std::string JustifyLeft(std::string_view text);
-// A to Z become a to z; nothing else changes.
-std::string LowerCase(std::string_view text);
 // Copies source to target, creating or replacing it; an empty source gives an
 // empty target. The copy is complete or not made at all: returns false when it
 // could not be made, with *error naming the file that failed and the system's

@@ -17,6 +17,7 @@
 #include "ui/qt/resource_dialog.hpp"
 #include "toolkit/field_values.hpp"
 #include "toolkit/resources.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -35,13 +36,6 @@ QMessageBox::Icon IconOf(int icon) {
         default:
             return QMessageBox::NoIcon;
     }
-}
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string_view Trimmed(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 void CentreOver(QWidget& window, const QRect& area) { window.move(area.center() - window.rect().center()); }
@@ -153,7 +147,7 @@ void QtBackend::ShowHelp(std::string_view helpFile) {
         help_.reset();
         return;
     }
-    const QString path = PathToQString(Trimmed(helpFile));
+    const QString path = PathToQString(TrimRight(helpFile));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowPlainMessage(ownerWindow(), QMessageBox::Warning, "Help",

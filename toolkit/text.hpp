@@ -1,0 +1,68 @@
+#pragma once
+
+// The small text operations every layer uses: trimming, blank tests and ASCII
+// case. "Blank" is the space character only: the fixed fields of our 8-bit
+// formats pad with spaces, and a tab or line end inside them is data. The XML
+// and CSV readers trim kWhiteSpace instead, the four characters those formats
+// treat as space.
+
+#include <string>
+#include <string_view>
+
+namespace wms {
+
+inline constexpr std::string_view kBlank = " ";
+inline constexpr std::string_view kWhiteSpace = " \t\r\n";
+
+// True when the text holds nothing but the given characters (or nothing at all).
+constexpr bool IsBlank(std::string_view text, std::string_view blanks = kBlank) {
+    return text.find_first_not_of(blanks) == std::string_view::npos;
+}
+
+// The text without the given characters at its start.
+constexpr std::string_view TrimLeft(std::string_view text, std::string_view blanks = kBlank) {
+    const std::size_t first = text.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+// The text without the given characters at its end.
+constexpr std::string_view TrimRight(std::string_view text, std::string_view blanks = kBlank) {
+    const std::size_t last = text.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+// The text without the given characters at either end.
+constexpr std::string_view Trim(std::string_view text, std::string_view blanks = kBlank) {
+    return TrimRight(TrimLeft(text, blanks), blanks);
+}
+
+// A to Z become a to z (and back); no other byte changes, so UTF-8 and the
+// 8-bit code pages pass through untouched.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string LowerCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = AsciiLower(c);
+    return result;
+}
+
+inline std::string CapitalCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = AsciiUpper(c);
+    return result;
+}
+
+// A name as a key for comparing names loosely: ASCII case folded to lower case
+// and the given characters left out ("UTF-8" and "utf8" give the same key with
+// dropped "-_"; "Short Name" and "shortname" with dropped " \t").
+inline std::string FoldedKey(std::string_view name, std::string_view dropped) {
+    std::string key;
+    key.reserve(name.size());
+    for (const char c : name) {
+        if (dropped.find(c) == std::string_view::npos) key += AsciiLower(c);
+    }
+    return key;
+}
+
+}  // namespace wms
