@@ -161,41 +161,38 @@ std::string_view TakeTabField(std::string_view line, int& position) {
 bool ReadWaypointLine(std::string_view record, const GridForm& form) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
-    // The fields are taken from the line without its padding (the same fields,
-    // found without scanning the padding again for every field).
-    const std::string_view fields = TrimRight(record);
     int position = 1;
     WordText field;
-    NextTabField(fields, position, field);  // the record kind
-    NextTabField(fields, position, field);
+    NextTabField(record, position, field);  // the record kind
+    NextTabField(record, position, field);
     entry->ident = field.view().substr(0, kIdentLength);
-    NextTabField(fields, position, field);
+    NextTabField(record, position, field);
     entry->name = field.view().substr(0, kNameLength);
-    NextTabField(fields, position, field);  // not used
+    NextTabField(record, position, field);  // not used
 
     // The position field: latitude, blanks, longitude.
     if (form.grid == Grid::kDegrees) {
-        NextWord(fields, position, field);
+        NextWord(record, position, field);
         const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
         if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
         entry->latitude = *latitude;
-        NextTabField(fields, position, field);
+        NextTabField(record, position, field);
         const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
         if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
         entry->longitude = *longitude;
-    } else if (!ReadSexagesimalPosition(TakeTabField(fields, position), form, *entry, record)) {
+    } else if (!ReadSexagesimalPosition(TakeTabField(record, position), form, *entry, record)) {
         return false;
     }
 
     // Altitude and proximity: the number before any unit, used as it is.
-    NextTabField(fields, position, field);
+    NextTabField(record, position, field);
     if (!field.isBlank()) {
         const auto altitude = ReadFreeWhole(field.view());
         if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
         entry->altitude = *altitude;
     }
-    NextTabField(fields, position, field);  // not used
-    NextTabField(fields, position, field);
+    NextTabField(record, position, field);  // not used
+    NextTabField(record, position, field);
     if (!field.isBlank()) {
         const auto proximity = ReadFreeDecimal(field.view());
         const auto single = proximity ? ToSingle(*proximity) : std::nullopt;
@@ -225,7 +222,9 @@ void ReadMapSourceText() {
                 DataErrorReport(DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
                 return false;
             }
-            return ReadWaypointLine(record, *form);
+            // The fields are read from the line without its padding, so that
+            // the padding is not scanned again for every field.
+            return ReadWaypointLine(TrimRight(record), *form);
         }
         if (record.starts_with(kGridKind)) {
             form = FormOfGridLine(record);

@@ -159,6 +159,28 @@ std::optional<float> ReadDegMin(std::string_view word, std::size_t degreeDigits,
 constexpr int kTimeEndColumn = 2 + kIdentWidth + 1 + kLatitudeWidth + 1 + kLongitudeWidth + 1 + kDateWidth + 1 + kTimeWidth;
 constexpr int kAltitudeEndColumn = kTimeEndColumn + kAltitudeWidth;
 
+// A record read word by word from the left with NextWord. The words are taken
+// from the record without its trailing padding, so that the padding is not
+// scanned again for every word.
+class RecordWords {
+public:
+    explicit RecordWords(std::string_view record) : line_(TrimRight(record)) {}
+    // The next word (its first 39 characters, blank-padded).
+    std::string_view next() {
+        NextWord(line_, position_, word_);
+        return word_.view();
+    }
+    // The 1-based column of the next word.
+    int position() const { return position_; }
+    // The record without its padding.
+    std::string_view line() const { return line_; }
+
+private:
+    std::string_view line_;
+    int position_ = 1;
+    WordText word_;
+};
+
 // Reads one "W" line into a new entry. Returns false when reading must stop (the
 // table is full or the line is malformed); the entry then keeps what was read.
 // lineEnded is false for a last line that stops at the end of the file: if it is
@@ -167,36 +189,27 @@ constexpr int kAltitudeEndColumn = kTimeEndColumn + kAltitudeWidth;
 bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
-    // The words are taken from the line without its padding (the same words, found
-    // without scanning the padding again for every word).
-    const std::string_view words = TrimRight(record);
-    int position = 1;
-    WordText word;
-    NextWord(words, position, word);  // the record letter
-    NextWord(words, position, word);
-    entry->ident = word.view();
+    RecordWords words(record);
+    words.next();  // the record letter
+    entry->ident = words.next();
 
-    NextWord(words, position, word);
-    const auto latitude = ReadDegMin(word.view(), 2, 'S');
+    const auto latitude = ReadDegMin(words.next(), 2, 'S');
     if (!latitude) return ReportDataFormatError("Latitude value Hddmm.mmmm", record);
     entry->latitude = *latitude;
 
-    NextWord(words, position, word);
-    const auto longitude = ReadDegMin(word.view(), 3, 'W');
+    const auto longitude = ReadDegMin(words.next(), 3, 'W');
     if (!longitude) return ReportDataFormatError("Longitude value Hdddmm.mmmm", record);
     entry->longitude = *longitude;
 
-    NextWord(words, position, word);
-    entry->date = word.view();
-    const int timeStart = position;
-    NextWord(words, position, word);
-    entry->time = word.view();
-    const bool inColumns = timeStart + static_cast<int>(word.trimmed().size()) - 1 == kTimeEndColumn;
+    entry->date = words.next();
+    const int timeStart = words.position();
+    const std::string_view time = words.next();
+    entry->time = time;
+    const bool inColumns = timeStart + static_cast<int>(TrimRight(time).size()) - 1 == kTimeEndColumn;
 
-    NextWord(words, position, word);
-    const auto altitude = ParseWhole(word.trimmed());
+    const auto altitude = ParseWhole(TrimRight(words.next()));
     if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
-    const int lineLength = static_cast<int>(words.size());
+    const int lineLength = static_cast<int>(words.line().size());
     if (!lineEnded && inColumns && lineLength > kTimeEndColumn && lineLength < kAltitudeEndColumn) {
         DataErrorReport(DataErrorMode::Format, "File ends inside a record", "Altitude as integer value", record);
         return false;
@@ -204,7 +217,7 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     entry->altitude = *altitude;
 
     // The description starts at the first non-blank character after the altitude.
-    const std::size_t start = std::min(static_cast<std::size_t>(position - 1), record.size());
+    const std::size_t start = std::min(static_cast<std::size_t>(words.position() - 1), record.size());
     entry->name = record.substr(start, kDescriptionWidth);
     return true;
 }

@@ -19,14 +19,7 @@ constexpr std::string_view kDialogFont = "MS Sans Serif";
 constexpr int kDialogFontPoints = 8;
 
 ControlDescription Control(int id, ControlKind kind, int x, int y, int width, int height) {
-    ControlDescription c;
-    c.id = id;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.width = width;
-    c.height = height;
-    return c;
+    return {.id = id, .kind = kind, .x = x, .y = y, .width = width, .height = height};
 }
 
 ControlDescription OkButton(int x, int y) {
@@ -58,40 +51,22 @@ ControlDescription Field(int id, ControlKind kind, int x, int y, int width, Fiel
     return c;
 }
 
-FieldRule Capitals(std::size_t maxLength) {
-    FieldRule rule;
-    rule.maxLength = maxLength;
-    rule.capitals = true;
-    return rule;
-}
+FieldRule Capitals(std::size_t maxLength) { return {.maxLength = maxLength, .capitals = true}; }
 
-FieldRule ReadOnly() {
-    FieldRule rule;
-    rule.readOnly = true;
-    return rule;
-}
+FieldRule ReadOnly() { return {.readOnly = true}; }
 
-
-FieldRule Range(double low, double high) {
-    FieldRule rule;
-    rule.hasRange = true;
-    rule.low = low;
-    rule.high = high;
-    return rule;
-}
+FieldRule Range(double low, double high) { return {.hasRange = true, .low = low, .high = high}; }
 
 DialogDescription Dialog(int id, std::string_view title, int width, int height, bool systemMenu,
                          std::vector<ControlDescription> controls) {
-    DialogDescription d;
-    d.id = id;
-    d.title = title;
-    d.width = width;
-    d.height = height;
-    d.fontFamily = kDialogFont;
-    d.fontPoints = kDialogFontPoints;
-    d.systemMenu = systemMenu;
-    d.controls = std::move(controls);
-    return d;
+    return {.id = id,
+            .title = title,
+            .width = width,
+            .height = height,
+            .fontFamily = kDialogFont,
+            .fontPoints = kDialogFontPoints,
+            .systemMenu = systemMenu,
+            .controls = std::move(controls)};
 }
 
 // ---------------------------------------------------------------- dialogs
