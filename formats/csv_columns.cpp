@@ -298,20 +298,14 @@ private:
         if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
             if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
         }
-        bool outOfRange = false;
-        const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
-        if (degrees) {
-            value = *degrees;
-            return true;
-        }
-        if (outOfRange) {
-            DataErrorReport(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis), record.shown);
-        } else {
-            DataErrorReport(DataErrorMode::Reading,
-                            axis == Axis::Longitude ? "Cannot read the longitude" : "Cannot read the latitude",
-                            "decimal degrees, e.g. 51.5 or 51,5", record.shown);
-        }
-        return false;
+        const auto failure = [&record](DataErrorMode mode, std::string_view message, std::string_view hint) {
+            DataErrorReport(mode, message, hint, record.shown);
+        };
+        return ReadDegrees(text, axis, value, failure, [axis] {
+            return DataErrorText{DataErrorMode::Reading,
+                                 axis == Axis::Longitude ? "Cannot read the longitude" : "Cannot read the latitude",
+                                 "decimal degrees, e.g. 51.5 or 51,5"};
+        });
     }
 
     bool readEntry(const Record& record) {

@@ -160,25 +160,20 @@ private:
         stopped_ = true;
     }
 
+    auto failure() {
+        return [this](DataErrorMode mode, std::string_view message, std::string_view hint) { fail(mode, message, hint); };
+    }
+
     bool readCoordinate(const char** attributes, const char* attribute, Axis axis, float& value) {
         const char* text = XmlAttribute(attributes, attribute);
         if (text == nullptr) {
             fail(DataErrorMode::Format, "Waypoint without lat and lon", R"(<wpt lat="51.5" lon="-0.125">)");
             return false;
         }
-        bool outOfRange = false;
-        const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
-        if (!degrees) {
-            if (outOfRange) {
-                fail(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis));
-            } else {
-                fail(DataErrorMode::Reading, std::string("Cannot read ") + attribute + "=\"" + text + "\"",
-                     "decimal degrees, e.g. 51.5");
-            }
-            return false;
-        }
-        value = *degrees;
-        return true;
+        return ReadDegrees(text, axis, value, failure(), [&] {
+            return DataErrorText{DataErrorMode::Reading, std::string("Cannot read ") + attribute + "=\"" + text + "\"",
+                                 "decimal degrees, e.g. 51.5"};
+        });
     }
 
     void startWaypoint(const char** attributes) {

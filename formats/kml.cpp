@@ -271,18 +271,12 @@ private:
     }
 
     bool readCoordinate(std::string_view text, Axis axis, float& value) {
-        bool outOfRange = false;
-        const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
-        if (!degrees) {
-            if (outOfRange) {
-                fail(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis));
-            } else {
-                fail(DataErrorMode::Format, "Cannot read the coordinates", kCoordinatesHint);
-            }
-            return false;
-        }
-        value = *degrees;
-        return true;
+        const auto failure = [this](DataErrorMode mode, std::string_view message, std::string_view hint) {
+            fail(mode, message, hint);
+        };
+        return ReadDegrees(text, axis, value, failure, [] {
+            return DataErrorText{DataErrorMode::Format, "Cannot read the coordinates", kCoordinatesHint};
+        });
     }
 
     // One longitude,latitude[,altitude] tuple; blanks after a comma are allowed.

@@ -4,8 +4,10 @@
 // log lines that say what a file held that the table does not take.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "core/failure.hpp"
 #include "core/state.hpp"
 
 namespace wms {
@@ -18,6 +20,34 @@ std::optional<float> ReadDegrees(std::string_view text, Axis axis, bool& outOfRa
 // "Longitude value out of range" and "Valid range is -180 to 180", and so on.
 std::string_view DegreesRangeMessage(Axis axis);
 std::string_view DegreesRangeHint(Axis axis);
+
+// A data error as a reader reports it.
+struct DataErrorText {
+    DataErrorMode mode;
+    std::string message;
+    std::string_view hint;
+};
+
+// Reads a coordinate in decimal degrees into value. When it cannot, it reports
+// why through report(mode, message, hint): a value outside the axis's range as a
+// range error, and text that is no number as the reader's own unreadable(),
+// which is only called (and its message only made) when it is needed.
+template <typename Report, typename Unreadable>
+bool ReadDegrees(std::string_view text, Axis axis, float& value, Report&& report, Unreadable&& unreadable) {
+    bool outOfRange = false;
+    const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
+    if (degrees) {
+        value = *degrees;
+        return true;
+    }
+    if (outOfRange) {
+        report(DataErrorMode::Range, DegreesRangeMessage(axis), DegreesRangeHint(axis));
+    } else {
+        const DataErrorText error = unreadable();
+        report(error.mode, error.message, error.hint);
+    }
+    return false;
+}
 
 // Sets the entry's name and comment from UTF-8 texts, cut to their fields on a
 // character boundary; returns whether either was cut.
