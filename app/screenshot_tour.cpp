@@ -63,23 +63,22 @@ public:
                  save(backend_.mainWindow(), "main-window.png");
                  command(wms::ids::kCommandGarmin);
              }},
-            {"Garmin dialog", [this] { return dialogShown(wms::ids::kGarminDialog); },
-             [this] { pauseThen(); }},
-            {"Garmin dialog drawn", [this] { return paused(); },
-             [this] {
-                 save(backend_.dialog(), "garmin-options.png");
-                 backend_.dialog()->accept();
-             }},
-            {"Garmin dialog closed", [this] { return idle(); }, [this] { command(wms::ids::kCommandMaptech); }},
-            {"Maptech dialog", [this] { return dialogShown(wms::ids::kMaptechDialog); },
-             [this] { pauseThen(); }},
-            {"Maptech dialog drawn", [this] { return paused(); },
-             [this] {
-                 save(backend_.dialog(), "maptech-options.png");
-                 backend_.dialog()->accept();
-             }},
-            {"Maptech dialog closed", [this] { return idle(); }, [this] { command(wms::ids::kCommandExit); }},
         };
+        // Each option dialog: wait for it, let it draw, save its picture, close it
+        // with OK, then run the next command.
+        const auto dialogSteps = [this](const char* shown, const char* drawn, const char* closed, int dialogId,
+                                        const char* picture, int nextCommand) {
+            steps_.push_back({shown, [this, dialogId] { return dialogShown(dialogId); }, [this] { pauseThen(); }});
+            steps_.push_back({drawn, [this] { return paused(); }, [this, picture] {
+                                  save(backend_.dialog(), picture);
+                                  backend_.dialog()->accept();
+                              }});
+            steps_.push_back({closed, [this] { return idle(); }, [this, nextCommand] { command(nextCommand); }});
+        };
+        dialogSteps("Garmin dialog", "Garmin dialog drawn", "Garmin dialog closed", wms::ids::kGarminDialog,
+                    "garmin-options.png", wms::ids::kCommandMaptech);
+        dialogSteps("Maptech dialog", "Maptech dialog drawn", "Maptech dialog closed", wms::ids::kMaptechDialog,
+                    "maptech-options.png", wms::ids::kCommandExit);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start(50);
         stepClock_.start();

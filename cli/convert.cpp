@@ -63,6 +63,14 @@ struct TableFilter {
     std::function<std::size_t(std::span<PoiEntry>)> run;  // returns how many entries it kept
 };
 
+// The filter that runs apply(entries, value) with an option's checked value; a
+// value that did not parse is a usage error with the option's usage text.
+template <typename Value, typename Apply>
+TableFilter CheckedFilter(std::string label, const std::optional<Value>& value, const char* usage, Apply apply) {
+    if (!value) throw UsageError{usage};
+    return {std::move(label), [v = *value, apply](std::span<PoiEntry> e) { return apply(e, v); }};
+}
+
 // The filter options, in the order given on the command line. Their values are
 // checked here, before anything is read.
 std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
@@ -74,33 +82,27 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
         const std::string value = option->results().at(uses[option]++);
         std::string label = name + " " + value;
         if (name == "--dedupe") {
-            const auto metres = ParseDistance(value);
-            if (!metres) throw UsageError{"--dedupe takes a distance in metres, 0 or more"};
             if (anyName) label += " --dedupe-any-name";
-            filters.push_back({label, [m = *metres, anyName](std::span<PoiEntry> e) {
-                                   return DropDuplicates(e, m, anyName);
-                               }});
+            filters.push_back(CheckedFilter(label, ParseDistance(value), "--dedupe takes a distance in metres, 0 or more",
+                                            [anyName](std::span<PoiEntry> e, double metres) {
+                                                return DropDuplicates(e, metres, anyName);
+                                            }));
         } else if (name == "--bbox") {
-            const auto box = ParseBox(value);
-            if (!box) {
-                throw UsageError{"--bbox takes SOUTH,WEST,NORTH,EAST in degrees: latitudes -90 to 90 with SOUTH "
-                                 "not above NORTH, longitudes -180 to 180"};
-            }
-            filters.push_back({label, [b = *box](std::span<PoiEntry> e) { return KeepInBox(e, b); }});
+            filters.push_back(CheckedFilter(label, ParseBox(value),
+                                            "--bbox takes SOUTH,WEST,NORTH,EAST in degrees: latitudes -90 to 90 "
+                                            "with SOUTH not above NORTH, longitudes -180 to 180",
+                                            KeepInBox));
         } else if (name == "--within") {
-            const auto circle = ParseCircle(value);
-            if (!circle) {
-                throw UsageError{"--within takes LAT,LON,KM: a latitude -90 to 90, a longitude -180 to 180 and a "
-                                 "distance in kilometres, 0 or more"};
-            }
-            filters.push_back({label, [c = *circle](std::span<PoiEntry> e) { return KeepWithin(e, c); }});
+            filters.push_back(CheckedFilter(label, ParseCircle(value),
+                                            "--within takes LAT,LON,KM: a latitude -90 to 90, a longitude -180 to "
+                                            "180 and a distance in kilometres, 0 or more",
+                                            KeepWithin));
         } else {
-            const auto key = ParseSortKey(value);
-            if (!key) throw UsageError{"--sort takes name, lat or lon"};
-            filters.push_back({label, [k = *key](std::span<PoiEntry> e) {
-                                   SortEntries(e, k);
-                                   return e.size();
-                               }});
+            filters.push_back(CheckedFilter(label, ParseSortKey(value), "--sort takes name, lat or lon",
+                                            [](std::span<PoiEntry> e, SortKey key) {
+                                                SortEntries(e, key);
+                                                return e.size();
+                                            }));
         }
     }
     if (anyName && app.count("--dedupe") == 0) throw UsageError{"--dedupe-any-name is given without --dedupe"};
