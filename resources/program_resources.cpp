@@ -1,6 +1,7 @@
 #include "resources/program_resources.hpp"
 
 #include <cfloat>
+#include <tuple>
 
 #include "resources/embedded_images.hpp"
 #include "resources/resource_ids.hpp"
@@ -19,7 +20,11 @@ constexpr std::string_view kDialogFont = "MS Sans Serif";
 constexpr int kDialogFontPoints = 8;
 
 ControlDescription Control(int id, ControlKind kind, int x, int y, int width, int height) {
-    return {.id = id, .kind = kind, .x = x, .y = y, .width = width, .height = height};
+    ControlDescription c;
+    c.id = id;
+    c.kind = kind;
+    std::tie(c.x, c.y, c.width, c.height) = std::tie(x, y, width, height);
+    return c;
 }
 
 ControlDescription OkButton(int x, int y) {
