@@ -229,7 +229,8 @@ std::string Footer() {
            FormatList() +
            "\nExit status:\n"
            "  0  done\n"
-           "  1  an input held a malformed record, or more entries than --max-entries allows (10000\n"
+           "  1  an input held a malformed record, or more entries than --max-entries allows (" +
+           std::to_string(kDefaultPoiCapacity) + "\n"
            "     unless raised); nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
@@ -237,7 +238,8 @@ std::string Footer() {
            "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
            "     standard output could not be written\n"
            "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
-           "     lacks, a name or comment cut to 128 bytes, or route, track or line data left out;\n"
+           "     lacks, a name or comment cut to " + std::to_string(decltype(PoiEntry::name)::kLength) +
+           " bytes, or route, track or line data left out;\n"
            "     the log says what\n";
 }
 
@@ -426,7 +428,8 @@ void DescribeOptions(CLI::App& app, Options& o) {
     app.add_flag("--list", o.list, "Read every INPUT and print the table (every field of every entry) instead of saving");
     app.add_option("--max-entries", o.maxEntries,
                    "Most entries the table holds, 1 to " + std::to_string(kMaxPoiCapacity) +
-                       " (default 10000, as in the window); a run that reads more stops with status 1");
+                       " (default " + std::to_string(kDefaultPoiCapacity) +
+                       ", as in the window); a run that reads more stops with status 1");
     app.add_flag("--ov2-index", o.ov2Index,
                  "Write .ov2 output with an index of nested area records (type 1) around groups of at most 20 "
                  "entries, which devices use to draw large overlays quickly; an .ov2 input is re-indexed");
