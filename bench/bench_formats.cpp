@@ -69,10 +69,6 @@ void WriteFileOnce(const WriterFormat& writer, const std::string& path, bool gri
 // variant: the grid reference form of .asc, the index of .ov2.
 void BM_Write(benchmark::State& state, std::string extension, bool variant) {
     const WriterFormat* writer = FindWriter(extension);
-    if (writer == nullptr) {
-        state.SkipWithError("no writer");
-        return;
-    }
     FillTable();
     AscCoordMode = variant && extension == "asc";
     OverlayIndex = variant && extension == "ov2";
@@ -136,10 +132,6 @@ void MakePushpins(const std::string& path) {
 
 void BM_Read(benchmark::State& state, std::string extension, bool grid) {
     const ReaderFormat* reader = FindReader(extension);
-    if (reader == nullptr) {
-        state.SkipWithError("no reader");
-        return;
-    }
     const std::string path = Path(std::string(grid ? "grid." : "in.") + extension);
     if (extension == "txt") {
         MakeMapSourceText(path);
@@ -147,6 +139,9 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
         MakePushpins(path);
     } else if (const WriterFormat* writer = FindWriter(extension)) {
         WriteFileOnce(*writer, path, grid);
+    } else {
+        state.SkipWithError("no input for this reader: add a maker for it here");
+        return;
     }
     InputFileName = path;
     for (auto _ : state) {
@@ -163,30 +158,23 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Write, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, ov2_indexed, std::string("ov2"), true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, tab, std::string("tab"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(BM_Read, ov2, std::string("ov2"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, mxf, std::string("mxf"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, wpt, std::string("wpt"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, asc_longlat, std::string("asc"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, asc_grid, std::string("asc"), true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, psp, std::string("psp"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, txt, std::string("txt"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, gpx, std::string("gpx"), false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, kml, std::string("kml"), false)->Unit(benchmark::kMillisecond);
-// The AutoRoute file the .csv writer makes, read by the header-line reader.
-BENCHMARK_CAPTURE(BM_Read, csv, std::string("csv"), false)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
+    // One benchmark for each writer and reader of the format table, and one for
+    // each variant of a format: the grid reference form of .asc, the index of .ov2.
+    const auto milliseconds = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
+    for (const WriterFormat& writer : WriterFormats()) {
+        const std::string extension(writer.extension);
+        milliseconds(benchmark::RegisterBenchmark(("BM_Write/" + extension).c_str(), BM_Write, extension, false));
+        if (extension == "asc" || extension == "ov2") {
+            const std::string name = "BM_Write/" + extension + (extension == "asc" ? "_grid" : "_indexed");
+            milliseconds(benchmark::RegisterBenchmark(name.c_str(), BM_Write, extension, true));
+        }
+    }
+    for (const ReaderFormat& reader : ReaderFormats()) {
+        const std::string extension(reader.extension);
+        milliseconds(benchmark::RegisterBenchmark(("BM_Read/" + extension).c_str(), BM_Read, extension, false));
+        if (extension == "asc") milliseconds(benchmark::RegisterBenchmark("BM_Read/asc_grid", BM_Read, extension, true));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
