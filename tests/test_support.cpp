@@ -59,6 +59,20 @@ void ProgramTest::saveFile(const std::string& path) {
     SaveCommand();
 }
 
+::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
+                                        std::string_view text, int icon) {
+    const auto& boxes = backend.messageBoxes;
+    if (boxes.size() == 1 && boxes[0].title == title && boxes[0].text == text && boxes[0].icon == icon &&
+        boxes[0].buttons == kButtonsOk) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << boxes.size() << " message boxes shown";
+    for (const auto& box : boxes) {
+        failure << "\n  \"" << box.title << "\" \"" << box.text << "\" icon " << box.icon << " buttons " << box.buttons;
+    }
+    return failure;
+}
+
 std::vector<PoiEntry> TableEntries() {
     std::vector<PoiEntry> entries;
     for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));

@@ -41,6 +41,11 @@ private:
     std::filesystem::path dir_;
 };
 
+// Whether exactly one message box was shown, with this title, text and icon and
+// the OK button; a failure describes the boxes that were shown.
+::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
+                                        std::string_view text, int icon);
+
 // Entries 1 to PoiCount, copied.
 std::vector<PoiEntry> TableEntries();
 

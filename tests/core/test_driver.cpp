@@ -309,12 +309,8 @@ TEST_F(ProgramTest, DataErrorReportModes) {
         backend().messageBoxes.clear();
         DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
                         "  51'61, 0, \"X\"     ");
-        ASSERT_EQ(backend().messageBoxes.size(), 1u);
-        const auto& box = backend().messageBoxes[0];
-        EXPECT_EQ(box.title, "Data Error");
-        EXPECT_EQ(box.icon, kIconExclamation);
-        EXPECT_EQ(box.buttons, kButtonsOk);
-        EXPECT_EQ(box.text, std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine);
+        const std::string text = std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine;
+        EXPECT_TRUE(test::ShowedOneBox(backend(), "Data Error", text, kIconExclamation));
         EXPECT_TRUE(QuitRequested);
         EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/message_log.hpp"
@@ -12,6 +13,8 @@
 
 namespace wms {
 namespace {
+
+using namespace std::string_view_literals;
 
 using test::ProgramTest;
 
@@ -107,25 +110,16 @@ TEST_F(WaypointsTest, GeneratedIdentsUseThePrefixAndThePosition) {
 
 TEST_F(WaypointsTest, FilledValuesStayWhenTheOptionsChangeBeforeTheNextSave) {
     AddAt(1.0f, 1.0f);
-    PoiEntry& own = AddAt(2.0f, 2.0f);
-    own.ident = "MINE";
-    own.date = "01-JAN-99";
-    own.time = "00:00:01";
-    own.altitude = 120;
-    own.proximity = 25.0f;
-    own.symbol = 7;
+    *AddEntry() = {.ident = "MINE"sv, .longitude = 2.0f, .latitude = 2.0f, .date = "01-JAN-99"sv, .time = "00:00:01"sv,
+                   .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7};
     GarminOptions.altitude = 40;
     GarminOptions.proximity = 10.0f;
     GarminOptions.symbol = 3;
     const auto first = writeRecords();
 
     AddAt(3.0f, 3.0f);
-    GarminOptions.prefix = "NEW";
-    GarminOptions.date = "02-FEB-04";
-    GarminOptions.time = "12:00:00";
-    GarminOptions.altitude = 99;
-    GarminOptions.proximity = 0.5f;
-    GarminOptions.symbol = 9;
+    GarminOptions = {.prefix = "NEW"sv, .date = "02-FEB-04"sv, .time = "12:00:00"sv, .altitude = 99, .proximity = 0.5f,
+                     .symbol = 9};
     const auto second = writeRecords();
 
     ASSERT_EQ(second.size(), 3u);
