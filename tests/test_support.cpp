@@ -44,6 +44,12 @@ std::string ProgramTest::readFile(const std::string& path) {
     return bytes.str();
 }
 
+std::string ProgramTest::bytesWrittenBy(void (*writer)(), std::string_view name) const {
+    OutputFileName = pathIn(name);
+    writer();
+    return readFile(pathIn(name));
+}
+
 void ProgramTest::openFile(const std::string& path) {
     backend_.fileAnswers.push_back(path);
     OpenCommand();

@@ -29,6 +29,9 @@ protected:
     std::string writeFile(std::string_view name, std::string_view bytes) const;
     // Reads a whole file as bytes ("" when missing).
     static std::string readFile(const std::string& path);
+    // Runs a writer on the table with its output file named name in the test
+    // folder, and returns the bytes written.
+    std::string bytesWrittenBy(void (*writer)(), std::string_view name) const;
 
     // Runs the Open command on path (the scripted file dialog answers it).
     void openFile(const std::string& path);

@@ -32,11 +32,7 @@ PoiEntry& AddMark(float latitude, float longitude, const char* name, const char*
 class MarksTest : public ProgramTest {
 protected:
     // Writes the table to out.mxf with the writer alone and returns the bytes.
-    std::string written() {
-        OutputFileName = pathIn("out.mxf");
-        WriteMarks();
-        return readFile(pathIn("out.mxf"));
-    }
+    std::string written() const { return bytesWrittenBy(WriteMarks, "out.mxf"); }
 
     // Opens a file of the given bytes through the Open command.
     void readMarks(std::string_view bytes) { openFile(writeFile("in.mxf", bytes)); }

@@ -45,11 +45,7 @@ protected:
     }
 
     // Writes the table and returns the file's bytes.
-    std::string write() {
-        OutputFileName = pathIn("out.wpt");
-        WriteWaypoints();
-        return readFile(pathIn("out.wpt"));
-    }
+    std::string write() const { return bytesWrittenBy(WriteWaypoints, "out.wpt"); }
 
     // The "W" records of the written file, without their line ends.
     std::vector<std::string> writeRecords() {
