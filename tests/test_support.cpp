@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/trace.hpp"
 #include "driver/driver.hpp"
 
 namespace wms::test {
@@ -48,6 +49,16 @@ std::string ProgramTest::bytesWrittenBy(void (*writer)(), std::string_view name)
     OutputFileName = pathIn(name);
     writer();
     return readFile(pathIn(name));
+}
+
+std::string ProgramTest::traceWrittenBy(const std::function<void()>& body) const {
+    ProgramFolder = dir().string() + "/";
+    TraceFlags = 1;
+    EXPECT_TRUE(OpenTraceLog()) << "the trace log did not open";
+    body();
+    CloseTraceLog();
+    TraceFlags = 0;
+    return readFile(pathIn("debug.txt"));
 }
 
 void ProgramTest::openFile(const std::string& path) {

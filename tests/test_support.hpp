@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ protected:
     // Runs a writer on the table with its output file named name in the test
     // folder, and returns the bytes written.
     std::string bytesWrittenBy(void (*writer)(), std::string_view name) const;
+
+    // Runs body with the trace on, its log debug.txt in the test folder, and
+    // returns the bytes of the log (its first line names the folder).
+    std::string traceWrittenBy(const std::function<void()>& body) const;
 
     // Runs the Open command on path (the scripted file dialog answers it).
     void openFile(const std::string& path);

@@ -280,12 +280,7 @@ TEST_F(ProgramTest, LinesEndAtLfCrLfOrCrAndAreCutAtTheLineBuffer) {
 }
 
 TEST_F(ProgramTest, TraceWritesLinesWhenSwitchedOn) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    ASSERT_TRUE(OpenTraceLog());
-    Save();
-    CloseTraceLog();
-    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n Subroutine Save\r\n");
+    EXPECT_EQ(traceWrittenBy(Save), " " + dir().string() + "/\r\n Subroutine Save\r\n");
 }
 
 TEST_F(ProgramTest, TraceIsOffByDefault) {

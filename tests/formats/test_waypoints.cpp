@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/message_log.hpp"
-#include "core/trace.hpp"
 #include "formats/waypoints.hpp"
 #include "tests/test_support.hpp"
 
@@ -186,13 +185,8 @@ TEST_F(WaypointsTest, FieldsTooWideAndNames) {
 }
 
 TEST_F(WaypointsTest, TraceLinesWhenTracingIsOn) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    ASSERT_TRUE(OpenTraceLog());
-    write();
-    CloseTraceLog();
-    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n Output file opened " + pathIn("out.wpt") +
-                                                 "\r\n Process data\r\n UNIT 2 closed\r\n");
+    EXPECT_EQ(traceWrittenBy([this] { write(); }),
+              " " + dir().string() + "/\r\n Output file opened " + pathIn("out.wpt") + "\r\n Process data\r\n UNIT 2 closed\r\n");
 }
 
 // ---------------------------------------------------------------- NextWord

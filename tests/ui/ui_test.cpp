@@ -36,14 +36,7 @@ std::tm UiTest::Moment(int year, int month, int day, int hour, int minute, int s
 }
 
 std::vector<std::string> UiTest::TraceOf(const std::function<void()>& body) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    OpenTraceLog();
-    body();
-    CloseTraceLog();
-    TraceFlags = 0;
-
-    std::istringstream text(readFile(pathIn("debug.txt")));
+    std::istringstream text(traceWrittenBy(body));
     std::vector<std::string> lines;
     std::string line;
     std::getline(text, line);  // the folder
