@@ -32,6 +32,14 @@ void ProgramTest::TearDown() {
     std::filesystem::remove_all(dir_, ignored);
 }
 
+std::string ProgramTest::oneBoxText(std::string_view title) const {
+    const auto& boxes = backend_.messageBoxes;
+    EXPECT_EQ(boxes.size(), 1u) << "message boxes shown";
+    if (boxes.empty()) return "";
+    EXPECT_EQ(boxes[0].title, title);
+    return boxes[0].text;
+}
+
 std::string ProgramTest::writeFile(std::string_view name, std::string_view bytes) const {
     const std::string path = pathIn(name);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

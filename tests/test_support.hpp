@@ -22,6 +22,9 @@ protected:
     void TearDown() override;
 
     ScriptedBackend& backend() { return backend_; }
+    // The text of the one message box shown, checked to be the only one and to
+    // have this title ("" when none was shown).
+    std::string oneBoxText(std::string_view title) const;
     // A fresh folder for this test, removed afterwards.
     const std::filesystem::path& dir() const { return dir_; }
     std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }

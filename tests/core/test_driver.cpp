@@ -198,9 +198,7 @@ TEST_F(ProgramTest, SaveToAnUnknownExtensionWritesAndLogsNothing) {
     InputFileName = pathIn("in.ov2");
     AddNamed("A", 1, 2);
     saveFile(pathIn("out.xyz"));
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "Unsupported file type");
-    EXPECT_NE(backend().messageBoxes[0].text.find("\"xyz\""), std::string::npos);
+    EXPECT_NE(oneBoxText("Unsupported file type").find("\"xyz\""), std::string::npos);
     EXPECT_TRUE(LogLines().empty());
     EXPECT_FALSE(std::filesystem::exists(pathIn("out.xyz")));
 }
@@ -217,10 +215,9 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
     InputFileName = pathIn("in.ov2");
     AddNamed("A", 1, 2);
     saveFile(pathIn("no/such/folder/out.csv"));
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "File Error");
-    EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("no/such/folder/out.csv")), std::string::npos);
-    EXPECT_NE(backend().messageBoxes[0].text.find("No such file or directory"), std::string::npos);
+    const std::string text = oneBoxText("File Error");
+    EXPECT_NE(text.find(pathIn("no/such/folder/out.csv")), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
     EXPECT_EQ(LogLines().size(), 1u);  // the output line only
     EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
 }

@@ -35,6 +35,16 @@ std::tm UiTest::Moment(int year, int month, int day, int hour, int minute, int s
     return moment;
 }
 
+std::string UiTest::shownAfterTyping(void (*open)(), int field, std::string_view text) {
+    std::string shown;
+    onDialog([&](ScriptedBackend& b) {
+        b.typeText(field, text);
+        shown = b.fieldTexts[field];
+    });
+    open();
+    return shown;
+}
+
 std::vector<std::string> UiTest::TraceOf(const std::function<void()>& body) {
     std::istringstream text(traceWrittenBy(body));
     std::vector<std::string> lines;
