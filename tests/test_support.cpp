@@ -98,6 +98,14 @@ void ProgramTest::saveFile(const std::string& path) {
     return failure;
 }
 
+PoiEntry& AddAt(float latitude, float longitude, std::string_view name) {
+    PoiEntry& entry = *AddEntry();
+    entry.latitude = latitude;
+    entry.longitude = longitude;
+    entry.name = name;
+    return entry;
+}
+
 std::vector<PoiEntry> TableEntries() {
     std::vector<PoiEntry> entries;
     for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));

@@ -57,6 +57,9 @@ private:
 ::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
                                         std::string_view text, int icon);
 
+// Adds an entry at this position with this name, its other fields unset.
+PoiEntry& AddAt(float latitude, float longitude, std::string_view name = "");
+
 // Entries 1 to PoiCount, copied.
 std::vector<PoiEntry> TableEntries();
 

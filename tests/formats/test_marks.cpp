@@ -20,13 +20,10 @@ constexpr const char* kHint = R"(Lat, Long, "Name", "Short name", "Comment", Col
 
 PoiEntry& AddMark(float latitude, float longitude, const char* name, const char* ident = "",
                   const char* comment = "") {
-    PoiEntry* entry = AddEntry();
-    entry->latitude = latitude;
-    entry->longitude = longitude;
-    entry->name = name;
-    entry->ident = ident;
-    entry->comment = comment;
-    return *entry;
+    PoiEntry& entry = test::AddAt(latitude, longitude, name);
+    entry.ident = ident;
+    entry.comment = comment;
+    return entry;
 }
 
 class MarksTest : public ProgramTest {

@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
+using test::AddAt;
 using test::ProgramTest;
 
 const std::string kHeader =
@@ -26,14 +27,6 @@ const std::string kHeader =
     "U LAT LON DM\r\n"
     "\r\n"
     "H IDNT   LATITUDE   LONGITUDE   DATE      TIME      ALT  DESCRIPTION         PROXIMITY SYMBOL\r\n";
-
-PoiEntry& AddAt(float latitude, float longitude, const char* name = "") {
-    PoiEntry* entry = AddEntry();
-    entry->latitude = latitude;
-    entry->longitude = longitude;
-    entry->name = name;
-    return *entry;
-}
 
 class WaypointsTest : public ProgramTest {
 protected:
