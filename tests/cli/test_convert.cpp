@@ -49,7 +49,9 @@ protected:
     // written.
     static void ExpectUsageErrors(const std::vector<UsageCase>& cases, const std::vector<std::string>& notWritten) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args.front());
+            std::string arguments = "arguments:";
+            for (const auto& a : c.args) arguments += " [" + a + "]";
+            SCOPED_TRACE(arguments);
             const ConvertRun run = Convert(c.args);
             EXPECT_EQ(run.status, kConvertUsageError) << run.err;
             EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;

@@ -1,5 +1,6 @@
 #include "tests/ui/ui_test.hpp"
 
+#include <memory>
 #include <sstream>
 
 #include "core/clock.hpp"
@@ -36,13 +37,14 @@ std::tm UiTest::Moment(int year, int month, int day, int hour, int minute, int s
 }
 
 std::string UiTest::shownAfterTyping(void (*open)(), int field, std::string_view text) {
-    std::string shown;
-    onDialog([&](ScriptedBackend& b) {
-        b.typeText(field, text);
-        shown = b.fieldTexts[field];
+    // The action stays queued if open() shows no dialog, so it holds its own copies.
+    auto shown = std::make_shared<std::string>();
+    onDialog([shown, field, typed = std::string(text)](ScriptedBackend& b) {
+        b.typeText(field, typed);
+        *shown = b.fieldTexts[field];
     });
     open();
-    return shown;
+    return *shown;
 }
 
 std::vector<std::string> UiTest::TraceOf(const std::function<void()>& body) {
