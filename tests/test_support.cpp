@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/trace.hpp"
 #include "driver/driver.hpp"
 
 namespace wms::test {
@@ -31,6 +32,14 @@ void ProgramTest::TearDown() {
     std::filesystem::remove_all(dir_, ignored);
 }
 
+std::string ProgramTest::oneBoxText(std::string_view title) const {
+    const auto& boxes = backend_.messageBoxes;
+    EXPECT_EQ(boxes.size(), 1u) << "message boxes shown";
+    if (boxes.empty()) return "";
+    EXPECT_EQ(boxes[0].title, title);
+    return boxes[0].text;
+}
+
 std::string ProgramTest::writeFile(std::string_view name, std::string_view bytes) const {
     const std::string path = pathIn(name);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -42,6 +51,22 @@ std::string ProgramTest::readFile(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string ProgramTest::bytesWrittenBy(void (*writer)(), std::string_view name) const {
+    OutputFileName = pathIn(name);
+    writer();
+    return readFile(pathIn(name));
+}
+
+std::string ProgramTest::traceWrittenBy(const std::function<void()>& body) const {
+    ProgramFolder = dir().string() + "/";
+    TraceFlags = 1;
+    EXPECT_TRUE(OpenTraceLog()) << "the trace log did not open";
+    body();
+    CloseTraceLog();
+    TraceFlags = 0;
+    return readFile(pathIn("debug.txt"));
 }
 
 void ProgramTest::openFile(const std::string& path) {
@@ -57,6 +82,28 @@ void ProgramTest::appendFile(const std::string& path) {
 void ProgramTest::saveFile(const std::string& path) {
     backend_.fileAnswers.push_back(path);
     SaveCommand();
+}
+
+::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
+                                        std::string_view text, int icon) {
+    const auto& boxes = backend.messageBoxes;
+    if (boxes.size() == 1 && boxes[0].title == title && boxes[0].text == text && boxes[0].icon == icon &&
+        boxes[0].buttons == kButtonsOk) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << boxes.size() << " message boxes shown";
+    for (const auto& box : boxes) {
+        failure << "\n  \"" << box.title << "\" \"" << box.text << "\" icon " << box.icon << " buttons " << box.buttons;
+    }
+    return failure;
+}
+
+PoiEntry& AddAt(float latitude, float longitude, std::string_view name) {
+    PoiEntry& entry = *AddEntry();
+    entry.latitude = latitude;
+    entry.longitude = longitude;
+    entry.name = name;
+    return entry;
 }
 
 std::vector<PoiEntry> TableEntries() {

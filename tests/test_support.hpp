@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ protected:
     void TearDown() override;
 
     ScriptedBackend& backend() { return backend_; }
+    // The text of the one message box shown, checked to be the only one and to
+    // have this title ("" when none was shown).
+    std::string oneBoxText(std::string_view title) const;
     // A fresh folder for this test, removed afterwards.
     const std::filesystem::path& dir() const { return dir_; }
     std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }
@@ -29,6 +33,13 @@ protected:
     std::string writeFile(std::string_view name, std::string_view bytes) const;
     // Reads a whole file as bytes ("" when missing).
     static std::string readFile(const std::string& path);
+    // Runs a writer on the table with its output file named name in the test
+    // folder, and returns the bytes written.
+    std::string bytesWrittenBy(void (*writer)(), std::string_view name) const;
+
+    // Runs body with the trace on, its log debug.txt in the test folder, and
+    // returns the bytes of the log (its first line names the folder).
+    std::string traceWrittenBy(const std::function<void()>& body) const;
 
     // Runs the Open command on path (the scripted file dialog answers it).
     void openFile(const std::string& path);
@@ -40,6 +51,14 @@ private:
     ScriptedBackend backend_;
     std::filesystem::path dir_;
 };
+
+// Whether exactly one message box was shown, with this title, text and icon and
+// the OK button; a failure describes the boxes that were shown.
+::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
+                                        std::string_view text, int icon);
+
+// Adds an entry at this position with this name, its other fields unset.
+PoiEntry& AddAt(float latitude, float longitude, std::string_view name = "");
 
 // Entries 1 to PoiCount, copied.
 std::vector<PoiEntry> TableEntries();

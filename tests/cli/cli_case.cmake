@@ -119,6 +119,45 @@ function(wms_cli_case name status)
   endif()
 endfunction()
 
+# wms_cli_literal(VAR TEXT) sets VAR to a regular expression that matches TEXT
+# exactly.
+function(wms_cli_literal var text)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# wms_cli_refused(NAME STATUS INPUT ERROR regex [ARGS option ...]
+#                 [OUTPUT file [ALSO_WRITES file expected ...]] [REQUIRES fixture])
+# registers the case cli.NAME of a run that refuses INPUT: it ends with STATUS,
+# its standard output is the reading line of INPUT alone, and its standard error
+# matches ERROR. With OUTPUT the run converts INPUT to that file and must write
+# nothing (nor any file of ALSO_WRITES); without, it lists INPUT (--list). ARGS
+# are options given before INPUT.
+function(wms_cli_refused name status input)
+  cmake_parse_arguments(REFUSED "" "ERROR;OUTPUT;REQUIRES" "ARGS;ALSO_WRITES" ${ARGN})
+  if(REFUSED_UNPARSED_ARGUMENTS OR NOT DEFINED REFUSED_ERROR)
+    message(FATAL_ERROR "wms_cli_refused(${name}): needs ERROR, unknown arguments ${REFUSED_UNPARSED_ARGUMENTS}")
+  endif()
+  get_filename_component(input_name "${input}" NAME)
+  wms_cli_literal(input_name "${input_name}")
+  set(written "")
+  if(REFUSED_OUTPUT)
+    set(run ${REFUSED_ARGS} ${input} ${REFUSED_OUTPUT})
+    set(written OUTPUT ${REFUSED_OUTPUT} NO_OUTPUT)
+    if(REFUSED_ALSO_WRITES)
+      list(APPEND written ALSO_WRITES ${REFUSED_ALSO_WRITES})
+    endif()
+  else()
+    set(run ${REFUSED_ARGS} --list ${input})
+  endif()
+  set(requires "")
+  if(REFUSED_REQUIRES)
+    set(requires REQUIRES ${REFUSED_REQUIRES})
+  endif()
+  wms_cli_case(${name} ${status} ARGS ${run}
+    LOG "^Reading from \\.\\.\\. [^\n]*/${input_name}\n$" ERROR "${REFUSED_ERROR}" ${written} ${requires})
+endfunction()
+
 # The start of the standard output of --list: the reading line of one input and
 # the heading of the table.
 set(WMS_LIST_HEADING "     # longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n")
@@ -128,10 +167,10 @@ set(WMS_LIST_HEAD "^Reading from \\.\\.\\. [^\n]*\n${WMS_LIST_HEADING}")
 # --list on one input whose path ends in NAME, as a regular expression: the
 # reading line, the heading, and each ROW exactly as given (literal text).
 function(wms_cli_listing var name)
-  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" name "${name}")
+  wms_cli_literal(name "${name}")
   set(log "^Reading from \\.\\.\\. [^\n]*${name}\n${WMS_LIST_HEADING}")
   foreach(row IN LISTS ARGN)
-    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" row "${row}")
+    wms_cli_literal(row "${row}")
     string(APPEND log "${row}\n")
   endforeach()
   set(${var} "${log}$" PARENT_SCOPE)

@@ -23,10 +23,8 @@ wms_cli_case(no_arguments 2 ERROR "^waymarkshift-convert: files is required${usa
 wms_cli_case(unknown_output_extension 2 ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_CLI_OUT}/pubs.xyz
   ERROR "^waymarkshift-convert: no writer for the extension \"xyz\" of [^\n]*pubs\\.xyz${usage_hint}"
   OUTPUT ${WMS_CLI_OUT}/pubs.xyz NO_OUTPUT)
-wms_cli_case(missing_input 3 ARGS ${WMS_CLI_OUT}/no-such-file.asc ${WMS_CLI_OUT}/from-missing.csv
-  LOG "^Reading from \\.\\.\\. [^\n]*no-such-file\\.asc\n$"
-  ERROR "^File Error: Cannot open [^\n]*no-such-file\\.asc\nNo such file or directory\n$"
-  OUTPUT ${WMS_CLI_OUT}/from-missing.csv NO_OUTPUT)
+wms_cli_refused(missing_input 3 ${WMS_CLI_OUT}/no-such-file.asc OUTPUT ${WMS_CLI_OUT}/from-missing.csv
+  ERROR "^File Error: Cannot open [^\n]*no-such-file\\.asc\nNo such file or directory\n$")
 wms_cli_case(output_folder_missing 3 ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_CLI_OUT}/no-such-folder/pubs.csv
   LOG "^Reading from [^\n]*\nOutput to \\.\\.\\. [^\n]*pubs\\.csv\n$"
   ERROR "^File Error: Cannot create [^\n]*no-such-folder/pubs\\.csv\nNo such file or directory\n$"

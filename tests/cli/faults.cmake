@@ -31,28 +31,20 @@ wms_cli_case(faults.input_without_extension 2
 wms_cli_case(faults.mac_line_ends 0
   ARGS --list ${WMS_FIXTURES}/ascii/mac_line_ends.asc
   LOG "\n +1  -0\\.12462   51\\.50073 [^\n]*\"Big Ben\" \"Westminster\"\n +2  -1\\.50000   51\\.50000 [^\n]*\"Mill\" \"\"\n$")
-wms_cli_case(faults.utf16 3
-  ARGS ${WMS_FIXTURES}/waypoints/utf16.wpt ${WMS_FAULTS_OUT}/utf16.csv
-  LOG "^Reading from [^\n]*utf16\\.wpt\n$"
-  ERROR "^File Error: Cannot read [^\n]*utf16\\.wpt\nThe file is UTF-16 \\(little-endian\\) text\\. Save it as 8-bit text"
-  OUTPUT ${WMS_FAULTS_OUT}/utf16.csv NO_OUTPUT)
+wms_cli_refused(faults.utf16 3 ${WMS_FIXTURES}/waypoints/utf16.wpt OUTPUT ${WMS_FAULTS_OUT}/utf16.csv
+  ERROR "^File Error: Cannot read [^\n]*utf16\\.wpt\nThe file is UTF-16 \\(little-endian\\) text\\. Save it as 8-bit text")
 
 # A device is refused, not read for ever.
 add_test(NAME cli.faults.make_device_link
   COMMAND ${CMAKE_COMMAND} -E create_symlink /dev/zero ${WMS_FAULTS_OUT}/zero.asc)
 set_tests_properties(cli.faults.make_device_link PROPERTIES FIXTURES_SETUP faults_device)
-wms_cli_case(faults.device 3 REQUIRES faults_device
-  ARGS ${WMS_FAULTS_OUT}/zero.asc ${WMS_FAULTS_OUT}/zero.csv
-  LOG "^Reading from [^\n]*zero\\.asc\n$"
-  ERROR "^File Error: Cannot open [^\n]*zero\\.asc\nThis is a device, not a file: only regular files and pipes are read\\.\n$"
-  OUTPUT ${WMS_FAULTS_OUT}/zero.csv NO_OUTPUT)
+wms_cli_refused(faults.device 3 ${WMS_FAULTS_OUT}/zero.asc OUTPUT ${WMS_FAULTS_OUT}/zero.csv REQUIRES faults_device
+  ERROR "^File Error: Cannot open [^\n]*zero\\.asc\nThis is a device, not a file: only regular files and pipes are read\\.\n$")
 
 # A number beyond every floating-point range is out of range: reported, and the record goes on.
-wms_cli_case(faults.beyond_float 1
-  ARGS ${WMS_FIXTURES}/ascii/beyond_float.asc ${WMS_FAULTS_OUT}/beyond_float.csv
-  LOG "^Reading from [^\n]*beyond_float\\.asc\n$"
-  ERROR "^[^\n]*beyond_float\\.asc:1: Data Error: Latitude value out of range"
-  OUTPUT ${WMS_FAULTS_OUT}/beyond_float.csv NO_OUTPUT)
+wms_cli_refused(faults.beyond_float 1 ${WMS_FIXTURES}/ascii/beyond_float.asc
+  OUTPUT ${WMS_FAULTS_OUT}/beyond_float.csv
+  ERROR "^[^\n]*beyond_float\\.asc:1: Data Error: Latitude value out of range")
 
 # Option values their field cannot hold, dates and times that do not exist.
 wms_cli_case(faults.altitude_too_wide 2

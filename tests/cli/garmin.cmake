@@ -27,23 +27,17 @@ wms_cli_case(garmin.example_read_back 0 REQUIRES garmin_castles
   LOG "\n     1  -3\\.19990   55\\.94860 EDINBRGH   14-JUN-03 16:06:00      130 [^\n]*\"Edinburgh Castle\" \"\"\n.*\n    10  -4\\.44190   57\\.32400 URQUHART   14-JUN-03 16:06:00       20 [^\n]*\"Urquhart Castle, Loch Ness\" \"\"\n$")
 
 # A malformed record ends the run with status 1 and saves nothing.
-wms_cli_case(garmin.wpt_bad_altitude 1
-  ARGS ${WMS_FIXTURES}/waypoints/bad_altitude.wpt ${WMS_CLI_OUT}/garmin-bad.csv
-  LOG "^Reading from [^\n]*\n$"
-  ERROR "Data format error.*In record: W BAD  .*Correct format is: Altitude as integer value"
-  OUTPUT ${WMS_CLI_OUT}/garmin-bad.csv NO_OUTPUT)
-wms_cli_case(garmin.wpt_other_coordinate_system 1
-  ARGS ${WMS_FIXTURES}/waypoints/utm.wpt ${WMS_CLI_OUT}/garmin-utm.csv
-  LOG "^Reading from [^\n]*\n$"
-  ERROR "Unsupported Coordinate system.*In record: U  UTM.*Correct format is: U LAT LON DM"
-  OUTPUT ${WMS_CLI_OUT}/garmin-utm.csv NO_OUTPUT)
+wms_cli_refused(garmin.wpt_bad_altitude 1 ${WMS_FIXTURES}/waypoints/bad_altitude.wpt
+  OUTPUT ${WMS_CLI_OUT}/garmin-bad.csv
+  ERROR "Data format error.*In record: W BAD  .*Correct format is: Altitude as integer value")
+wms_cli_refused(garmin.wpt_other_coordinate_system 1 ${WMS_FIXTURES}/waypoints/utm.wpt
+  OUTPUT ${WMS_CLI_OUT}/garmin-utm.csv
+  ERROR "Unsupported Coordinate system.*In record: U  UTM.*Correct format is: U LAT LON DM")
 # A grid the reader does not know (UTM) ends the run; the hint names the three
 # it reads (the degree sign is byte B0).
-wms_cli_case(garmin.mapsource_other_grid 1
-  ARGS ${WMS_FIXTURES}/mapsource/utm_grid.txt ${WMS_CLI_OUT}/garmin-grid.wpt
-  LOG "^Reading from [^\n]*\n$"
-  ERROR "Unsupported Coordinate system.*In record: Grid\tUTM\nCorrect format is: Grid Lat/Lon hddd\\.ddddd, hddd.mm\\.mmm' or hddd.mm'ss\\.s\"\n$"
-  OUTPUT ${WMS_CLI_OUT}/garmin-grid.wpt NO_OUTPUT)
+wms_cli_refused(garmin.mapsource_other_grid 1 ${WMS_FIXTURES}/mapsource/utm_grid.txt
+  OUTPUT ${WMS_CLI_OUT}/garmin-grid.wpt
+  ERROR "Unsupported Coordinate system.*In record: Grid\tUTM\nCorrect format is: Grid Lat/Lon hddd\\.ddddd, hddd.mm\\.mmm' or hddd.mm'ss\\.s\"\n$")
 
 # MapSource's exports in degrees and minutes (with a route and a track, which
 # are not read) and in degrees, minutes and seconds, written as waypoints and

@@ -6,10 +6,8 @@ file(MAKE_DIRECTORY ${WMS_LARGE_OUT})
 wms_cli_case(large.version_alone 0 ARGS --version LOG "^Waymarkshift version [^\n]+\n$")
 
 # A limit below the file's ten entries: the box names it, exit 1, nothing saved.
-wms_cli_case(large.limit_named 1 ARGS --max-entries 4 ${WMS_EXAMPLES}/pubs.asc ${WMS_LARGE_OUT}/four.ov2
-  LOG "^Reading from \\.\\.\\. [^\n]*pubs\\.asc\n$"
-  ERROR "^[^\n]*pubs\\.asc:7: Storage limit: Too many POI entries in file\\.\nMaximum is     4\n$"
-  OUTPUT ${WMS_LARGE_OUT}/four.ov2 NO_OUTPUT)
+wms_cli_refused(large.limit_named 1 ${WMS_EXAMPLES}/pubs.asc ARGS --max-entries 4 OUTPUT ${WMS_LARGE_OUT}/four.ov2
+  ERROR "^[^\n]*pubs\\.asc:7: Storage limit: Too many POI entries in file\\.\nMaximum is     4\n$")
 wms_cli_case(large.limit_out_of_range 2 ARGS --max-entries 0 ${WMS_EXAMPLES}/pubs.asc ${WMS_LARGE_OUT}/zero.ov2
   ERROR "--max-entries must be a whole number from 1 to 10000000"
   OUTPUT ${WMS_LARGE_OUT}/zero.ov2 NO_OUTPUT)

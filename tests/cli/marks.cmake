@@ -17,7 +17,5 @@ wms_cli_case(marks.to_mxf_with_options 0
   OUTPUT ${marks_out}/harbour.mxf EXPECTED ${marks_fixtures}/expected/harbour_house_hb.mxf)
 
 # A malformed line is a data error: exit status 1, the line shown, nothing saved.
-wms_cli_case(marks.malformed 1 ARGS ${marks_fixtures}/malformed.mxf ${marks_out}/malformed.csv
-  LOG "^Reading from \\.\\.\\. [^\n]*malformed\\.mxf\n$"
-  ERROR "^[^\n]*/malformed\\.mxf:2: Data Error: Data format error\n\nIn record:   50\\.68000,  -1\\.95500, \"Old Harry\"\nReading: Lat, Long, \"Name\", \"Short name\", \"Comment\", Colour, Symbol\n$"
-  OUTPUT ${marks_out}/malformed.csv NO_OUTPUT)
+wms_cli_refused(marks.malformed 1 ${marks_fixtures}/malformed.mxf OUTPUT ${marks_out}/malformed.csv
+  ERROR "^[^\n]*/malformed\\.mxf:2: Data Error: Data format error\n\nIn record:   50\\.68000,  -1\\.95500, \"Old Harry\"\nReading: Lat, Long, \"Name\", \"Short name\", \"Comment\", Colour, Symbol\n$")

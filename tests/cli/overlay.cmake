@@ -36,11 +36,9 @@ wms_cli_case(overlay.round_trip 0 ARGS ${overlay_fixtures}/two_pubs.ov2 ${overla
 
 # Damaged files: reported, and the run ends with the data error status before
 # anything is saved.
-wms_cli_case(overlay.cut_short 1 ARGS ${overlay_fixtures}/cut_short.ov2 ${overlay_out}/cut_short.ov2
-  LOG "^Reading from \\.\\.\\. [^\n]*cut_short\\.ov2\n$"
-  ERROR "^[^\n]*/cut_short\\.ov2:2: Data Error: File ends inside a record:\n[^\n]*cut_short\\.ov2\nThe record starting at byte offset 18 is cut short at byte offset 33 and is left out\\.\n$"
-  OUTPUT ${overlay_out}/cut_short.ov2 NO_OUTPUT ALSO_WRITES ${overlay_out}/cut_short.bmp -)
-wms_cli_case(overlay.unsupported_type 1 ARGS ${overlay_fixtures}/unsupported_type.ov2 ${overlay_out}/unsupported_type.csv
-  LOG "^Reading from \\.\\.\\. [^\n]*unsupported_type\\.ov2\n$"
-  ERROR "^[^\n]*/unsupported_type\\.ov2:2: Pinrex Error: Unsupported record type: 7\nPlease inform the author\n$"
-  OUTPUT ${overlay_out}/unsupported_type.csv NO_OUTPUT)
+wms_cli_refused(overlay.cut_short 1 ${overlay_fixtures}/cut_short.ov2
+  OUTPUT ${overlay_out}/cut_short.ov2 ALSO_WRITES ${overlay_out}/cut_short.bmp -
+  ERROR "^[^\n]*/cut_short\\.ov2:2: Data Error: File ends inside a record:\n[^\n]*cut_short\\.ov2\nThe record starting at byte offset 18 is cut short at byte offset 33 and is left out\\.\n$")
+wms_cli_refused(overlay.unsupported_type 1 ${overlay_fixtures}/unsupported_type.ov2
+  OUTPUT ${overlay_out}/unsupported_type.csv
+  ERROR "^[^\n]*/unsupported_type\\.ov2:2: Pinrex Error: Unsupported record type: 7\nPlease inform the author\n$")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/convert.hpp"
+#include "tests/cli/convert_run.hpp"
 #include "core/state.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
@@ -23,42 +24,11 @@
 namespace wms {
 namespace {
 
-struct ConvertRun {
-    int status = -1;
-    std::string out, err;
-};
+using test::Convert;
+using test::ConvertRun;
 
-int RunWith(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> args{"waymarkshift-convert"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return RunConvert(static_cast<int>(argv.size()), argv.data(), out, err);
-}
-
-ConvertRun Convert(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    ConvertRun run;
-    run.status = RunWith(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public test::ConvertFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wms-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    std::string Write(const char* name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
     // An overlay of n entries named N1, N2, ...
     std::string writeOverlay(const char* name, int n) const {
         std::string bytes;
@@ -67,17 +37,33 @@ protected:
             bytes += test::Byte(2) + test::Int32Bytes(static_cast<std::int32_t>(13 + text.size())) +
                      test::Int32Bytes(i) + test::Int32Bytes(-i) + text;
         }
-        return Write(name, bytes);
+        return write(name, bytes);
     }
-    std::filesystem::path dir_;
+
+    struct UsageCase {
+        std::vector<std::string> args;
+        const char* says;  // part of the message
+    };
+    // Each run ends with the usage error status before anything is read: the
+    // message says what is wrong, nothing is logged and no file of notWritten is
+    // written.
+    static void ExpectUsageErrors(const std::vector<UsageCase>& cases, const std::vector<std::string>& notWritten) {
+        for (const auto& c : cases) {
+            std::string arguments = "arguments:";
+            for (const auto& a : c.args) arguments += " [" + a + "]";
+            SCOPED_TRACE(arguments);
+            const ConvertRun run = Convert(c.args);
+            EXPECT_EQ(run.status, kConvertUsageError) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            for (const auto& file : notWritten) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        }
+    }
 };
 
 TEST_F(ConvertTest, UsageErrorsExitTwoAndWriteNothing) {
     const std::string in = path("in.asc"), out = path("out.csv");
-    const struct {
-        std::vector<std::string> args;
-        const char* says;
-    } cases[] = {
+    ExpectUsageErrors({
         {{}, "files"},
         {{in}, "at least one INPUT"},
         {{"--frobnicate", in, out}, "frobnicate"},
@@ -116,14 +102,7 @@ TEST_F(ConvertTest, UsageErrorsExitTwoAndWriteNothing) {
         {{"--max-entries", "", in, out}, "--max-entries must be"},
         {{"--max-entries", "-5", in, out}, "--max-entries"},
         {{in, out, "--max-entries"}, "--max-entries"},
-    };
-    for (const auto& c : cases) {
-        const ConvertRun run = Convert(c.args);
-        EXPECT_EQ(run.status, kConvertUsageError) << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_FALSE(std::filesystem::exists(path("out.xyz")));
-    }
+    }, {out, path("out.xyz")});
 }
 
 TEST_F(ConvertTest, OptionsAtTheEndsOfTheirRangesAreTaken) {
@@ -155,7 +134,7 @@ TEST_F(ConvertTest, OutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
         FullStream full;
         std::ostream out(&full);
         std::ostringstream err;
-        EXPECT_EQ(RunWith(args, out, err), kConvertFileError) << args[0];
+        EXPECT_EQ(test::RunConvertWith(args, out, err), kConvertFileError) << args[0];
         EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output"), std::string::npos)
             << err.str();
     }
@@ -195,41 +174,28 @@ std::vector<std::string> ListedNames(const std::string& listing) {
 TEST_F(ConvertTest, FilterValuesAreCheckedBeforeAnythingIsRead) {
     // The input does not exist: reading it would end with status 3.
     const std::string in = path("missing.asc"), out = path("out.ov2");
-    const struct {
-        std::vector<std::string> args;
-        const char* says;
-    } cases[] = {
-        {{"--dedupe", "-5"}, "--dedupe"},
-        {{"--dedupe", "abc"}, "--dedupe"},
-        {{"--dedupe", "nan"}, "--dedupe"},
-        {{"--dedupe", "50", "--dedupe", "5 m"}, "--dedupe"},
-        {{"--dedupe-any-name"}, "--dedupe-any-name"},
-        {{"--bbox", "50,0,51"}, "--bbox"},
-        {{"--bbox", "52,0,50,1"}, "SOUTH not above NORTH"},
-        {{"--bbox=-10,-200,10,20"}, "--bbox"},
-        {{"--bbox", "a,b,c,d"}, "--bbox"},
-        {{"--within", "51.5,-0.12,-1"}, "--within"},
-        {{"--within", "91,0,1"}, "--within"},
-        {{"--within", "51.5,-0.12"}, "--within"},
-        {{"--sort", "size"}, "--sort"},
-        {{"--sort", "name", "--sort", "height"}, "--sort"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back(in);
-        args.push_back(out);
-        const ConvertRun run = Convert(args);
-        EXPECT_EQ(run.status, kConvertUsageError) << c.args[0] << " " << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");  // nothing read, nothing logged
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    ExpectUsageErrors({
+        {{"--dedupe", "-5", in, out}, "--dedupe"},
+        {{"--dedupe", "abc", in, out}, "--dedupe"},
+        {{"--dedupe", "nan", in, out}, "--dedupe"},
+        {{"--dedupe", "50", "--dedupe", "5 m", in, out}, "--dedupe"},
+        {{"--dedupe-any-name", in, out}, "--dedupe-any-name"},
+        {{"--bbox", "50,0,51", in, out}, "--bbox"},
+        {{"--bbox", "52,0,50,1", in, out}, "SOUTH not above NORTH"},
+        {{"--bbox=-10,-200,10,20", in, out}, "--bbox"},
+        {{"--bbox", "a,b,c,d", in, out}, "--bbox"},
+        {{"--within", "51.5,-0.12,-1", in, out}, "--within"},
+        {{"--within", "91,0,1", in, out}, "--within"},
+        {{"--within", "51.5,-0.12", in, out}, "--within"},
+        {{"--sort", "size", in, out}, "--sort"},
+        {{"--sort", "name", "--sort", "height", in, out}, "--sort"},
+    }, {out});
 }
 
 TEST_F(ConvertTest, FiltersRunInTheOrderGivenWithOneLogLineEach) {
     const std::string in = path("in.asc"), out = path("out.asc");
     // 1 and 2 are 11 m apart, 3 is 22 m from 1 across no border, 4 is far away.
-    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "  -0.12000,  51.50010, \"Alpha\"",
+    write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "  -0.12000,  51.50010, \"Alpha\"",
                               "  -0.12000,  51.50020, \"zed\"", "   2.35000,  48.85000, \"Paris\""}));
     struct Case {
         std::vector<std::string> filters;
@@ -269,7 +235,7 @@ TEST_F(ConvertTest, FiltersRunInTheOrderGivenWithOneLogLineEach) {
 
 TEST_F(ConvertTest, FiltersThatLeaveNothingSaveTheFormatsEmptyFile) {
     const std::string in = path("in.asc");
-    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\""}));
+    write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\""}));
     for (const char* name : {"empty.ov2", "empty.asc", "empty.wpt", "empty.mxf", "empty.csv"}) {
         const std::string out = path(name);
         const ConvertRun run = Convert({"--within", "0,0,10", in, out});
@@ -287,7 +253,7 @@ TEST_F(ConvertTest, FiltersThatLeaveNothingSaveTheFormatsEmptyFile) {
 
 TEST_F(ConvertTest, ListShowsTheFilteredTable) {
     const std::string in = path("in.asc");
-    Write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\"",
+    write("in.asc", AsciiFile({"  -0.12000,  51.50000, \"Zed\"", "   2.35000,  48.85000, \"Paris\"",
                               " 179.99990,   0.00000, \"East\"", "-179.99990,   0.00000, \"West\""}));
     const ConvertRun run = Convert({"--list", "--bbox=-1,179,1,-179", "--sort", "lon", in});
     ASSERT_EQ(run.status, kConvertDone) << run.err;
@@ -349,9 +315,9 @@ TEST_F(ConvertTest, VersionAndHelpAnswerWhereverTheyStand) {
 TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
     std::string full;
     for (int i = 0; i <= 10000; ++i) full += "-1.5, 51.5, \"P\"\r\n";
-    const std::string good = Write("good.asc", "-1.5, 51.5, \"Fine\"\r\n");
-    const std::string malformed = Write("bad.asc", ";* header\r\n-1.5 51.5 \"No commas\"\r\n");
-    const std::string tooMany = Write("many.asc", full);
+    const std::string good = write("good.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    const std::string malformed = write("bad.asc", ";* header\r\n-1.5 51.5 \"No commas\"\r\n");
+    const std::string tooMany = write("many.asc", full);
     const std::string out = path("out.csv");
     const struct {
         std::vector<std::string> args;
@@ -379,7 +345,7 @@ TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
 
 // The converter takes an option value exactly when the option dialog's field takes it.
 TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
-    const std::string in = Write("in.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    const std::string in = write("in.asc", "-1.5, 51.5, \"Fine\"\r\n");
     const auto& dialogs = ProgramResources().dialogs;
     auto field = [&dialogs](int dialogId, int fieldId) {
         for (const auto& d : dialogs) {

@@ -12,50 +12,15 @@
 #include <vector>
 
 #include "cli/convert.hpp"
+#include "tests/cli/convert_run.hpp"
 #include "core/state.hpp"
 
 namespace wms {
 namespace {
 
-struct ConvertRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ConvertRun Convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "waymarkshift-convert");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::ostringstream out, err;
-    ConvertRun run;
-    run.status = RunConvert(static_cast<int>(argv.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-class ExchangeConvertTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wms-exchange-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
-    }
-    static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::filesystem::path dir_;
-};
+using test::Convert;
+using test::ConvertRun;
+using ExchangeConvertTest = test::ConvertFolderTest;
 
 const std::string kNamesGpx =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
@@ -97,7 +62,7 @@ TEST_F(ExchangeConvertTest, NamesReachTheOverlayInTheCodePage) {
     // Back to UTF-8 in the same code page: the Cyrillic name is whole again.
     run = Convert({"--codepage", "windows-1251", path("cyrillic.ov2"), path("back.gpx")});
     EXPECT_EQ(run.status, kConvertDone) << run.out;
-    EXPECT_NE(Read(path("back.gpx")).find("<name>Москва</name>"), std::string::npos);
+    EXPECT_NE(read(path("back.gpx")).find("<name>Москва</name>"), std::string::npos);
 }
 
 TEST_F(ExchangeConvertTest, Utf8FormatsPassTextUnchangedWhateverTheCodePage) {
@@ -105,7 +70,7 @@ TEST_F(ExchangeConvertTest, Utf8FormatsPassTextUnchangedWhateverTheCodePage) {
     for (const char* codePage : {"WINDOWS-1252", "ISO-8859-2", "UTF-8"}) {
         const ConvertRun run = Convert({"--codepage", codePage, gpx, path("names.kml")});
         EXPECT_EQ(run.status, kConvertDone) << codePage << run.out;
-        const std::string kml = Read(path("names.kml"));
+        const std::string kml = read(path("names.kml"));
         for (const char* name : {"Café Müller", "Straße", "Łódź", "Москва"}) {
             EXPECT_NE(kml.find(std::string("<name>") + name + "</name>"), std::string::npos) << codePage << name;
         }
@@ -114,12 +79,12 @@ TEST_F(ExchangeConvertTest, Utf8FormatsPassTextUnchangedWhateverTheCodePage) {
     const std::string asc = write("bytes.asc", "-1.5, 51.5, \"\x81\xE9\xFF\", \"x\"\r\n");
     ConvertRun run = Convert({"--codepage", "UTF-8", asc, path("bytes.mxf")});
     EXPECT_EQ(run.status, kConvertDone);
-    EXPECT_NE(Read(path("bytes.mxf")).find("\"\x81\xE9\xFF\""), std::string::npos);
+    EXPECT_NE(read(path("bytes.mxf")).find("\"\x81\xE9\xFF\""), std::string::npos);
     // Into UTF-8, a byte the code page leaves undefined is replaced and counted.
     run = Convert({asc, path("bytes.gpx")});
     EXPECT_EQ(run.status, kConvertAltered);
     EXPECT_NE(run.out.find("1 entries changed to fit the .gpx file"), std::string::npos) << run.out;
-    EXPECT_NE(Read(path("bytes.gpx")).find("<name>?éÿ</name>"), std::string::npos);
+    EXPECT_NE(read(path("bytes.gpx")).find("<name>?éÿ</name>"), std::string::npos);
 }
 
 TEST_F(ExchangeConvertTest, AnUnknownCodePageIsAUsageError) {

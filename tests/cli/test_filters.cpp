@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,22 @@
 #include "cli/filters.hpp"
 
 namespace wms {
+
+// A parsed box or circle compared and shown whole, so that a case states every
+// field it expects.
+static bool operator==(const GeoBox& a, const GeoBox& b) {
+    return a.south == b.south && a.west == b.west && a.north == b.north && a.east == b.east;
+}
+static void PrintTo(const GeoBox& box, std::ostream* out) {
+    *out << "box " << box.south << ',' << box.west << ',' << box.north << ',' << box.east;
+}
+static bool operator==(const GeoCircle& a, const GeoCircle& b) {
+    return a.latitude == b.latitude && a.longitude == b.longitude && a.metres == b.metres;
+}
+static void PrintTo(const GeoCircle& circle, std::ostream* out) {
+    *out << "circle " << circle.latitude << ',' << circle.longitude << ' ' << circle.metres << " m";
+}
+
 namespace {
 
 struct Point {
@@ -297,40 +315,37 @@ TEST(SortEntries, OrdersStablyByEachKey) {
     }
 }
 
-TEST(FilterOptionValues, GoodAndBadValues) {
+// Each of texts is refused by parse.
+template <typename Parse>
+void ExpectRefused(Parse parse, std::initializer_list<const char*> texts) {
+    for (const char* text : texts) EXPECT_FALSE(parse(text)) << '"' << text << '"';
+}
+
+TEST(FilterOptionValues, Distance) {
     EXPECT_EQ(ParseDistance("50"), 50.0);
     EXPECT_EQ(ParseDistance("0"), 0.0);
     EXPECT_EQ(ParseDistance("12.5"), 12.5);
-    for (const char* bad : {"", "-1", "abc", "50m", "50 60", "1e999", "nan", "inf", "5,0"}) {
-        EXPECT_FALSE(ParseDistance(bad)) << bad;
-    }
+    ExpectRefused(ParseDistance, {"", "-1", "abc", "50m", "50 60", "1e999", "nan", "inf", "5,0"});
+}
 
-    const auto box = ParseBox("50.5, -1, 52,0.25");
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->south, 50.5f);
-    EXPECT_EQ(box->west, -1.0f);
-    EXPECT_EQ(box->north, 52.0f);
-    EXPECT_EQ(box->east, 0.25f);
-    EXPECT_TRUE(ParseBox("-90,170,90,-170"));
-    EXPECT_TRUE(ParseBox("10,5,10,5"));
-    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "52,0,50,1", "-91,0,0,1", "0,0,91,1", "0,-181,1,1",
-                            "0,0,1,180.5", "a,b,c,d", "1,,2,3", "1,2,3,4,", "nan,0,1,1"}) {
-        EXPECT_FALSE(ParseBox(bad)) << bad;
-    }
+TEST(FilterOptionValues, Box) {
+    EXPECT_EQ(ParseBox("50.5, -1, 52,0.25"), (GeoBox{50.5f, -1.0f, 52.0f, 0.25f}));
+    EXPECT_EQ(ParseBox("-90,170,90,-170"), (GeoBox{-90.0f, 170.0f, 90.0f, -170.0f}));
+    EXPECT_EQ(ParseBox("10,5,10,5"), (GeoBox{10.0f, 5.0f, 10.0f, 5.0f}));
+    ExpectRefused(ParseBox, {"", "1,2,3", "1,2,3,4,5", "52,0,50,1", "-91,0,0,1", "0,0,91,1", "0,-181,1,1",
+                             "0,0,1,180.5", "a,b,c,d", "1,,2,3", "1,2,3,4,", "nan,0,1,1"});
+}
 
-    const auto circle = ParseCircle("51.5,-0.12,2.5");
-    ASSERT_TRUE(circle);
-    EXPECT_EQ(circle->latitude, 51.5f);
-    EXPECT_EQ(circle->longitude, -0.12f);
-    EXPECT_EQ(circle->metres, 2500.0);
-    for (const char* bad : {"", "51.5,-0.12", "51.5,-0.12,-1", "91,0,1", "0,181,1", "0,0,1e306", "0,0,1,2"}) {
-        EXPECT_FALSE(ParseCircle(bad)) << bad;
-    }
+TEST(FilterOptionValues, Circle) {
+    EXPECT_EQ(ParseCircle("51.5,-0.12,2.5"), (GeoCircle{51.5f, -0.12f, 2500.0}));
+    ExpectRefused(ParseCircle, {"", "51.5,-0.12", "51.5,-0.12,-1", "91,0,1", "0,181,1", "0,0,1e306", "0,0,1,2"});
+}
 
+TEST(FilterOptionValues, SortKey) {
     EXPECT_EQ(ParseSortKey("name"), SortKey::kName);
     EXPECT_EQ(ParseSortKey("LAT"), SortKey::kLatitude);
     EXPECT_EQ(ParseSortKey("lon"), SortKey::kLongitude);
-    for (const char* bad : {"", "size", "names", "latitude"}) EXPECT_FALSE(ParseSortKey(bad)) << bad;
+    ExpectRefused(ParseSortKey, {"", "size", "names", "latitude"});
 }
 
 }  // namespace

@@ -198,9 +198,7 @@ TEST_F(ProgramTest, SaveToAnUnknownExtensionWritesAndLogsNothing) {
     InputFileName = pathIn("in.ov2");
     AddNamed("A", 1, 2);
     saveFile(pathIn("out.xyz"));
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "Unsupported file type");
-    EXPECT_NE(backend().messageBoxes[0].text.find("\"xyz\""), std::string::npos);
+    EXPECT_NE(oneBoxText("Unsupported file type").find("\"xyz\""), std::string::npos);
     EXPECT_TRUE(LogLines().empty());
     EXPECT_FALSE(std::filesystem::exists(pathIn("out.xyz")));
 }
@@ -217,10 +215,9 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
     InputFileName = pathIn("in.ov2");
     AddNamed("A", 1, 2);
     saveFile(pathIn("no/such/folder/out.csv"));
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "File Error");
-    EXPECT_NE(backend().messageBoxes[0].text.find(pathIn("no/such/folder/out.csv")), std::string::npos);
-    EXPECT_NE(backend().messageBoxes[0].text.find("No such file or directory"), std::string::npos);
+    const std::string text = oneBoxText("File Error");
+    EXPECT_NE(text.find(pathIn("no/such/folder/out.csv")), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
     EXPECT_EQ(LogLines().size(), 1u);  // the output line only
     EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
 }
@@ -280,12 +277,7 @@ TEST_F(ProgramTest, LinesEndAtLfCrLfOrCrAndAreCutAtTheLineBuffer) {
 }
 
 TEST_F(ProgramTest, TraceWritesLinesWhenSwitchedOn) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    ASSERT_TRUE(OpenTraceLog());
-    Save();
-    CloseTraceLog();
-    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n Subroutine Save\r\n");
+    EXPECT_EQ(traceWrittenBy(Save), " " + dir().string() + "/\r\n Subroutine Save\r\n");
 }
 
 TEST_F(ProgramTest, TraceIsOffByDefault) {
@@ -309,12 +301,8 @@ TEST_F(ProgramTest, DataErrorReportModes) {
         backend().messageBoxes.clear();
         DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
                         "  51'61, 0, \"X\"     ");
-        ASSERT_EQ(backend().messageBoxes.size(), 1u);
-        const auto& box = backend().messageBoxes[0];
-        EXPECT_EQ(box.title, "Data Error");
-        EXPECT_EQ(box.icon, kIconExclamation);
-        EXPECT_EQ(box.buttons, kButtonsOk);
-        EXPECT_EQ(box.text, std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine);
+        const std::string text = std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine;
+        EXPECT_TRUE(test::ShowedOneBox(backend(), "Data Error", text, kIconExclamation));
         EXPECT_TRUE(QuitRequested);
         EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
     }

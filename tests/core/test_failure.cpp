@@ -22,12 +22,7 @@ TEST_F(ProgramTest, EachKindShowsItsBoxAndOnlyRecordFailuresEndTheRun) {
         ResetProgramState();
         backend().messageBoxes.clear();
         ReportFailure(c.kind, kIconStop, "what\rwhy", "Title");
-        ASSERT_EQ(backend().messageBoxes.size(), 1u);
-        const auto& box = backend().messageBoxes[0];
-        EXPECT_EQ(box.text, "what\rwhy");
-        EXPECT_EQ(box.title, "Title");
-        EXPECT_EQ(box.icon, kIconStop);
-        EXPECT_EQ(box.buttons, kButtonsOk);
+        EXPECT_TRUE(test::ShowedOneBox(backend(), "Title", "what\rwhy", kIconStop));
         EXPECT_EQ(QuitRequested, c.endsTheRun) << static_cast<int>(c.kind);
         EXPECT_EQ(EndsTheRun(c.kind), c.endsTheRun);
         EXPECT_EQ(RecordedFailure(), c.kind);

@@ -2,6 +2,7 @@
 // fresh process starts with.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.hpp"
@@ -16,6 +17,8 @@
 
 namespace wms {
 namespace {
+
+using namespace std::string_view_literals;
 
 using test::ProgramTest;
 
@@ -41,14 +44,9 @@ std::vector<std::string> FreshProcessState() {
 void DirtyEveryGlobal(const std::string& folder) {
     for (int i = 0; i < 3; ++i) AddEntry()->name = "entry";
     Poi(12).name = "built beyond the count";
-    GarminOptions.prefix = "ABC";
-    GarminOptions.date = "01-JAN-99";
-    GarminOptions.time = "01:02:03";
-    GarminOptions.altitude = 5;
-    GarminOptions.proximity = 7.5f;
-    GarminOptions.symbol = 9;
-    MaptechOptions.symbolIndex = 3;
-    MaptechOptions.prefix = "MAP";
+    GarminOptions = {.prefix = "ABC"sv, .date = "01-JAN-99"sv, .time = "01:02:03"sv, .altitude = 5, .proximity = 7.5f,
+                     .symbol = 9};
+    MaptechOptions = {.symbolIndex = 3, .prefix = "MAP"sv};
     AscCoordMode = true;
     OverlayIndex = true;
     PoiTable.setCapacity(12345);

@@ -59,12 +59,8 @@ TEST_F(ProgramTest, StorageLimitAtTenThousand) {
     EXPECT_EQ(AddEntry(), nullptr);
     EXPECT_EQ(PoiCount, 10000);
     EXPECT_TRUE(QuitRequested);
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    const auto& box = backend().messageBoxes[0];
-    EXPECT_EQ(box.title, "Storage limit");
-    EXPECT_EQ(box.text, "Too many POI entries in file.\rMaximum is 10000");
-    EXPECT_EQ(box.icon, kIconInformation);
-    EXPECT_EQ(box.buttons, kButtonsOk);
+    EXPECT_TRUE(test::ShowedOneBox(backend(), "Storage limit", "Too many POI entries in file.\rMaximum is 10000",
+                                   kIconInformation));
 }
 
 TEST_F(ProgramTest, StorageLimitNamesTheCapacityInForce) {

@@ -25,16 +25,8 @@ void AddPlace(float longitude, float latitude, std::string_view name, std::strin
 
 class AutoRouteTest : public ProgramTest {
 protected:
-    std::string csv() {
-        OutputFileName = pathIn("out.csv");
-        WriteAutoRouteCsv();
-        return readFile(pathIn("out.csv"));
-    }
-    std::string tab() {
-        OutputFileName = pathIn("out.tab");
-        WriteAutoRouteTab();
-        return readFile(pathIn("out.tab"));
-    }
+    std::string csv() const { return bytesWrittenBy(WriteAutoRouteCsv, "out.csv"); }
+    std::string tab() const { return bytesWrittenBy(WriteAutoRouteTab, "out.tab"); }
 };
 
 TEST(DecimalComma, NumberForms) {

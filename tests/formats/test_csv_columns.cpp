@@ -91,9 +91,7 @@ TEST_F(CsvTest, AFileInTheCodePageIsConvertedOnlyForUtf8Output) {
     EXPECT_FALSE(Poi(1).textIsUtf8);
     EXPECT_EQ(Poi(1).name.str(), "\xA3\xF3\x64\xBC");
     TextCodePage = "ISO-8859-2";
-    OutputFileName = pathIn("latin.gpx");
-    WriteGpx();
-    EXPECT_NE(readFile(pathIn("latin.gpx")).find("<name>Łódź</name>"), std::string::npos);
+    EXPECT_NE(bytesWrittenBy(WriteGpx, "latin.gpx").find("<name>Łódź</name>"), std::string::npos);
 }
 
 TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {

@@ -82,9 +82,7 @@ TEST_F(GpxTest, WritesSchemaOrderAndOnlyTheFieldsAnEntryHolds) {
     bare->longitude = 151.2093f;
     bare->name = "Łódź";
     bare->textIsUtf8 = true;
-    OutputFileName = pathIn("out.gpx");
-    WriteGpx();
-    EXPECT_EQ(readFile(pathIn("out.gpx")),
+    EXPECT_EQ(bytesWrittenBy(WriteGpx, "out.gpx"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<gpx version=\"1.1\" creator=\"Waymarkshift version 1.00\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"http://www.topografix.com/"

@@ -77,9 +77,7 @@ TEST_F(KmlTest, WritesOneDocumentAndReadsItBack) {
     second->name = "北京";
     second->textIsUtf8 = true;
     const auto before = Table();
-    OutputFileName = pathIn("out.kml");
-    WriteKml();
-    EXPECT_EQ(readFile(pathIn("out.kml")),
+    EXPECT_EQ(bytesWrittenBy(WriteKml, "out.kml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
               "  <Document>\r\n"

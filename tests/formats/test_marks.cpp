@@ -20,23 +20,16 @@ constexpr const char* kHint = R"(Lat, Long, "Name", "Short name", "Comment", Col
 
 PoiEntry& AddMark(float latitude, float longitude, const char* name, const char* ident = "",
                   const char* comment = "") {
-    PoiEntry* entry = AddEntry();
-    entry->latitude = latitude;
-    entry->longitude = longitude;
-    entry->name = name;
-    entry->ident = ident;
-    entry->comment = comment;
-    return *entry;
+    PoiEntry& entry = test::AddAt(latitude, longitude, name);
+    entry.ident = ident;
+    entry.comment = comment;
+    return entry;
 }
 
 class MarksTest : public ProgramTest {
 protected:
     // Writes the table to out.mxf with the writer alone and returns the bytes.
-    std::string written() {
-        OutputFileName = pathIn("out.mxf");
-        WriteMarks();
-        return readFile(pathIn("out.mxf"));
-    }
+    std::string written() const { return bytesWrittenBy(WriteMarks, "out.mxf"); }
 
     // Opens a file of the given bytes through the Open command.
     void readMarks(std::string_view bytes) { openFile(writeFile("in.mxf", bytes)); }

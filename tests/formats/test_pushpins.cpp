@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/trace.hpp"
 #include "formats/pushpins.hpp"
 #include "tests/formats/binary_bytes.hpp"
 #include "tests/test_support.hpp"
@@ -264,34 +263,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PushpinsTest, TraceLinesDescribeEachPin) {
-    TraceFlags = 1;
-    ProgramFolder = pathIn("");
-    ASSERT_TRUE(OpenTraceLog());
     InputFileName = writeFile("trace.psp", Header(2) +
                                                PinStart(u"Mill", {.id = 7, .flag = 2, .latitude = 51.5 / kDegreesPerRadian,
                                                                   .longitude = 0.12 / kDegreesPerRadian, .layout = 3,
                                                                   .symbol = 9}) +
                                                Byte(2) + Text16(u"xy") + Byte(1) + Text16(u"z") + PinStart(u"Inn") +
                                                Byte(0) + Byte(2) + Text16(u"ab"));
-    ReadPushpins();
-    CloseTraceLog();
+    const std::string trace = traceWrittenBy(ReadPushpins);
     EXPECT_EQ(PoiCount, 2);
-    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + pathIn("") +
-                                                 "\r\n"
-                                                 " npins=2  pin_id=7  j=1\r\n"
-                                                 " flag=2 coords=   51.500000   -0.120000\r\n"
-                                                 " layout=3  symbol=9 # chars=4\r\n"
-                                                 " Mill\r\n"
-                                                 " 1:nuc=2\r\n"
-                                                 " xy\r\n"
-                                                 " 3:nuc=1\r\n"
-                                                 " npins=2  pin_id=1  j=2\r\n"
-                                                 " flag=0 coords=   51.566202   -0.114592\r\n"
-                                                 " layout=0  symbol=5 # chars=3\r\n"
-                                                 " Inn\r\n"
-                                                 " 1:nuc=0\r\n"
-                                                 " 2:nuc=2\r\n"
-                                                 " ab\r\n");
+    EXPECT_EQ(trace, " " + pathIn("") +
+                     "\r\n"
+                     " npins=2  pin_id=7  j=1\r\n"
+                     " flag=2 coords=   51.500000   -0.120000\r\n"
+                     " layout=3  symbol=9 # chars=4\r\n"
+                     " Mill\r\n"
+                     " 1:nuc=2\r\n"
+                     " xy\r\n"
+                     " 3:nuc=1\r\n"
+                     " npins=2  pin_id=1  j=2\r\n"
+                     " flag=0 coords=   51.566202   -0.114592\r\n"
+                     " layout=0  symbol=5 # chars=3\r\n"
+                     " Inn\r\n"
+                     " 1:nuc=0\r\n"
+                     " 2:nuc=2\r\n"
+                     " ab\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.hpp"
@@ -16,6 +17,8 @@
 
 namespace wms {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr const char* kFormatLine = "\rCorrect format is: Longitude, Latitude, \"Name\"";
 
@@ -143,13 +146,9 @@ TEST_F(TomTomAsciiTest, SkipsCommentsAndEmptyLinesWithEitherLineEnd) {
 }
 
 TEST_F(TomTomAsciiTest, NewEntriesHoldOnlyWhatTheLineGives) {
-    PoiEntry& earlier = Add(5, 6, "old", "old comment");
-    earlier.ident = "WPT001";
-    earlier.date = "14-JUN-03";
-    earlier.time = "16:06:00";
-    earlier.altitude = 120;
-    earlier.proximity = 50.0f;
-    earlier.symbol = 7;
+    // An earlier entry with every field set: a field the reader left alone would show it.
+    *AddEntry() = {.ident = "WPT001"sv, .longitude = 5, .latitude = 6, .date = "14-JUN-03"sv, .time = "16:06:00"sv,
+                   .altitude = 120, .name = "old"sv, .comment = "old comment"sv, .proximity = 50.0f, .symbol = 7};
     openAsc("-1.5, 51.5, \"Name\"\r\n");
     ASSERT_EQ(PoiCount, 1);
     const PoiEntry& entry = Poi(1);
@@ -218,12 +217,7 @@ TEST_F(TomTomAsciiTest, ReportsEachMalformedLineAndStopsOrGoesOn) {
         ResetProgramState();
         backend().messageBoxes.clear();
         openAsc(std::string(c.line) + "\r\n-2, 52, \"After\"\r\n");
-        ASSERT_EQ(backend().messageBoxes.size(), 1u);
-        const auto& box = backend().messageBoxes[0];
-        EXPECT_EQ(box.title, c.title);
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.icon, kIconExclamation);
-        EXPECT_EQ(box.buttons, kButtonsOk);
+        EXPECT_TRUE(test::ShowedOneBox(backend(), c.title, c.text, kIconExclamation));
         EXPECT_TRUE(QuitRequested);
         // The malformed line's entry is counted either way.
         ASSERT_EQ(PoiCount, c.goesOn ? 2 : 1);
@@ -268,11 +262,8 @@ TEST_F(TomTomAsciiTest, StorageLimit) {
     openAsc(Records(kDefaultPoiCapacity + 1));
     EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
     EXPECT_EQ(Poi(kDefaultPoiCapacity).name.str(), "P10000");
-    ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    const auto& box = backend().messageBoxes[0];
-    EXPECT_EQ(box.title, "Storage limit");
-    EXPECT_EQ(box.text, "Too many POI entries in file.\rMaximum is 10000");
-    EXPECT_EQ(box.icon, kIconInformation);
+    EXPECT_TRUE(test::ShowedOneBox(backend(), "Storage limit", "Too many POI entries in file.\rMaximum is 10000",
+                                   kIconInformation));
     EXPECT_TRUE(QuitRequested);
 }
 

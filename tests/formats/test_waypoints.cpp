@@ -3,16 +3,19 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/message_log.hpp"
-#include "core/trace.hpp"
 #include "formats/waypoints.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
 namespace {
 
+using namespace std::string_view_literals;
+
+using test::AddAt;
 using test::ProgramTest;
 
 const std::string kHeader =
@@ -25,14 +28,6 @@ const std::string kHeader =
     "\r\n"
     "H IDNT   LATITUDE   LONGITUDE   DATE      TIME      ALT  DESCRIPTION         PROXIMITY SYMBOL\r\n";
 
-PoiEntry& AddAt(float latitude, float longitude, const char* name = "") {
-    PoiEntry* entry = AddEntry();
-    entry->latitude = latitude;
-    entry->longitude = longitude;
-    entry->name = name;
-    return *entry;
-}
-
 class WaypointsTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -42,11 +37,7 @@ protected:
     }
 
     // Writes the table and returns the file's bytes.
-    std::string write() {
-        OutputFileName = pathIn("out.wpt");
-        WriteWaypoints();
-        return readFile(pathIn("out.wpt"));
-    }
+    std::string write() const { return bytesWrittenBy(WriteWaypoints, "out.wpt"); }
 
     // The "W" records of the written file, without their line ends.
     std::vector<std::string> writeRecords() {
@@ -107,25 +98,16 @@ TEST_F(WaypointsTest, GeneratedIdentsUseThePrefixAndThePosition) {
 
 TEST_F(WaypointsTest, FilledValuesStayWhenTheOptionsChangeBeforeTheNextSave) {
     AddAt(1.0f, 1.0f);
-    PoiEntry& own = AddAt(2.0f, 2.0f);
-    own.ident = "MINE";
-    own.date = "01-JAN-99";
-    own.time = "00:00:01";
-    own.altitude = 120;
-    own.proximity = 25.0f;
-    own.symbol = 7;
+    *AddEntry() = {.ident = "MINE"sv, .longitude = 2.0f, .latitude = 2.0f, .date = "01-JAN-99"sv, .time = "00:00:01"sv,
+                   .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7};
     GarminOptions.altitude = 40;
     GarminOptions.proximity = 10.0f;
     GarminOptions.symbol = 3;
     const auto first = writeRecords();
 
     AddAt(3.0f, 3.0f);
-    GarminOptions.prefix = "NEW";
-    GarminOptions.date = "02-FEB-04";
-    GarminOptions.time = "12:00:00";
-    GarminOptions.altitude = 99;
-    GarminOptions.proximity = 0.5f;
-    GarminOptions.symbol = 9;
+    GarminOptions = {.prefix = "NEW"sv, .date = "02-FEB-04"sv, .time = "12:00:00"sv, .altitude = 99, .proximity = 0.5f,
+                     .symbol = 9};
     const auto second = writeRecords();
 
     ASSERT_EQ(second.size(), 3u);
@@ -196,13 +178,8 @@ TEST_F(WaypointsTest, FieldsTooWideAndNames) {
 }
 
 TEST_F(WaypointsTest, TraceLinesWhenTracingIsOn) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    ASSERT_TRUE(OpenTraceLog());
-    write();
-    CloseTraceLog();
-    EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n Output file opened " + pathIn("out.wpt") +
-                                                 "\r\n Process data\r\n UNIT 2 closed\r\n");
+    EXPECT_EQ(traceWrittenBy([this] { write(); }),
+              " " + dir().string() + "/\r\n Output file opened " + pathIn("out.wpt") + "\r\n Process data\r\n UNIT 2 closed\r\n");
 }
 
 // ---------------------------------------------------------------- NextWord

@@ -192,6 +192,28 @@ private:
         return dialog->findChild<Widget*>(QString("control%1").arg(id));
     }
 
+    // Opens a dialog with open, types keys into a field of it and clicks OK;
+    // returns what the field showed once the keys were typed.
+    static QString shownAfterTyping(int dialogId, void (*open)(), int field, const QString& keys) {
+        auto shown = std::make_shared<QString>();  // the action may outlive this call if the dialog never shows
+        WhenDialog(dialogId, [shown, field, keys](QWidget* dialog) {
+            auto* edit = control<QLineEdit>(dialog, field);
+            typeInto(edit, keys);
+            *shown = edit->text();
+            ClickOk(dialog);
+        });
+        open();
+        return *shown;
+    }
+
+    // True when the focus reaches field (within the usual five seconds) and is
+    // still there settleMs later: nothing gives it back or passes it on.
+    static bool focusSettlesOn(QWidget* field, int settleMs) {
+        if (!QTest::qWaitFor([field] { return QApplication::focusWidget() == field; })) return false;
+        QTest::qWait(settleMs);
+        return QApplication::focusWidget() == field;
+    }
+
     static void typeInto(QLineEdit* field, const QString& keys) {
         field->setFocus(Qt::TabFocusReason);
         field->selectAll();
@@ -218,37 +240,36 @@ private slots:
     // ------------------------------------------------------------ field rules
 
     void typingAbcIntoThePrefixShowsAndStoresAbc() {
-        WhenDialog(ids::kGarminDialog, [](QWidget* dialog) {
-            auto* prefix = control<QLineEdit>(dialog, ids::kGarminPrefix);
-            typeInto(prefix, "abc");
-            QCOMPARE(prefix->text(), QString("ABC"));
-            ClickOk(dialog);
-        });
-        Options();
+        QCOMPARE(shownAfterTyping(ids::kGarminDialog, Options, ids::kGarminPrefix, "abc"), QString("ABC"));
         QCOMPARE(QString::fromStdString(GarminOptions.prefix.str()), QString("ABC"));
         QCOMPARE(backend().beepCount(), 0);
     }
 
-    void aFifthPrefixCharacterIsRefusedWithABeep() {
-        ResourceDialog* dialog = showDialog(ids::kGarminDialog);
-        QVERIFY(dialog != nullptr);
-        auto* prefix = control<QLineEdit>(dialog, ids::kGarminPrefix);
-        typeInto(prefix, "wxyz1");
-        QCOMPARE(prefix->text(), QString("WXYZ"));
-        QCOMPARE(backend().beepCount(), 1);
+    // Keys a Garmin field's rule refuses are left out, each with a beep.
+    void refusedKeysBeepAndAreLeftOut_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("a fifth prefix character") << int(ids::kGarminPrefix) << "wxyz1" << "WXYZ" << 1;
+        QTest::newRow("altitude: a letter and a point") << int(ids::kGarminAltitude) << "-1x2.3" << "-123" << 2;
+        QTest::newRow("proximity: a comma; e becomes E") << int(ids::kGarminProximity) << "1.5e2," << "1.5E2" << 1;
     }
 
-    void numberFieldsRefuseOtherKeysWithABeep() {
+    void refusedKeysBeepAndAreLeftOut() {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(int, beeps);
         ResourceDialog* dialog = showDialog(ids::kGarminDialog);
         QVERIFY(dialog != nullptr);
-        auto* altitude = control<QLineEdit>(dialog, ids::kGarminAltitude);
-        typeInto(altitude, "-1x2.3");
-        QCOMPARE(altitude->text(), QString("-123"));
-        auto* proximity = control<QLineEdit>(dialog, ids::kGarminProximity);
-        typeInto(proximity, "1.5e2,");
-        QCOMPARE(proximity->text(), QString("1.5E2"));
-        QCOMPARE(backend().beepCount(), 3);
-        QCOMPARE(backend().GetFieldReal(ids::kGarminProximity), 150.0f);
+        auto* edit = control<QLineEdit>(dialog, field);
+        typeInto(edit, keys);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(backend().beepCount(), beeps);
+        if (field == ids::kGarminProximity) {  // what is left reads as its number
+            QCOMPARE(backend().GetFieldReal(ids::kGarminProximity), 150.0f);
+        }
     }
 
     void pastedTextIsCleanedLikeTypedText() {
@@ -269,17 +290,13 @@ private slots:
 
         typeInto(symbol, "20");
         QTest::keyClick(symbol, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(symbol));
-        QTest::qWait(50);  // the focus stays given back
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(symbol));
+        QVERIFY(focusSettlesOn(symbol, 50));  // the focus stays given back
         QCOMPARE(symbol->selectedText(), QString("20"));
         QCOMPARE(backend().beepCount(), 1);
 
         QTest::keyClicks(symbol, "19");  // replaces the selected text
         QTest::keyClick(symbol, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(proximity));
-        QTest::qWait(50);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(proximity));
+        QVERIFY(focusSettlesOn(proximity, 50));
         QCOMPARE(backend().beepCount(), 1);
     }
 
@@ -291,9 +308,7 @@ private slots:
         proximity->setText("-5");  // out of range, but not being edited
         typeInto(symbol, "99");
         proximity->setFocus(Qt::MouseFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(symbol));
-        QTest::qWait(100);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(symbol));
+        QVERIFY(focusSettlesOn(symbol, 100));
         QCOMPARE(backend().beepCount(), 1);
     }
 
@@ -352,13 +367,8 @@ private slots:
     }
 
     void maptechPrefixOfTwelveCharactersIsStoredAsTen() {
-        WhenDialog(ids::kMaptechDialog, [](QWidget* dialog) {
-            auto* prefix = control<QLineEdit>(dialog, ids::kMaptechPrefix);
-            typeInto(prefix, "harbourmarks");
-            QCOMPARE(prefix->text(), QString("HARBOURMARKS"));
-            ClickOk(dialog);
-        });
-        Maptech_options();
+        QCOMPARE(shownAfterTyping(ids::kMaptechDialog, Maptech_options, ids::kMaptechPrefix, "harbourmarks"),
+                 QString("HARBOURMARKS"));
         QCOMPARE(QString::fromStdString(MaptechOptions.prefix.str()), QString("HARBOURMAR"));
     }
 

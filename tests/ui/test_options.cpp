@@ -56,13 +56,7 @@ TEST_F(GarminOptionsDialog, InitialProximityShowsWithOneDecimal) {
 }
 
 TEST_F(GarminOptionsDialog, TypedPrefixIsShownAndStoredInCapitals) {
-    std::string shown;
-    onDialog([&](ScriptedBackend& b) {
-        b.typeText(ids::kGarminPrefix, "abc");
-        shown = b.fieldTexts[ids::kGarminPrefix];
-    });
-    Options();
-    EXPECT_EQ(shown, "ABC");
+    EXPECT_EQ(shownAfterTyping(Options, ids::kGarminPrefix, "abc"), "ABC");
     EXPECT_EQ(GarminOptions.prefix.str(), "ABC");
     EXPECT_EQ(backend().beeps, 0);
 }
@@ -191,13 +185,7 @@ TEST_F(MaptechOptionsDialog, ChosenEntryAndIndexZero) {
 }
 
 TEST_F(MaptechOptionsDialog, TwelveCharacterPrefixIsStoredAsItsFirstTen) {
-    std::string shown;
-    onDialog([&](ScriptedBackend& b) {
-        b.typeText(ids::kMaptechPrefix, "harbourmarks");
-        shown = b.fieldTexts[ids::kMaptechPrefix];
-    });
-    Maptech_options();
-    EXPECT_EQ(shown, "HARBOURMARKS");
+    EXPECT_EQ(shownAfterTyping(Maptech_options, ids::kMaptechPrefix, "harbourmarks"), "HARBOURMARKS");
     EXPECT_EQ(MaptechOptions.prefix.str(), "HARBOURMAR");
 }
 

@@ -186,12 +186,15 @@ TEST_F(Commands, EachCommandWritesItsTraceLines) {
     }
 }
 
-TEST_F(Commands, OpenKeepsTableAndWindowWhenTheDialogIsCancelled) {
+// Open and Append with their file dialog cancelled.
+class CancelledFileDialog : public Commands, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CancelledFileDialog, KeepsTableAndWindow) {
     PoiCount = 3;
     AppendToMessageLog("an earlier line");
     backend().fileAnswers.push_back(std::nullopt);
 
-    DispatchCommand(ids::kCommandOpen);
+    DispatchCommand(GetParam());
 
     EXPECT_EQ(PoiCount, 3);
     EXPECT_EQ(MessageLog.count, 1);
@@ -202,6 +205,11 @@ TEST_F(Commands, OpenKeepsTableAndWindowWhenTheDialogIsCancelled) {
     EXPECT_EQ(backend().fileDialogs[0].title, "Open File");
     EXPECT_EQ(backend().fileDialogs[0].mode, FileDialogMode::Open);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CancelledFileDialog, ::testing::Values(ids::kCommandOpen, ids::kCommandAppend),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == ids::kCommandOpen ? "Open" : "Append";
+                         });
 
 TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
     PoiCount = 3;
@@ -215,19 +223,6 @@ TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
     EXPECT_EQ(PoiCount, 0);
     ASSERT_EQ(backend().screen.size(), 1u);
     EXPECT_EQ(backend().screen[0].text.substr(0, 16), "Reading from ...");
-}
-
-TEST_F(Commands, AppendKeepsTableAndLog) {
-    PoiCount = 3;
-    AppendToMessageLog("an earlier line");
-    backend().fileAnswers.push_back(std::nullopt);
-
-    DispatchCommand(ids::kCommandAppend);
-
-    EXPECT_EQ(PoiCount, 3);
-    EXPECT_EQ(MessageLog.count, 1);
-    ASSERT_EQ(backend().fileDialogs.size(), 1u);
-    EXPECT_EQ(backend().fileDialogs[0].title, "Open File");
 }
 
 TEST_F(Commands, SaveRunsTheSaveDriver) {

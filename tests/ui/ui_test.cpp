@@ -1,5 +1,6 @@
 #include "tests/ui/ui_test.hpp"
 
+#include <memory>
 #include <sstream>
 
 #include "core/clock.hpp"
@@ -35,15 +36,19 @@ std::tm UiTest::Moment(int year, int month, int day, int hour, int minute, int s
     return moment;
 }
 
-std::vector<std::string> UiTest::TraceOf(const std::function<void()>& body) {
-    ProgramFolder = dir().string() + "/";
-    TraceFlags = 1;
-    OpenTraceLog();
-    body();
-    CloseTraceLog();
-    TraceFlags = 0;
+std::string UiTest::shownAfterTyping(void (*open)(), int field, std::string_view text) {
+    // The action stays queued if open() shows no dialog, so it holds its own copies.
+    auto shown = std::make_shared<std::string>();
+    onDialog([shown, field, typed = std::string(text)](ScriptedBackend& b) {
+        b.typeText(field, typed);
+        *shown = b.fieldTexts[field];
+    });
+    open();
+    return *shown;
+}
 
-    std::istringstream text(readFile(pathIn("debug.txt")));
+std::vector<std::string> UiTest::TraceOf(const std::function<void()>& body) {
+    std::istringstream text(traceWrittenBy(body));
     std::vector<std::string> lines;
     std::string line;
     std::getline(text, line);  // the folder

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/test_support.hpp"
@@ -23,6 +24,9 @@ protected:
     std::vector<std::string> TraceOf(const std::function<void()>& body);
     // Queues a dialog action for the next ShowModalDialog.
     void onDialog(std::function<void(ScriptedBackend&)> action) { backend().dialogActions.push_back(std::move(action)); }
+    // Opens a dialog with open, types text into field, and returns what the field
+    // showed once the text was typed.
+    std::string shownAfterTyping(void (*open)(), int field, std::string_view text);
 };
 
 }  // namespace wms::test
