@@ -40,6 +40,17 @@ std::string ProgramTest::oneBoxText(std::string_view title) const {
     return boxes[0].text;
 }
 
+::testing::AssertionResult ProgramTest::readWholeWithoutBox(std::size_t entries) const {
+    if (PoiCount != static_cast<int>(entries)) {
+        return ::testing::AssertionFailure() << PoiCount << " entries read, " << entries << " expected";
+    }
+    if (!backend_.messageBoxes.empty()) {
+        return ::testing::AssertionFailure() << "a box was shown: " << backend_.messageBoxes[0].title << ": "
+                                             << backend_.messageBoxes[0].text;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string ProgramTest::writeFile(std::string_view name, std::string_view bytes) const {
     const std::string path = pathIn(name);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

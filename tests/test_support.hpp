@@ -25,6 +25,9 @@ protected:
     // The text of the one message box shown, checked to be the only one and to
     // have this title ("" when none was shown).
     std::string oneBoxText(std::string_view title) const;
+    // Whether the table holds exactly `entries` entries and no box was shown:
+    // a file read whole, with nothing to report.
+    ::testing::AssertionResult readWholeWithoutBox(std::size_t entries) const;
     // A fresh folder for this test, removed afterwards.
     const std::filesystem::path& dir() const { return dir_; }
     std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }

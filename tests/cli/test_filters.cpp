@@ -233,7 +233,9 @@ TEST(DropDuplicates, MatchesTheQuadraticAnswer) {
             std::vector<std::int32_t> actual;
             for (std::size_t i = 0; i < count; ++i) actual.push_back(run[i].altitude);
             EXPECT_EQ(actual, expected);
-            if (metres >= 50) EXPECT_LT(count, entries.size() * 9 / 10);  // the clusters hold duplicates
+            if (metres >= 50) {
+                EXPECT_LT(count, entries.size() * 9 / 10);  // the clusters hold duplicates
+            }
         }
     }
 }

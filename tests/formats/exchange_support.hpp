@@ -58,7 +58,9 @@ protected:
             EXPECT_EQ(a.latitude, e.latitude) << "entry " << i;
             EXPECT_EQ(a.name.str(), e.name.str()) << "entry " << i;
             EXPECT_EQ(a.comment.str(), e.comment.str()) << "entry " << i;
-            if (withAltitude) EXPECT_EQ(a.altitude, e.altitude) << "entry " << i;
+            if (withAltitude) {
+                EXPECT_EQ(a.altitude, e.altitude) << "entry " << i;
+            }
         }
     }
 

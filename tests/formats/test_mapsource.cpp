@@ -85,8 +85,7 @@ TEST_F(MapSourceTest, PositionsAltitudesAndProximities) {
     std::string file;
     for (const auto& c : cases) file += Waypoint(c.position, c.altitude, c.proximity);
     read(file);
-    ASSERT_EQ(PoiCount, static_cast<int>(std::size(cases)));
-    EXPECT_TRUE(backend().messageBoxes.empty());
+    ASSERT_TRUE(readWholeWithoutBox(std::size(cases)));
     for (int i = 1; i <= PoiCount; ++i) {
         const auto& c = cases[i - 1];
         EXPECT_FLOAT_EQ(Poi(i).latitude, c.latitude) << c.position;
@@ -258,8 +257,7 @@ TEST_F(MapSourceTest, PositionsInDegreesAndMinutesAreReadStrictly) {
         const bool seconds = &c.grid == &kDegreesMinutesSecondsGrid;
         readFresh(c.grid + Waypoint(c.position) + Waypoint(seconds ? "N1 00 00 E1 00 00" : "N1 00.000 E1 00.000"));
         if (c.hint == nullptr) {
-            EXPECT_TRUE(backend().messageBoxes.empty());
-            ASSERT_EQ(PoiCount, 2);
+            ASSERT_TRUE(readWholeWithoutBox(2));
             EXPECT_FLOAT_EQ(Poi(2).latitude, 1.0f);
             EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
             EXPECT_FLOAT_EQ(Poi(1).longitude, -0.125f);
@@ -302,8 +300,7 @@ TEST_F(MapSourceTest, ReadsWhatGpsbabelWritesInEachGrid) {
             "gpsbabel -i unicsv -f '" + in + "' -o garmin_txt,grid=" + g.grid + " -F '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         readFresh(readFile(out));
-        EXPECT_TRUE(backend().messageBoxes.empty());
-        ASSERT_EQ(PoiCount, static_cast<int>(std::size(points)));
+        ASSERT_TRUE(readWholeWithoutBox(std::size(points)));
         for (int i = 1; i <= PoiCount; ++i) {
             const Point& p = points[i - 1];
             EXPECT_EQ(Poi(i).ident.str(), p.name);

@@ -123,8 +123,7 @@ TEST_F(PushpinsTest, PinsWestOfGreenwichStayWest) {
         {"Cotton Row", "MarketFront St", 35.1421, -90.0528},
         {"Duck River Bridge", "CrossingRoute 31", 35.6151, -87.0353},
     };
-    ASSERT_EQ(PoiCount, static_cast<int>(std::size(pins)));
-    EXPECT_TRUE(backend().messageBoxes.empty());
+    ASSERT_TRUE(readWholeWithoutBox(std::size(pins)));
     for (int i = 1; i <= PoiCount; ++i) {
         const Pin& pin = pins[i - 1];
         EXPECT_EQ(Poi(i).name.str(), pin.name);

@@ -93,8 +93,7 @@ TEST_F(TomTomAsciiTest, ReadsPositionRecordsInEveryForm) {
         SCOPED_TRACE(c.line);
         ResetProgramState();
         openAsc(std::string(c.line) + "\r\n");
-        EXPECT_TRUE(backend().messageBoxes.empty());
-        ASSERT_EQ(PoiCount, 1);
+        ASSERT_TRUE(readWholeWithoutBox(1));
         EXPECT_FLOAT_EQ(Poi(1).longitude, c.longitude);
         EXPECT_FLOAT_EQ(Poi(1).latitude, c.latitude);
         EXPECT_EQ(Poi(1).name.str(), c.name);
@@ -109,8 +108,7 @@ TEST_F(TomTomAsciiTest, GridRecordsAreConvertedToWgs84) {
         "SU 12345 67890,Mill\r\n"
         "TQ3079, \"Corner\", \"comment\"\r\n"
         "TQ 30000 79000, \"Corner\"\r\n");
-    EXPECT_TRUE(backend().messageBoxes.empty());
-    ASSERT_EQ(PoiCount, 5);
+    ASSERT_TRUE(readWholeWithoutBox(5));
     // The reference is the 1-m square that holds the position it was made from.
     EXPECT_LT(MetresApart(51.50073, -0.12462, Poi(1).latitude, Poi(1).longitude), 2.0);
     EXPECT_EQ(Poi(1).name.str(), "Big Ben");
@@ -137,8 +135,7 @@ TEST_F(TomTomAsciiTest, SkipsCommentsAndEmptyLinesWithEitherLineEnd) {
         "SU 12345 67890, Second\r\n"
         "-1.5, 51.5, \"Third\", Note\r\n"
         "-1.5, 51.5, Last\r");  // a CR without its LF at the very end
-    EXPECT_TRUE(backend().messageBoxes.empty());
-    ASSERT_EQ(PoiCount, 4);
+    ASSERT_TRUE(readWholeWithoutBox(4));
     EXPECT_EQ(Poi(1).name.str(), "First");
     EXPECT_EQ(Poi(2).name.str(), "Second");
     EXPECT_EQ(Poi(3).comment.str(), "Note");
@@ -345,8 +342,7 @@ TEST_F(TomTomAsciiTest, LongitudeLatitudeFormReadsBackWithNamesAndComments) {
     saveAsc(false);
     ResetProgramState();
     openAsc(readFile(pathIn("out.asc")));
-    EXPECT_TRUE(backend().messageBoxes.empty());
-    ASSERT_EQ(PoiCount, static_cast<int>(written.size()));
+    ASSERT_TRUE(readWholeWithoutBox(written.size()));
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& before = written[static_cast<std::size_t>(i - 1)];
         SCOPED_TRACE(before.name.str());
@@ -372,8 +368,7 @@ TEST_F(TomTomAsciiTest, GridFormReadsBackWithinTwoMetresWithNames) {
     EXPECT_EQ(bytes.find("not written"), std::string::npos);
     ResetProgramState();
     openAsc(bytes);
-    EXPECT_TRUE(backend().messageBoxes.empty());
-    ASSERT_EQ(PoiCount, n);
+    ASSERT_TRUE(readWholeWithoutBox(n));
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& before = written[static_cast<std::size_t>(i - 1)];
         SCOPED_TRACE(before.name.str());

@@ -243,8 +243,7 @@ TEST_F(WaypointsTest, ReadsTheFixedFields) {
     std::string file = kHeader;
     for (const auto& c : cases) file += Record(c.latitudeWord, c.longitudeWord);
     read(file);
-    ASSERT_EQ(PoiCount, static_cast<int>(std::size(cases)));
-    EXPECT_TRUE(backend().messageBoxes.empty());
+    ASSERT_TRUE(readWholeWithoutBox(std::size(cases)));
     for (int i = 1; i <= PoiCount; ++i) {
         const auto& c = cases[i - 1];
         EXPECT_FLOAT_EQ(Poi(i).latitude, c.latitude) << c.latitudeWord;
@@ -352,8 +351,7 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
 
     ClearTable();
     read(written);
-    ASSERT_EQ(PoiCount, static_cast<int>(saved.size()));
-    EXPECT_TRUE(backend().messageBoxes.empty());
+    ASSERT_TRUE(readWholeWithoutBox(saved.size()));
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& before = saved[static_cast<std::size_t>(i - 1)];
         const PoiEntry& after = Poi(i);
