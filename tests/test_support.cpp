@@ -11,10 +11,7 @@
 
 namespace wms::test {
 
-void ProgramTest::SetUp() {
-    InstallToolkitBackend(&backend_);
-    ResetProgramState();
-    ProgramFolder = RuntimeFolder();
+TestFolder::TestFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {
@@ -25,11 +22,34 @@ void ProgramTest::SetUp() {
     std::filesystem::create_directories(dir_);
 }
 
+TestFolder::~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove(dir_.parent_path(), ignored);  // the process's folder, once it is empty
+}
+
+std::string TestFolder::write(std::string_view name, std::string_view bytes) const {
+    const std::string path = pathIn(name);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void ProgramTest::SetUp() {
+    InstallToolkitBackend(&backend_);
+    ResetProgramState();
+    ProgramFolder = RuntimeFolder();
+}
+
 void ProgramTest::TearDown() {
     InstallToolkitBackend(nullptr);
     ResetProgramState();  // so that a test without this fixture starts clean too
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string ProgramTest::oneBoxText(std::string_view title) const {
@@ -49,19 +69,6 @@ std::string ProgramTest::oneBoxText(std::string_view title) const {
                                              << backend_.messageBoxes[0].text;
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string ProgramTest::writeFile(std::string_view name, std::string_view bytes) const {
-    const std::string path = pathIn(name);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-std::string ProgramTest::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::string ProgramTest::bytesWrittenBy(void (*writer)(), std::string_view name) const {

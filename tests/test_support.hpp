@@ -16,6 +16,27 @@
 
 namespace wms::test {
 
+// A fresh folder for the running test, named after it and removed with this
+// object (tests of several programs may run at once: the folder is per process).
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+    std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }
+    // Writes bytes to a file in the folder and returns its path.
+    std::string write(std::string_view name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// A whole file as bytes ("" when missing).
+std::string ReadWholeFile(const std::string& path);
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,13 +50,13 @@ protected:
     // a file read whole, with nothing to report.
     ::testing::AssertionResult readWholeWithoutBox(std::size_t entries) const;
     // A fresh folder for this test, removed afterwards.
-    const std::filesystem::path& dir() const { return dir_; }
-    std::string pathIn(std::string_view name) const { return (dir_ / name).string(); }
+    const std::filesystem::path& dir() const { return folder_.path(); }
+    std::string pathIn(std::string_view name) const { return folder_.pathIn(name); }
 
     // Writes bytes to a file in the test folder and returns its path.
-    std::string writeFile(std::string_view name, std::string_view bytes) const;
+    std::string writeFile(std::string_view name, std::string_view bytes) const { return folder_.write(name, bytes); }
     // Reads a whole file as bytes ("" when missing).
-    static std::string readFile(const std::string& path);
+    static std::string readFile(const std::string& path) { return ReadWholeFile(path); }
     // Runs a writer on the table with its output file named name in the test
     // folder, and returns the bytes written.
     std::string bytesWrittenBy(void (*writer)(), std::string_view name) const;
@@ -52,7 +73,7 @@ protected:
 
 private:
     ScriptedBackend backend_;
-    std::filesystem::path dir_;
+    TestFolder folder_;
 };
 
 // Whether exactly one message box was shown, with this title, text and icon and

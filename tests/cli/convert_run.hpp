@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/test_support.hpp"
 
 namespace wms::test {
 
@@ -25,17 +26,14 @@ ConvertRun Convert(const std::vector<std::string>& arguments);
 // A fresh folder for each test, removed afterwards.
 class ConvertFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return folder_.pathIn(name); }
     // Writes bytes to a file in the folder and returns its path.
-    std::string write(const std::string& name, const std::string& bytes) const;
+    std::string write(const std::string& name, const std::string& bytes) const { return folder_.write(name, bytes); }
     // A whole file as bytes ("" when missing).
-    static std::string read(const std::string& file);
+    static std::string read(const std::string& file) { return ReadWholeFile(file); }
 
 private:
-    std::filesystem::path dir_;
+    TestFolder folder_;
 };
 
 }  // namespace wms::test

@@ -16,28 +16,17 @@
 namespace wms {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class PermissionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("wms-permissions-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         // A folder everyone may write in, so that only the file's own permission can refuse.
-        std::filesystem::permissions(dir_, std::filesystem::perms::all);
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
         input_ = path("in.asc");
         std::ofstream(input_) << "-1.5, 51.5, \"Mill\"\n";
         std::filesystem::permissions(input_, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
                                                  std::filesystem::perms::group_read);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string path(const char* name) const { return folder_.pathIn(name); }
 
     // Runs the converter as the user nobody; the exit status, or -1 when that
     // cannot be done here.
@@ -47,7 +36,7 @@ protected:
                                     "waymarkshift-convert' '" + input_ + "' '" + output + "' >/dev/null 2>'" + err +
                                     "'";
         const int status = std::system(command.c_str());
-        errors = ReadAll(err);
+        errors = test::ReadWholeFile(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -64,7 +53,7 @@ protected:
         return ::geteuid() == 0 && std::system("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1") == 0;
     }
 
-    std::filesystem::path dir_;
+    test::TestFolder folder_;
     std::string input_;
 };
 
@@ -98,7 +87,7 @@ TEST_F(PermissionTest, AFileOfAnotherUserIsNotReplaced) {
             << errors;
         struct stat after {};
         ASSERT_EQ(::stat(output.c_str(), &after), 0);
-        EXPECT_EQ(ReadAll(output), "earlier");
+        EXPECT_EQ(test::ReadWholeFile(output), "earlier");
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
@@ -112,7 +101,7 @@ TEST_F(PermissionTest, ARootUserReplacesAReadOnlyFileAsCopyDoes) {
     ASSERT_EQ(std::system(("chown nobody '" + output + "'").c_str()), 0);
     std::ostringstream err;
     EXPECT_EQ(convertHere(output, err), kConvertDone) << err.str();
-    EXPECT_NE(ReadAll(output).find("\"Mill\""), std::string::npos);
+    EXPECT_NE(test::ReadWholeFile(output).find("\"Mill\""), std::string::npos);
     // The replacement keeps the file's mode and owner.
     struct stat after {};
     ASSERT_EQ(::stat(output.c_str(), &after), 0);
@@ -129,7 +118,7 @@ TEST_F(PermissionTest, AReadOnlyFileOfOurOwnIsNotReplacedByAnOrdinaryUser) {
     std::ostringstream err;
     EXPECT_EQ(convertHere(output, err), kConvertFileError);
     EXPECT_NE(err.str().find("Permission denied"), std::string::npos) << err.str();
-    EXPECT_EQ(ReadAll(output), "earlier");
+    EXPECT_EQ(test::ReadWholeFile(output), "earlier");
 }
 
 }  // namespace
