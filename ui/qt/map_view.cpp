@@ -153,7 +153,12 @@ void MapView::selectInBand(const QRect& band, bool add) {
     if (add) rows.assign(selectedList_.begin(), selectedList_.end());
     const QRectF area(band);
     for (size_t row = 0; row < world_.size(); ++row) {
-        if (area.contains(pixelOfWorld(world_[row]))) rows.push_back(static_cast<int>(row));
+        const QPointF pixel = pixelOfWorld(world_[row]);
+        // Written out: QRectF::contains holds a point without a place (NaN) inside.
+        if (pixel.x() >= area.left() && pixel.x() <= area.right() && pixel.y() >= area.top() &&
+            pixel.y() <= area.bottom()) {
+            rows.push_back(static_cast<int>(row));
+        }
     }
     changeSelection(std::move(rows));
 }
@@ -183,13 +188,14 @@ QString MapView::toolTipAt(QPointF pixel) const {
     --alsoHere;
     QString name = points_->name(row).trimmed();
     if (name.isEmpty()) name = tr("(no name)");
-    if (alsoHere > 0) name += QLatin1Char('\n') + tr("and %n more here", nullptr, alsoHere);
+    if (alsoHere > 0) name += QLatin1Char('\n') + tr("and %1 more here").arg(alsoHere);
     return name;
 }
 
 void MapView::describe() {
-    QString text = tr("%n point(s)", nullptr, static_cast<int>(world_.size()));
-    if (!selectedList_.isEmpty()) text += tr(", %n selected", nullptr, static_cast<int>(selectedList_.size()));
+    const auto count = static_cast<qsizetype>(world_.size());
+    QString text = count == 1 ? tr("1 point") : tr("%1 points").arg(count);
+    if (!selectedList_.isEmpty()) text += tr(", %1 selected").arg(selectedList_.size());
     text += QStringLiteral(". ");
     if (baseMap_ != nullptr) {
         text += tr("Base map: shorelines.");
@@ -224,6 +230,11 @@ QPointF MapView::latLonAt(QPointF pixel) const {
 }
 
 void MapView::setView(QPointF centre, double worldWidth) {
+    followFit_ = false;
+    showView(centre, worldWidth);
+}
+
+void MapView::showView(QPointF centre, double worldWidth) {
     if (!std::isfinite(worldWidth) || !std::isfinite(centre.x()) || !std::isfinite(centre.y())) return;
     worldWidth_ = std::clamp(worldWidth, kMinWorldWidth, kMaxWorldWidth);
     // The centre stays on the world, so the map can never be lost off the edge.
@@ -231,25 +242,20 @@ void MapView::setView(QPointF centre, double worldWidth) {
     update();
 }
 
-void MapView::userMovedTheView() { followFit_ = false; }
-
 void MapView::zoomAbout(QPointF pixel, double factor) {
     const QPointF fixed = worldAt(pixel);
     const double width = std::clamp(worldWidth_ * factor, kMinWorldWidth, kMaxWorldWidth);
     setView(fixed - (pixel - QPointF(this->width() / 2.0, height() / 2.0)) / width, width);
-    userMovedTheView();
 }
 
 void MapView::panBy(QPointF pixels) {
     setView(centre_ - pixels / worldWidth_, worldWidth_);
-    userMovedTheView();
 }
 
 void MapView::zoomIn() { zoomAbout(QPointF(width() / 2.0, height() / 2.0), kKeyZoomFactor); }
 void MapView::zoomOut() { zoomAbout(QPointF(width() / 2.0, height() / 2.0), 1.0 / kKeyZoomFactor); }
 
 void MapView::fitToPoints() {
-    followFit_ = true;
     double left = 1, top = 1, right = 0, bottom = 0;
     bool any = false;
     for (const QPointF& place : world_) {
@@ -262,14 +268,15 @@ void MapView::fitToPoints() {
     }
     const double roomAcross = std::max(1.0, width() - 2 * kFitMargin);
     const double roomDown = std::max(1.0, height() - 2 * kFitMargin);
+    followFit_ = true;
     if (!any) {
-        setView(QPointF(0.5, 0.5), std::min(roomAcross, roomDown));
+        showView(QPointF(0.5, 0.5), std::min(roomAcross, roomDown));
         return;
     }
     double worldWidth = kOnePointWorldWidth;
     if (right > left) worldWidth = roomAcross / (right - left);
     if (bottom > top) worldWidth = std::min(worldWidth, roomDown / (bottom - top));
-    setView(QPointF((left + right) / 2, (top + bottom) / 2), worldWidth);
+    showView(QPointF((left + right) / 2, (top + bottom) / 2), worldWidth);
 }
 
 // ---------------------------------------------------------------- painting
@@ -295,6 +302,7 @@ void MapView::makeDotImages() {
 void MapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintBaseMap(painter);
+    paintNotice(painter);  // under the dots, which it must never hide
     paintDots(painter);
     if (drag_ == Drag::Band) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.0, Qt::DashLine));
@@ -303,7 +311,6 @@ void MapView::paintEvent(QPaintEvent*) {
         painter.setBrush(inside);
         painter.drawRect(QRectF(pressPixel_, lastPixel_).normalized());
     }
-    paintNotice(painter);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2.0));
         painter.setBrush(Qt::NoBrush);

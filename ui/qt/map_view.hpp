@@ -54,6 +54,7 @@ public:
 
     // The view: the world point at the widget's centre and the width of the
     // whole world in pixels (the zoom), as map_projection.hpp defines them.
+    // Setting it stops the view from following the points' fit on a resize.
     QPointF centre() const { return centre_; }
     double worldWidth() const { return worldWidth_; }
     void setView(QPointF centre, double worldWidth);
@@ -105,9 +106,9 @@ private:
     QPointF worldAt(QPointF pixel) const;
     QPointF pixelOfWorld(QPointF world) const;
     QRectF worldInView() const;
+    void showView(QPointF centre, double worldWidth);
     void zoomAbout(QPointF pixel, double factor);
     void panBy(QPointF pixels);
-    void userMovedTheView();
     void changeSelection(std::vector<int> rows);
     void selectInBand(const QRect& band, bool add);
     void describe();
