@@ -2,7 +2,8 @@
 // into an image (base map, dots, selection) at the zoom of the whole world, of
 // Great Britain, of a county and of a few streets, standing still and while
 // panning as a drag does (the base map's picture is drawn anew whenever the
-// view leaves it). Runs on Qt's offscreen platform unless another is set.
+// view leaves it). Frames a second are counted in wall-clock time, as a user
+// sees them. Runs on Qt's offscreen platform unless another is set.
 //
 //   build/bin/wms_bench_map [--benchmark_filter=Pan]
 
@@ -126,9 +127,9 @@ void BM_PaintStill(benchmark::State& state) { Paint(state, false, true); }
 void BM_PaintPanning(benchmark::State& state) { Paint(state, true, true); }
 void BM_PaintPanningWithoutBaseMap(benchmark::State& state) { Paint(state, true, false); }
 
-BENCHMARK(BM_PaintStill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintPanning)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintPanningWithoutBaseMap)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintStill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintPanning)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintPanningWithoutBaseMap)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadBaseMap(benchmark::State& state) {
     for (auto _ : state) {

@@ -161,7 +161,8 @@ private slots:
                 const bool nearAPoint = std::any_of(expected.begin(), expected.end(), [&](QPointF spot) {
                     return std::hypot(spot.x() - here.x(), spot.y() - here.y()) < clear;
                 });
-                if (!nearAPoint) QVERIFY2(!IsDot(image.pixel(x, y)), qPrintable(QStringLiteral("a dot at %1, %2").arg(x).arg(y)));
+                if (nearAPoint) continue;
+                QVERIFY2(!IsDot(image.pixel(x, y)), qPrintable(QStringLiteral("a dot at %1, %2").arg(x).arg(y)));
             }
         }
     }
@@ -256,7 +257,8 @@ private slots:
         const QPointF centre = view->centre();
         const double width = view->worldWidth();
         view->resize(500, 400);
-        QTest::qWait(20);
+        QTRY_COMPARE(view->size(), QSize(500, 400));
+        QCoreApplication::processEvents();
         QCOMPARE(view->centre(), centre);
         QCOMPARE(view->worldWidth(), width);
     }
@@ -495,7 +497,9 @@ private slots:
         };
         view->fitToPoints();
         for (const Place& place : places) {
-            if (placed(place)) QVERIFY2(QRectF(view->rect()).contains(view->pixelOf(place.latitude, place.longitude)), qPrintable(place.name));
+            if (!placed(place)) continue;
+            const QPointF pixel = view->pixelOf(place.latitude, place.longitude);
+            QVERIFY2(QRectF(view->rect()).contains(pixel), qPrintable(place.name));
         }
         everyPlacedPointIsDrawn("after the fit");
         for (const Place& place : places) {

@@ -53,7 +53,6 @@ MapView::MapView(std::shared_ptr<const BaseMap> baseMap, const QString& problem,
     : QWidget(parent), baseMap_(std::move(baseMap)), baseMapProblem_(problem) {
     setAccessibleName(QStringLiteral("Map"));
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     makeDotImages();
     describe();
@@ -375,8 +374,8 @@ void MapView::paintDots(QPainter& painter) {
         }
     };
     paintThinned(world_.size(), [](size_t i) { return i; }, dot_);
-    paintThinned(static_cast<size_t>(selectedList_.size()), [this](size_t i) { return selectedList_[static_cast<qsizetype>(i)]; },
-                 selectedDot_);
+    const auto selected = [this](size_t i) { return selectedList_[static_cast<qsizetype>(i)]; };
+    paintThinned(static_cast<size_t>(selectedList_.size()), selected, selectedDot_);
 }
 
 void MapView::paintNotice(QPainter& painter) {

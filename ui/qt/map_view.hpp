@@ -70,7 +70,7 @@ public:
     // lie there too; empty where there is no point.
     QString toolTipAt(QPointF pixel) const;
 
-    // The zoom's limits: the world in 256 pixels, and about a metre a pixel.
+    // The zoom's limits: the world in 256 pixels, and about 60 cm a pixel.
     static constexpr double kMinWorldWidth = 256.0;
     static constexpr double kMaxWorldWidth = 67108864.0;  // 2^26
 
