@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -56,6 +57,165 @@ QPointF Mercator(double latitude, double longitude) {
     const double phi = latitude * std::numbers::pi / 180.0;
     return {(longitude + 180.0) / 360.0, 0.5 - std::asinh(std::tan(phi)) / (2.0 * std::numbers::pi)};
 }
+
+// A shore file of a test's own making, in netCDF's classic format (which the
+// library reads as it reads the installed netCDF-4 files): the world in two
+// bins of 180 degrees, bin 0 from 0 to 180 E and bin 1 from 180 W to 0, each
+// with its corner levels and pieces of shore.
+class ShoreFile {
+public:
+    struct Piece {
+        int level;
+        int entrySide;  // 0 south, 1 east, 2 north, 3 west, 4 none (a closed shape)
+        int exitSide;
+        std::vector<std::pair<double, double>> points;  // 0 to 1 across and up the bin
+    };
+
+    std::vector<Piece> pieces[2];
+    int cornerLevel[2] = {0, 0};
+    // Numbers to spoil on purpose.
+    int binMinutes = 10800;
+    int binsAcross = 2;
+    int pointsStated = -1;  // -1: the true count, here and as the arrays' length
+    int firstPointShift = 0;
+
+    bool writeTo(const QString& path) const {
+        std::vector<int> firstPiece, pieceInfo, firstPoint;
+        std::vector<short> levels, pieceCount, xs, ys;
+        for (int bin = 0; bin < 2; ++bin) {
+            firstPiece.push_back(static_cast<int>(pieceInfo.size()));
+            pieceCount.push_back(static_cast<short>(pieces[bin].size()));
+            const int l = cornerLevel[bin];
+            levels.push_back(static_cast<short>(l << 9 | l << 6 | l << 3 | l));
+            for (const Piece& piece : pieces[bin]) {
+                firstPoint.push_back(static_cast<int>(xs.size()) + firstPointShift);
+                pieceInfo.push_back(static_cast<int>(piece.points.size()) << 9 | piece.level << 6 |
+                                    piece.entrySide << 3 | piece.exitSide);
+                for (const auto& [x, y] : piece.points) {
+                    xs.push_back(static_cast<short>(static_cast<uint16_t>(std::lround(x * 65535))));
+                    ys.push_back(static_cast<short>(static_cast<uint16_t>(std::lround(y * 65535))));
+                }
+            }
+        }
+        const int points = pointsStated >= 0 ? pointsStated : static_cast<int>(xs.size());
+        Classic file;
+        const int scalar = file.dimension("Dimension_of_scalar", 1);
+        const int bins = file.dimension("Dimension_of_bin_arrays", 2);
+        const int segments = file.dimension("Dimension_of_segment_arrays", static_cast<int>(pieceInfo.size()));
+        const int pointArrays = file.dimension("Dimension_of_point_arrays", points);
+        file.ints("Bin_size_in_minutes", scalar, {binMinutes});
+        file.ints("N_bins_in_360_longitude_range", scalar, {binsAcross});
+        file.ints("N_bins_in_180_degree_latitude_range", scalar, {1});
+        file.ints("N_bins_in_file", scalar, {2});
+        file.ints("N_segments_in_file", scalar, {static_cast<int>(pieceInfo.size())});
+        file.ints("N_points_in_file", scalar, {points});
+        file.ints("Id_of_first_segment_in_a_bin", bins, firstPiece);
+        file.shorts("Embedded_node_levels_in_a_bin", bins, levels);
+        file.shorts("N_segments_in_a_bin", bins, pieceCount);
+        file.ints("Embedded_npts_levels_exit_entry_for_a_segment", segments, pieceInfo);
+        file.ints("Id_of_first_point_in_a_segment", segments, firstPoint);
+        file.shorts("Relative_longitude_from_SW_corner_of_bin", pointArrays, xs);
+        file.shorts("Relative_latitude_from_SW_corner_of_bin", pointArrays, ys);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(file.bytes()) == file.bytes().size();
+    }
+
+private:
+    // netCDF's classic format (CDF-1): a header of dimensions and variables,
+    // big-endian, each variable's values after it, padded to four bytes.
+    class Classic {
+    public:
+        int dimension(const char* name, int length) {
+            dimensions_.push_back({name, length});
+            return static_cast<int>(dimensions_.size()) - 1;
+        }
+        void ints(const char* name, int dimension, const std::vector<int>& values) {
+            QByteArray data;
+            for (const int v : values) append32(data, v);
+            variables_.push_back({name, dimension, kInt, data});
+        }
+        void shorts(const char* name, int dimension, const std::vector<short>& values) {
+            QByteArray data;
+            for (const short v : values) {
+                data.append(static_cast<char>((v >> 8) & 0xFF));
+                data.append(static_cast<char>(v & 0xFF));
+            }
+            while (data.size() % 4 != 0) data.append('\0');
+            variables_.push_back({name, dimension, kShort, data});
+        }
+        QByteArray bytes() const {
+            QByteArray header("CDF\x01", 4);
+            append32(header, 0);  // no records
+            append32(header, kDimensionTag);
+            append32(header, static_cast<int>(dimensions_.size()));
+            for (const auto& [name, length] : dimensions_) {
+                appendName(header, name);
+                append32(header, length);
+            }
+            append32(header, 0);  // no global attributes
+            append32(header, 0);
+            append32(header, kVariableTag);
+            append32(header, static_cast<int>(variables_.size()));
+            // Each variable's entry in the header has a fixed size beside its name.
+            qsizetype headerSize = header.size();
+            for (const Variable& v : variables_) headerSize += NameSize(v.name) + 7 * 4;
+            qsizetype begin = headerSize;
+            QByteArray data;
+            for (const Variable& v : variables_) {
+                appendName(header, v.name);
+                append32(header, 1);  // one dimension
+                append32(header, v.dimension);
+                append32(header, 0);  // no attributes
+                append32(header, 0);
+                append32(header, v.type);
+                append32(header, static_cast<int>(v.data.size()));
+                append32(header, static_cast<int>(begin));
+                begin += v.data.size();
+                data += v.data;
+            }
+            return header + data;
+        }
+
+    private:
+        static constexpr int kDimensionTag = 0x0A;
+        static constexpr int kVariableTag = 0x0B;
+        static constexpr int kShort = 3;
+        static constexpr int kInt = 4;
+        struct Variable {
+            QByteArray name;
+            int dimension;
+            int type;
+            QByteArray data;
+        };
+        static void append32(QByteArray& out, int value) {
+            const auto v = static_cast<uint32_t>(value);
+            for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
+        }
+        static qsizetype NameSize(const QByteArray& name) { return 4 + (name.size() + 3) / 4 * 4; }
+        static void appendName(QByteArray& out, const QByteArray& name) {
+            append32(out, static_cast<int>(name.size()));
+            out += name;
+            while (out.size() % 4 != 0) out.append('\0');
+        }
+        std::vector<std::pair<QByteArray, int>> dimensions_;
+        std::vector<Variable> variables_;
+    };
+};
+
+// Pieces over the bin from 0 to 180 E: up its west quarter (land on their
+// left, so west of 45 E is land), a closed square, and a band across it.
+const ShoreFile::Piece kNorthward{1, 0, 2, {{0.25, 0}, {0.2, 0.5}, {0.25, 1}}};
+const ShoreFile::Piece kSouthward{1, 2, 0, {{0.25, 1}, {0.2, 0.5}, {0.25, 0}}};
+const ShoreFile::Piece kIsland{1, 4, 4, {{0.2, 0.4}, {0.4, 0.4}, {0.4, 0.6}, {0.2, 0.6}, {0.2, 0.4}}};
+const ShoreFile::Piece kBandSouthShore{1, 3, 1, {{0, 0.4}, {0.5, 0.45}, {1, 0.4}}};
+const ShoreFile::Piece kBandNorthShore{1, 1, 3, {{1, 0.6}, {0.5, 0.55}, {0, 0.6}}};
+const ShoreFile::Piece kLakeShore{2, 0, 2, {{0.25, 0}, {0.2, 0.5}, {0.25, 1}}};
+
+struct Sample {
+    double latitude;
+    double longitude;
+    bool land;
+};
 
 bool IsDot(QRgb c) { return qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60; }
 bool IsSelectedDot(QRgb c) { return qRed(c) > 200 && qGreen(c) > 170 && qBlue(c) < 90; }
@@ -100,6 +260,8 @@ void Near(QPointF actual, QPointF expected, double tolerance, const char* what) 
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<Place>)
+Q_DECLARE_METATYPE(ShoreFile)
+Q_DECLARE_METATYPE(std::vector<Sample>)
 
 class MapViewTest : public QObject {
     Q_OBJECT
@@ -555,6 +717,91 @@ private slots:
         view->setView(Mercator(latitude, longitude), worldWidth);
         const QRgb colour = PixelAt(Picture(*view), QPointF(240, 180));
         QVERIFY2(land ? IsLand(colour) : IsWater(colour), qPrintable(QColor(colour).name()));
+    }
+
+    // Shore files of the test's making: each way a piece of shore can lie in
+    // a bin fills the side it should.
+    void shoresFillTheirSide_data() {
+        QTest::addColumn<ShoreFile>("shore");
+        QTest::addColumn<std::vector<Sample>>("samples");
+        ShoreFile northward;
+        northward.pieces[0] = {kNorthward};
+        QTest::newRow("land on the left going north") << northward
+            << std::vector<Sample>{{0, 20, true}, {0, 100, false}, {40, 150, false}, {0, -90, false}};
+        ShoreFile southward;
+        southward.pieces[0] = {kSouthward};
+        QTest::newRow("land on the left going south") << southward
+            << std::vector<Sample>{{0, 20, false}, {0, 100, true}, {-40, 150, true}};
+        ShoreFile island;
+        island.pieces[0] = {kIsland};
+        QTest::newRow("a closed island") << island
+            << std::vector<Sample>{{0, 54, true}, {0, 20, false}, {0, 90, false}, {45, 54, false}};
+        ShoreFile band;
+        band.pieces[0] = {kBandSouthShore, kBandNorthShore};
+        QTest::newRow("a band of land between two shores") << band
+            << std::vector<Sample>{{0, 30, true}, {0, 150, true}, {45, 90, false}, {-45, 90, false}};
+        ShoreFile wholeBin;
+        wholeBin.cornerLevel[1] = 1;
+        wholeBin.pieces[0] = {kIsland};
+        QTest::newRow("a bin of land without a shore") << wholeBin
+            << std::vector<Sample>{{0, -90, true}, {60, -10, true}, {0, 90, false}};
+        ShoreFile lake;
+        lake.cornerLevel[0] = 2;
+        lake.pieces[0] = {kLakeShore};
+        QTest::newRow("a lake, on the right of its shore") << lake
+            << std::vector<Sample>{{0, 20, true}, {0, 100, false}, {0, -90, false}};
+    }
+
+    void shoresFillTheirSide() {
+        QFETCH(ShoreFile, shore);
+        QFETCH(std::vector<Sample>, samples);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(shore.writeTo(folder.filePath("binned_GSHHS_c.nc")));
+        QString problem;
+        const auto map = BaseMap::load(folder.path(), &problem);
+        QVERIFY2(map != nullptr, qPrintable(problem));
+        QCOMPARE(map->resolutionCount(), 1);
+        MapView view(map, {});
+        view.resize(480, 360);
+        view.setView(Mercator(0, 0), 512);
+        const QImage image = Picture(view);
+        for (const Sample& sample : samples) {
+            const QRgb colour = PixelAt(image, view.pixelOf(sample.latitude, sample.longitude));
+            QVERIFY2(sample.land ? IsLand(colour) : IsWater(colour),
+                     qPrintable(QStringLiteral("%1, %2: %3").arg(sample.latitude).arg(sample.longitude)
+                                    .arg(QColor(colour).name())));
+        }
+    }
+
+    // A shore file whose numbers do not hold together is refused, naming the file.
+    void inconsistentShoreFilesAreRefused_data() {
+        QTest::addColumn<ShoreFile>("shore");
+        ShoreFile good;
+        good.pieces[0] = {kNorthward};
+        ShoreFile bad = good;
+        bad.firstPointShift = 2;
+        QTest::newRow("a piece past the last point") << bad;
+        bad = good;
+        bad.pieces[0][0].exitSide = 6;
+        QTest::newRow("a side that is none of the four") << bad;
+        bad = good;
+        bad.binsAcross = 3;
+        QTest::newRow("bins that do not cover the world") << bad;
+        bad = good;
+        bad.pointsStated = 1 << 30;
+        QTest::newRow("a billion points stated") << bad;
+    }
+
+    void inconsistentShoreFilesAreRefused() {
+        QFETCH(ShoreFile, shore);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("binned_GSHHS_c.nc");
+        QVERIFY(shore.writeTo(path));
+        QString problem;
+        QCOMPARE(BaseMap::load(folder.path(), &problem), nullptr);
+        QVERIFY2(problem.startsWith(path + ": "), qPrintable(problem));
     }
 
     void aMissingBaseMapIsSaidAndThePointsStillShow() {

@@ -34,6 +34,12 @@ const QColor kWaterColour(0xB9, 0xD3, 0xE6);
 // A point's place inside its bin: 0 to 65535 across the bin's side.
 constexpr int kBinSide = 65535;
 
+// Bounds on what a shore file may state, far above what the files read here
+// hold (the intermediate one: bins of 5 degrees, 45,515 pieces, 472,443 points).
+constexpr int kFinestBinMinutes = 60;
+constexpr int kMostPieces = 1 << 22;
+constexpr int kMostPoints = 1 << 24;
+
 // One piece of shore inside a bin. A piece that runs through the bin enters
 // and leaves it at a side (0 south, 1 east, 2 north, 3 west); a piece that
 // closes inside the bin has neither (side 4).
@@ -139,6 +145,12 @@ bool ReadShoreArrays(const QString& path, ShoreArrays& shore, QString& problem) 
                           bins == shore.binsAcross * shore.binsDown && pieces >= 0 && points >= 0;
         if (!sane) {
             problem = QStringLiteral("%1: the sizes of its bins do not cover the world").arg(path);
+            return false;
+        }
+        // Memory is taken by the sizes the file states: no more than real
+        // shorelines need.
+        if (shore.binMinutes < kFinestBinMinutes || pieces > kMostPieces || points > kMostPoints) {
+            problem = QStringLiteral("%1: more bins, pieces or points than any shore file holds").arg(path);
             return false;
         }
     }
