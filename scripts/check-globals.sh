@@ -34,6 +34,7 @@ known=(
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)
     'HtmlText::endTag()::kBlockTags'  # a constant table
     'DateText[abi:cxx11](tm const&)::kMonths'  # a constant table
+    'MapView::staticMetaObject'  # Qt's constant description of the map widget (relocated pointers)
 )
 
 libraries=()

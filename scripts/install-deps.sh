@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libexpat1-dev
   gpsbabel
   qt6-base-dev libgl1-mesa-dev
+  libnetcdf-dev gmt-gshhg-low  # the map's base map: shorelines read through netCDF
   xvfb xauth
   man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata
 )
