@@ -204,6 +204,14 @@ std::size_t InputFile::read(void* buffer, std::size_t n) {
     return got;
 }
 
+std::size_t InputFile::readText(void* buffer, std::size_t n) {
+    if (!checkedEncoding_ && !failed_) {
+        if (begin_ == end_) refill();
+        if (begin_ != end_ && !checkTextEncoding()) return 0;
+    }
+    return read(buffer, n);
+}
+
 bool InputFile::skip(std::uint64_t n) {
     char scratch[4096];
     while (n > 0) {

@@ -67,6 +67,13 @@ public:
 
     // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
     std::size_t read(void* buffer, std::size_t n);
+    // Reads like read(), for a text reader that takes its input in pieces rather
+    // than lines: a file of UTF-16 or UTF-32 text is reported as readLine reports
+    // it, and gives nothing.
+    std::size_t readText(void* buffer, std::size_t n);
+    // For a reader whose records may span lines: reports about the record name
+    // the line it starts on, given here, rather than the line last read.
+    void setNumber(std::uint64_t number) { number_ = number; }
     // Skips n bytes without storing them; returns false when the file ends first.
     bool skip(std::uint64_t n);
     // Bytes consumed so far.

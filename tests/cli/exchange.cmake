@@ -19,3 +19,32 @@ wms_cli_case(exchange.unknown_codepage 2
   ARGS --codepage NO-SUCH-PAGE ${WMS_FIXTURES}/gpx/waypoints.gpx ${WMS_EXCHANGE_OUT}/never.ov2
   ERROR "unknown --codepage \"NO-SUCH-PAGE\""
   OUTPUT ${WMS_EXCHANGE_OUT}/never.ov2 NO_OUTPUT)
+
+# CSV files as other programs write them: old Mac line ends, a value holding the
+# separator unquoted, a stray byte that is not UTF-8, and UTF-16 text.
+wms_cli_listing(WMS_MAC_CSV_LIST mac_line_ends.csv
+  "     1  -0.12462   51.50073                                  -9999 -0.10000E+01    -1 \"Big Ben\" \"\""
+  "     2  -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\"")
+wms_cli_case(exchange.csv_mac_line_ends 0 ARGS --list ${WMS_FIXTURES}/csv/mac_line_ends.csv LOG "${WMS_MAC_CSV_LIST}")
+wms_cli_refused(exchange.csv_extra_values 1 ${WMS_FIXTURES}/csv/extra_values.csv
+  OUTPUT ${WMS_EXCHANGE_OUT}/extra_values.gpx
+  ERROR "^[^\n]*/extra_values\\.csv:3: Data Error: Record with 5 values under a header of 3 columns\n\nIn record: A,51,5,-0,1\n")
+wms_cli_case(exchange.csv_stray_byte 4
+  ARGS ${WMS_FIXTURES}/csv/stray_byte.csv ${WMS_EXCHANGE_OUT}/stray_byte.gpx
+  LOG "^Reading from [^\n]*\nLine 3 is not UTF-8: its texts are read in the code page WINDOWS-1252\nOutput to [^\n]*\n3 POI entries written\n$"
+  OUTPUT ${WMS_EXCHANGE_OUT}/stray_byte.gpx)
+wms_cli_refused(exchange.csv_utf16 3 ${WMS_FIXTURES}/csv/utf16.csv OUTPUT ${WMS_EXCHANGE_OUT}/utf16.gpx
+  ERROR "^File Error: Cannot read [^\n]*utf16\\.csv\nThe file is UTF-16 \\(little-endian\\) text\\. Save it as 8-bit text")
+
+# A CSV file read through a pipe or a FIFO is read once, to its end. The shell
+# prints the converter's status after its output.
+add_test(NAME cli.exchange.csv_through_pipe
+  COMMAND sh -c "ln -sf /dev/stdin \"$2/stdin.csv\" && cat \"$1\" | \"$0\" --list \"$2/stdin.csv\"; echo \"status $?\""
+          ${WMS_CONVERT} ${WMS_FIXTURES}/csv/mac_line_ends.csv ${WMS_EXCHANGE_OUT})
+add_test(NAME cli.exchange.csv_through_fifo
+  COMMAND sh -c "rm -f \"$2/fifo.csv\" && mkfifo \"$2/fifo.csv\" && { cat \"$1\" > \"$2/fifo.csv\" & } && \"$0\" --list \"$2/fifo.csv\"; echo \"status $?\""
+          ${WMS_CONVERT} ${WMS_FIXTURES}/csv/mac_line_ends.csv ${WMS_EXCHANGE_OUT})
+string(REGEX REPLACE "\\$$" "status 0\n$" WMS_MAC_CSV_PIPED "${WMS_MAC_CSV_LIST}")
+string(REPLACE "mac_line_ends\\.csv" "(stdin|fifo)\\.csv" WMS_MAC_CSV_PIPED "${WMS_MAC_CSV_PIPED}")
+set_tests_properties(cli.exchange.csv_through_pipe cli.exchange.csv_through_fifo PROPERTIES
+  PASS_REGULAR_EXPRESSION "${WMS_MAC_CSV_PIPED}" TIMEOUT 30)

@@ -2,6 +2,7 @@
 // header, quoting, decimal commas, our own AutoRoute file read back, and the
 // encoding of a file that is not UTF-8.
 #include <string>
+#include <vector>
 
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
@@ -28,7 +29,12 @@ TEST_F(CsvTest, FindsColumnsAndSeparatorFromTheHeader) {
         {"id\tTitle\tY\tX\tinformation\n7\tMill\t51.5\t-1.5\tby the river\n", -1.5f, 51.5f, "Mill", "by the river"},
         {" Long Itude , LAT ,desc\n -1.5 , 51.5 , old \n", -1.5f, 51.5f, "", "old"},
         {"LNG;lat;comment;name\n+1.25;-0.5;\"a;b\";\"say \"\"hi\"\"\"\n", 1.25f, -0.5f, "say \"hi\"", "a;b"},
-        {"lon,lat,name\n-1.5,51.5,\"two\r\nlines\"\n", -1.5f, 51.5f, "two  lines", ""},
+        // A line break inside quotes is one blank, whichever line end it is.
+        {"lon,lat,name\n-1.5,51.5,\"two\r\nlines\"\n", -1.5f, 51.5f, "two lines", ""},
+        {"lon,lat,name\r-1.5,51.5,\"two\rlines\"\r", -1.5f, 51.5f, "two lines", ""},  // CR alone (old Mac files)
+        {"lon,lat,name\r\r-1.5,51.5,\"a\n\nb\"", -1.5f, 51.5f, "a  b", ""},
+        // Values that are all empty: after the last header column, and whole records.
+        {"lon,lat,name\n,,\n-1.5,51.5,Mill,,\n,,,,\n", -1.5f, 51.5f, "Mill", ""},
         {"\xEF\xBB\xBFlon,lat,name\r\n-1.5,51.5,Mill", -1.5f, 51.5f, "Mill", ""},  // BOM, no last line end
         {"\n\nlon,lat,name\n\n-1.5,51.5,Mill\n\n", -1.5f, 51.5f, "Mill", ""},     // blank lines skipped
     };
@@ -47,7 +53,7 @@ TEST_F(CsvTest, ReadsTheFixturesOfEachSeparator) {
     openFixture("csv/semicolon.csv");
     ASSERT_EQ(PoiCount, 2);
     EXPECT_EQ(Poi(1).name.str(), "Café \"Zum Hirsch\"");
-    EXPECT_EQ(Poi(1).comment.str(), "two  lines");
+    EXPECT_EQ(Poi(1).comment.str(), "two lines");
     EXPECT_FLOAT_EQ(Poi(1).longitude, -0.125f);
     EXPECT_EQ(Poi(2).name.str(), "Mill");
     openFixture("csv/tab.csv");
@@ -89,9 +95,63 @@ TEST_F(CsvTest, AFileInTheCodePageIsConvertedOnlyForUtf8Output) {
     open("latin.csv", "lon;lat;name\n19,46;51,77;\xA3\xF3\x64\xBC\n");
     ASSERT_EQ(PoiCount, 1);
     EXPECT_FALSE(Poi(1).textIsUtf8);
+    EXPECT_FALSE(DataAltered);  // nothing in it reads as UTF-8: nothing to say
     EXPECT_EQ(Poi(1).name.str(), "\xA3\xF3\x64\xBC");
     TextCodePage = "ISO-8859-2";
     EXPECT_NE(bytesWrittenBy(WriteGpx, "latin.gpx").find("<name>Łódź</name>"), std::string::npos);
+}
+
+// A file that holds UTF-8 and a byte that cannot be UTF-8 is read in the code
+// page, and the log says so, naming the line of the first such byte.
+TEST_F(CsvTest, AStrayByteInAUtf8FileIsSaid) {
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,Bad\xE9\n", "Line 3 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
+        {"lon,lat,name\n1,2,Bad\xE9\n1,3,Caf\xC3\xA9\n", "Line 2 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
+        // A character cut short by the end of the file.
+        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,x\xE2\x82", "Line 3 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
+    };
+    for (const auto& c : cases) {
+        DataAltered = false;
+        open("stray.csv", c.file);
+        EXPECT_EQ(dataError(), "") << c.file;
+        ASSERT_EQ(PoiCount, 2) << c.file;
+        EXPECT_FALSE(Poi(1).textIsUtf8) << c.file;
+        ASSERT_EQ(log_.size(), 2u) << c.file;  // after the reading line
+        EXPECT_EQ(log_[1], c.says) << c.file;
+        EXPECT_TRUE(DataAltered) << c.file;
+    }
+}
+
+TEST_F(CsvTest, NoColumnIsTooFarRight) {
+    std::string header, record;
+    for (int column = 0; column < 3000; ++column) {
+        const bool last = column == 2999;
+        header += column == 1500 ? "lat" : column == 2000 ? "lon" : column == 2500 ? "name" : "c" + std::to_string(column);
+        record += column == 1500 ? "51.5" : column == 2000 ? "-1.5" : column == 2500 ? "Far" : "";
+        header += last ? "\n" : ",";
+        record += last ? "\n" : ",";
+    }
+    open("wide.csv", header + record);
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
+    EXPECT_FLOAT_EQ(Poi(1).longitude, -1.5f);
+    EXPECT_EQ(Poi(1).name.str(), "Far");
+}
+
+// A record with a name but no position is left out and counted, as a KML
+// placemark without a point is; a record of empty values holds nothing.
+TEST_F(CsvTest, ARecordWithoutAPositionIsLeftOutAndCounted) {
+    open("gaps.csv", "name,lat,lon\nNowhere,,\nMill,51.5,-1.5\nShort\n,,\n");
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "Mill");
+    ASSERT_EQ(log_.size(), 2u);  // after the reading line
+    EXPECT_EQ(log_[1], "2 records without a position ignored");
+    EXPECT_TRUE(DataAltered);
 }
 
 TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {
@@ -109,6 +169,14 @@ TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {
         {"lon,lat,name\n200,1,Mill\n", "Longitude value out of range"},
         {"lon;lat;name\n1,2,3;1;Mill\n", "Cannot read the longitude"},
         {"lon,lat,name\n1,2,\"not closed\n", "Quoted value not closed at the end of the file"},
+        // A value holding the separator unquoted moves every value after it.
+        {"name,lat,lon\nA,51,5,-0,1\n",
+         "Record with 5 values under a header of 3 columns\r\rIn record: A,51,5,-0,1\r"
+         "Correct format is: one value under each header name, in double quotes when it holds the separator"},
+        // A record over several lines is shown as read, each line break a blank.
+        {"lon,lat,name\n1,north,\"two\r\nlines\"\n", "Cannot read the latitude\r\rIn record: 1,north,\"two lines\"\r"},
+        {"lon,lat,name\n1,north,\"a\rb\"\r", "In record: 1,north,\"a b\"\r"},
+        {"lon,lat,name\n1,2,x,\"y\"\"\nz\"\n", "Record with 4 values under a header of 3 columns\r\rIn record: 1,2,x,\"y\"\" z\"\r"},
     };
     for (const auto& c : cases) {
         open("bad.csv", c.file);
@@ -123,6 +191,17 @@ TEST_F(CsvTest, LongValuesAreCutAndTheStorageLimitHolds) {
     ASSERT_EQ(PoiCount, 1);
     EXPECT_EQ(Poi(1).name.str(), std::string(100, 'x') + std::string(20, 'e') + "\xC3\xA9" + std::string(6, 'y'));
     EXPECT_EQ(log_.back(), "1 entries with a name or comment cut to 128 bytes");
+    // Whether a file is UTF-8 is known at its end: a UTF-8 name is then cut
+    // before a character its 128th byte would split, ...
+    open("long.csv", "lon,lat,name\n1,2,Caf\xC3\xA9\n1,3," + std::string(127, 'a') + "\xC3\xA9\n");
+    ASSERT_EQ(PoiCount, 2);
+    EXPECT_TRUE(Poi(2).textIsUtf8);
+    EXPECT_EQ(Poi(2).name.str(), std::string(127, 'a'));
+    // ... and a name in the code page at its 128th byte, whatever follows.
+    open("long.csv", "lon,lat,name\n1,2," + std::string(127, 'x') + "\xE9\xE9\n");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_FALSE(Poi(1).textIsUtf8);
+    EXPECT_EQ(Poi(1).name.str(), std::string(127, 'x') + "\xE9");
 
     std::string many = "lon,lat\n";
     for (int i = 0; i <= PoiTable.capacity(); ++i) many += "1,2\n";
