@@ -333,7 +333,7 @@ private:
         }
         const auto blank = [this](Role role) { return !present_[role] || IsBlank(values_[role], kWhiteSpace); };
         if (blank(kLongitude) && blank(kLatitude)) {
-            ++losses_.ignoredPoints;  // a name without a place: nothing to put on a map
+            losses_.add(InputLoss::RecordsWithoutPosition);  // a name without a place: nothing to put on a map
             return true;
         }
         if (!present_[kLongitude] || !present_[kLatitude]) {
@@ -349,7 +349,7 @@ private:
         poi.comment = values_[kComment];
         if (values_[kName].size() > decltype(poi.name)::kLength ||
             values_[kComment].size() > decltype(poi.comment)::kLength) {
-            ++losses_.cutEntries;
+            losses_.add(InputLoss::TextsCut);
         }
         PoiEntry* entry = AddEntry();
         if (entry == nullptr) return false;
@@ -403,7 +403,7 @@ private:
     bool header_ = false;
     std::size_t headerColumns_ = 0;
     std::array<std::size_t, kRoleCount> columns_{kNoColumn, kNoColumn, kNoColumn, kNoColumn};
-    InputLosses losses_{0, 0, "records without a position"};
+    InputLosses losses_;
 };
 
 }  // namespace

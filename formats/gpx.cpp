@@ -124,7 +124,7 @@ public:
             if (field_ != nullptr) field_->clear();
             input_.wantCharacters(field_ != nullptr);
         } else if (!inWaypoint_ && (name == "rtept" || name == "trkpt")) {
-            ++losses_.ignoredPoints;
+            losses_.add(InputLoss::RouteAndTrackPoints);
         }
     }
 
@@ -202,7 +202,7 @@ private:
         }
         const LineText& comment = desc_.empty() ? cmt_ : desc_;
         if (SetUtf8Texts(waypoint_, name_.text(), comment.text()) || name_.cut() || comment.cut()) {
-            ++losses_.cutEntries;
+            losses_.add(InputLoss::TextsCut);
         }
         if (PoiEntry* entry = AddEntry()) {
             *entry = waypoint_;
@@ -219,7 +219,7 @@ private:
     PoiEntry waypoint_;
     LineText name_{kTextLimit}, desc_{kTextLimit}, cmt_{kTextLimit}, ele_{kValueLimit}, time_{kValueLimit};
     LineText* field_ = nullptr;
-    InputLosses losses_{0, 0, "route and track points"};
+    InputLosses losses_;
 };
 
 // ---------------------------------------------------------------- writing

@@ -48,3 +48,9 @@ string(REGEX REPLACE "\\$$" "status 0\n$" WMS_MAC_CSV_PIPED "${WMS_MAC_CSV_LIST}
 string(REPLACE "mac_line_ends\\.csv" "(stdin|fifo)\\.csv" WMS_MAC_CSV_PIPED "${WMS_MAC_CSV_PIPED}")
 set_tests_properties(cli.exchange.csv_through_pipe cli.exchange.csv_through_fifo PROPERTIES
   PASS_REGULAR_EXPRESSION "${WMS_MAC_CSV_PIPED}" TIMEOUT 30)
+
+# A KML Point without coordinates leaves its placemark out, counted; the others are saved.
+wms_cli_case(exchange.kml_empty_points 4
+  ARGS ${WMS_FIXTURES}/kml/empty_points.kml ${WMS_EXCHANGE_OUT}/empty_points.gpx
+  LOG "^Reading from [^\n]*\n3 placemarks without a point ignored\nOutput to [^\n]*\n2 POI entries written\n$"
+  OUTPUT ${WMS_EXCHANGE_OUT}/empty_points.gpx)
