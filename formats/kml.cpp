@@ -192,6 +192,7 @@ private:
 struct Position {
     float longitude = 0.0f, latitude = 0.0f;
     std::int32_t altitude = kUnsetAltitude;
+    bool altitudeRounded = false;  // the table holds whole metres
 };
 
 class KmlReader final : public XmlHandler {
@@ -304,7 +305,9 @@ private:
             if (!altitude || !(std::fabs(*altitude) < std::numeric_limits<std::int32_t>::max())) {
                 return fail(DataErrorMode::Format, "Cannot read the altitude", kCoordinatesHint);
             }
-            position.altitude = static_cast<std::int32_t>(std::lround(*altitude));
+            const long rounded = std::lround(*altitude);
+            position.altitude = static_cast<std::int32_t>(rounded);
+            position.altitudeRounded = static_cast<double>(rounded) != *altitude;
         }
         // More than the table can hold is not kept: the storage limit stops reading.
         if (positions_.size() <= static_cast<std::size_t>(PoiTable.capacity())) positions_.push_back(position);
@@ -322,6 +325,7 @@ private:
                          description_.cut();
         for (const Position& position : positions_) {
             if (cut) losses_.add(InputLoss::TextsCut);
+            if (position.altitudeRounded) losses_.add(InputLoss::AltitudesRounded);
             PoiEntry* entry = AddEntry();
             if (entry == nullptr) return stop();
             *entry = placemark;

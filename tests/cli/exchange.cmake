@@ -6,7 +6,7 @@ file(MAKE_DIRECTORY ${WMS_EXCHANGE_OUT})
 # Route and track points are left out and said so: saved, with status 4.
 wms_cli_case(exchange.gpx_to_kml 4
   ARGS ${WMS_FIXTURES}/gpx/waypoints.gpx ${WMS_EXCHANGE_OUT}/waypoints.kml
-  LOG "^Reading from \\.\\.\\. [^\n]*waypoints\\.gpx\n3 route and track points ignored\nOutput to \\.\\.\\. [^\n]*\n3 POI entries written\n$"
+  LOG "^Reading from \\.\\.\\. [^\n]*waypoints\\.gpx\n3 route and track points ignored\n1 altitudes rounded to whole metres\nOutput to \\.\\.\\. [^\n]*\n3 POI entries written\n$"
   OUTPUT ${WMS_EXCHANGE_OUT}/waypoints.kml)
 wms_cli_case(exchange.csv_columns_to_gpx 0
   ARGS ${WMS_FIXTURES}/csv/semicolon.csv ${WMS_EXCHANGE_OUT}/semicolon.gpx
@@ -54,3 +54,16 @@ wms_cli_case(exchange.kml_empty_points 4
   ARGS ${WMS_FIXTURES}/kml/empty_points.kml ${WMS_EXCHANGE_OUT}/empty_points.gpx
   LOG "^Reading from [^\n]*\n3 placemarks without a point ignored\nOutput to [^\n]*\n2 POI entries written\n$"
   OUTPUT ${WMS_EXCHANGE_OUT}/empty_points.gpx)
+
+# GPX times the table cannot hold are left out and said; a date that does not
+# exist is a data error naming its line; decimals of an elevation are said.
+wms_cli_listing(WMS_FAR_TIMES_LIST far_times.gpx
+  "     1  -0.12500   51.50000                                     13 -0.10000E+01    -1 \"No fix yet\" \"\""
+  "     2  -0.20000   51.60000                                  -9999 -0.10000E+01    -1 \"Far ahead\" \"\""
+  "     3  -0.30000   51.70000            01-MAR-03 12:00:00       35 -0.10000E+01    -1 \"Spring\" \"\"")
+string(REPLACE "${WMS_LIST_HEADING}" "2 times outside the years 1980 to 2079 left out\n1 altitudes rounded to whole metres\n${WMS_LIST_HEADING}"
+  WMS_FAR_TIMES_LIST "${WMS_FAR_TIMES_LIST}")
+wms_cli_case(exchange.gpx_far_times 4 ARGS --list ${WMS_FIXTURES}/gpx/far_times.gpx LOG "${WMS_FAR_TIMES_LIST}")
+wms_cli_refused(exchange.gpx_impossible_date 1 ${WMS_FIXTURES}/gpx/impossible_date.gpx
+  OUTPUT ${WMS_EXCHANGE_OUT}/impossible_date.kml
+  ERROR "Data Error: No such date or time: 2003-02-31T12:00:00Z at line 6, column [0-9]+\n\nIn record: <time>2003-02-31T12:00:00Z</time>\n")

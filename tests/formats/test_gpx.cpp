@@ -1,7 +1,9 @@
 // GPX: what the reader takes from a waypoint, the written file byte for byte, the
 // round trip, and what malformed or hostile XML gets.
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
@@ -40,7 +42,8 @@ TEST_F(GpxTest, ReadsEveryWaypointFieldAndCountsRouteAndTrackPoints) {
     EXPECT_EQ(Poi(2).altitude, kUnsetAltitude);
     EXPECT_EQ(Poi(3).name.str(), "Москва");
     EXPECT_TRUE(Poi(3).date.isBlank());
-    EXPECT_EQ(log_.back(), "3 route and track points ignored");
+    EXPECT_EQ(log_, (std::vector<std::string>{log_.at(0), "3 route and track points ignored",
+                                              "1 altitudes rounded to whole metres"}));
     EXPECT_TRUE(DataAltered);
     EXPECT_FALSE(QuitRequested);
 }
@@ -111,6 +114,94 @@ TEST_F(GpxTest, WhatItWritesReadsBackToTheSameTable) {
         EXPECT_EQ(Poi(i).date, before[static_cast<std::size_t>(i - 1)].date);
         EXPECT_EQ(Poi(i).time, before[static_cast<std::size_t>(i - 1)].time);
     }
+}
+
+// A time is kept as the instant it names where the table's date (two-digit
+// years, 1980 to 2079) can hold it, and said where it cannot; a date or time
+// that does not exist is a data error naming its line.
+TEST_F(GpxTest, TimesAreKeptAsTheirInstantOrSaid) {
+    const struct {
+        const char* time;
+        const char* date;  // as held ("" for none)
+        const char* clock;
+        const char* said;  // the log line after the reading line ("" for none)
+    } cases[] = {
+        {"1980-01-01T00:00:00Z", "01-JAN-80", "00:00:00", ""},
+        {"2079-12-31T23:59:59Z", "31-DEC-79", "23:59:59", ""},
+        {"2000-02-29T12:00:00Z", "29-FEB-00", "12:00:00", ""},
+        {"2003-06-14T24:00:00Z", "15-JUN-03", "00:00:00", ""},  // the end of the day
+        {"2003-06-14T16:06:00.000Z", "14-JUN-03", "16:06:00", ""},
+        {"2003-06-14T16:06:00.75+01:00", "14-JUN-03", "15:06:00", "1 times cut to whole seconds"},
+        {"2016-12-31T23:59:60Z", "31-DEC-16", "23:59:59", "1 times cut to whole seconds"},
+        {"1970-01-01T00:00:00Z", "", "", "1 times outside the years 1980 to 2079 left out"},
+        {"2080-01-01T00:00:00Z", "", "", "1 times outside the years 1980 to 2079 left out"},
+        {"2079-12-31T23:00:00-02:00", "", "", "1 times outside the years 1980 to 2079 left out"},
+        {"1980-01-01T00:30:00+01:00", "", "", "1 times outside the years 1980 to 2079 left out"},
+        {"12345-06-14T16:06:00Z", "", "", "1 times outside the years 1980 to 2079 left out"},
+        {"-0044-03-15T12:00:00Z", "", "", "1 times outside the years 1980 to 2079 left out"},
+    };
+    for (const auto& c : cases) {
+        DataAltered = false;
+        open("time.gpx", Gpx(std::string("<wpt lat=\"1\" lon=\"2\"><time>") + c.time + "</time><name>T</name></wpt>"));
+        EXPECT_EQ(dataError(), "") << c.time;
+        ASSERT_EQ(PoiCount, 1) << c.time;
+        EXPECT_EQ(Poi(1).date.str(), c.date) << c.time;
+        EXPECT_EQ(Poi(1).time.str(), c.clock) << c.time;
+        EXPECT_EQ(Poi(1).name.str(), "T") << c.time;
+        EXPECT_EQ(log_.size() > 1 ? log_.back() : "", c.said) << c.time;
+        EXPECT_EQ(DataAltered, *c.said != '\0') << c.time;
+    }
+    // The instants the table holds are written back as they were read.
+    open("edges.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><time>1980-01-01T00:00:00Z</time></wpt>\n"
+                          "<wpt lat=\"1\" lon=\"2\"><time>2079-12-31T23:59:59Z</time></wpt>"));
+    const std::string written = bytesWrittenBy(WriteGpx, "edges-again.gpx");
+    EXPECT_NE(written.find("<time>1980-01-01T00:00:00Z</time>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<time>2079-12-31T23:59:59Z</time>"), std::string::npos) << written;
+
+    for (const char* impossible : {"2003-02-31T00:00:00Z", "2003-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
+                                   "2003-04-31T00:00:00Z", "2003-00-10T00:00:00Z", "2003-06-14T24:30:00Z",
+                                   "2003-06-14T16:60:00Z", "2003-06-14T16:06:61Z", "2003-06-14T16:06:00+15:00",
+                                   "2003-06-14T16:06:00+05:60"}) {
+        open("impossible.gpx",
+             Gpx(std::string("<wpt lat=\"1\" lon=\"2\">\n<name>A</name>\n<time>") + impossible + "</time>\n</wpt>"));
+        EXPECT_NE(dataError().find(std::string("No such date or time: ") + impossible + " at line 5"),
+                  std::string::npos)
+            << dataError();
+        EXPECT_NE(dataError().find(std::string("In record: <time>") + impossible), std::string::npos) << dataError();
+        EXPECT_EQ(PoiCount, 0) << impossible;
+    }
+}
+
+// The table holds whole metres: an elevation with decimals is rounded, and said.
+TEST_F(GpxTest, ElevationsAreRoundedToWholeMetresAndSaid) {
+    const struct {
+        const char* ele;
+        std::int32_t altitude;
+        bool said;
+    } cases[] = {
+        {"12.7", 13, true}, {"-0.4", 0, true}, {"12.5", 13, true}, {"12.0", 12, false}, {"1e2", 100, false},
+        {"35", 35, false},
+    };
+    for (const auto& c : cases) {
+        DataAltered = false;
+        open("ele.gpx", Gpx(std::string("<wpt lat=\"1\" lon=\"2\"><ele>") + c.ele + "</ele></wpt>"));
+        ASSERT_EQ(PoiCount, 1) << c.ele;
+        EXPECT_EQ(Poi(1).altitude, c.altitude) << c.ele;
+        EXPECT_EQ(log_.size() > 1 ? log_.back() : "", c.said ? "1 altitudes rounded to whole metres" : "") << c.ele;
+        EXPECT_EQ(DataAltered, c.said) << c.ele;
+    }
+}
+
+// A waypoint with neither lat nor lon holds no position: it is left out and
+// counted, as a KML placemark without a point is.
+TEST_F(GpxTest, AWaypointWithoutAPositionIsLeftOutAndCounted) {
+    open("unplaced.gpx", Gpx("<wpt><name>Nowhere</name></wpt>\n<wpt lat=\"\" lon=\" \"><name>Blank</name></wpt>\n"
+                             "<wpt lat=\"1\" lon=\"2\"><name>Here</name></wpt>"));
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).name.str(), "Here");
+    EXPECT_EQ(log_.back(), "2 waypoints without a position ignored");
+    EXPECT_TRUE(DataAltered);
 }
 
 TEST_F(GpxTest, ANameLongerThanItsFieldIsCutOnACharacterBoundary) {

@@ -133,6 +133,13 @@ TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     EXPECT_EQ(dataError(), "");
     ASSERT_EQ(PoiCount, 1);
     EXPECT_EQ(Poi(1).altitude, 10);
+    EXPECT_FALSE(DataAltered);
+    // The table holds whole metres: decimals are rounded, and said.
+    open("decimals.kml", Kml(Placemark("", "-1.5,51.5,12.7")));
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).altitude, 13);
+    EXPECT_EQ(log_.back(), "1 altitudes rounded to whole metres");
+    EXPECT_TRUE(DataAltered);
 
     open("gpx.kml", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
     EXPECT_NE(dataError().find("Not a KML file"), std::string::npos);
