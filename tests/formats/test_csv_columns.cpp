@@ -1,6 +1,10 @@
 // CSV with a header line: columns found by name, the separator found from the
 // header, quoting, decimal commas, our own AutoRoute file read back, and the
 // encoding of a file that is not UTF-8.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,56 @@ TEST_F(CsvTest, ARecordWithoutAPositionIsLeftOutAndCounted) {
     ASSERT_EQ(log_.size(), 2u);  // after the reading line
     EXPECT_EQ(log_[1], "2 records without a position ignored");
     EXPECT_TRUE(DataAltered);
+}
+
+// Random files of every line end and separator, with values that hold the
+// separator, quotes, blanks, line breaks and UTF-8, across the pieces the file
+// is read in: each reads back to the table it was written from.
+TEST_F(CsvTest, RandomFilesOfEveryLineEndReadBackWhole) {
+    std::mt19937 random(23);
+    const std::vector<std::string> pieces = {"a", "Mill", " ", ",", ";", "\t", "\"", "\n", "\r\n", "\r", "é", "中", "x"};
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int file = 0; file < 40; ++file) {
+        const std::string lineEnd = std::vector<std::string>{"\n", "\r\n", "\r"}[pick(3)];
+        const char separator = std::string(",;\t")[pick(3)];
+        std::string bytes = std::string("name") + separator + "lat" + separator + "lon" + lineEnd;
+        struct Expected {
+            std::string name;
+            float latitude, longitude;
+        };
+        std::vector<Expected> expected;
+        const std::size_t records = pick(3) == 0 ? pick(10) : pick(1500);
+        for (std::size_t r = 0; r < records; ++r) {
+            std::string name, read;
+            for (std::size_t n = pick(12); n > 0; --n) name += pieces[pick(pieces.size())];
+            // Each line end (a CR and an LF together are one) and each tab is read as a blank.
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                const bool pair = name[i] == '\r' && i + 1 < name.size() && name[i + 1] == '\n';
+                read += (name[i] == '\r' || name[i] == '\n' || name[i] == '\t') ? ' ' : name[i];
+                i += pair ? 1 : 0;
+            }
+            std::string quoted = "\"";
+            for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            char position[64];
+            const double latitude = std::uniform_real_distribution<double>(-90, 90)(random);
+            const double longitude = std::uniform_real_distribution<double>(-180, 180)(random);
+            std::snprintf(position, sizeof position, "%c%.6f%c%.6f", separator, latitude, separator, longitude);
+            bytes += quoted + "\"" + position + lineEnd;
+            while (!read.empty() && read.back() == ' ') read.pop_back();  // the field's padding
+            expected.push_back({read, std::strtof(position + 1, nullptr), std::strtof(std::strchr(position + 1, separator) + 1, nullptr)});
+        }
+        open("random.csv", bytes);
+        SCOPED_TRACE("file " + std::to_string(file) + ", " + std::to_string(records) + " records");
+        ASSERT_EQ(dataError(), "");
+        ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
+        for (int i = 1; i <= PoiCount; ++i) {
+            const Expected& e = expected[static_cast<std::size_t>(i - 1)];
+            ASSERT_EQ(Poi(i).name.str(), e.name) << "entry " << i;
+            ASSERT_EQ(Poi(i).latitude, e.latitude) << "entry " << i;
+            ASSERT_EQ(Poi(i).longitude, e.longitude) << "entry " << i;
+            ASSERT_TRUE(Poi(i).textIsUtf8);
+        }
+    }
 }
 
 TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {

@@ -2,9 +2,14 @@
 // round trip, and what malformed or hostile XML gets.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/clock.hpp"
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "formats/gpx.hpp"
@@ -170,6 +175,51 @@ TEST_F(GpxTest, TimesAreKeptAsTheirInstantOrSaid) {
         EXPECT_NE(dataError().find(std::string("In record: <time>") + impossible), std::string::npos) << dataError();
         EXPECT_EQ(PoiCount, 0) << impossible;
     }
+}
+
+// Random instants around the table's years, each written in a random zone: the
+// UTC instant is held where the table's years reach, the time left out beyond
+// them, and what is held is written back as the same instant.
+TEST_F(GpxTest, RandomTimesInEveryZoneKeepTheirInstant) {
+    std::mt19937_64 random(11);
+    const std::time_t first = -10LL * 365 * 86400 + 315532800;  // about 1970
+    const std::time_t last = 3534364800;                         // about 2082
+    std::string body;
+    std::vector<std::string> expected;  // "date time", or "" for a time left out
+    int leftOut = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::time_t instant = std::uniform_int_distribution<std::time_t>(first, last)(random);
+        const int zoneMinutes = 15 * std::uniform_int_distribution<int>(-14 * 4, 14 * 4)(random);
+        const std::time_t local = instant + 60 * zoneMinutes;
+        std::tm fields{};
+        gmtime_r(&local, &fields);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", fields.tm_year + 1900,
+                      fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
+                      zoneMinutes < 0 ? '-' : '+', std::abs(zoneMinutes) / 60, std::abs(zoneMinutes) % 60);
+        body += std::string("<wpt lat=\"1\" lon=\"2\"><time>") + text + "</time></wpt>\n";
+        std::tm utc{};
+        gmtime_r(&instant, &utc);
+        const bool held = utc.tm_year + 1900 >= 1980 && utc.tm_year + 1900 <= 2079;
+        leftOut += held ? 0 : 1;
+        expected.push_back(held ? DateText(utc) + " " + TimeText(utc) : "");
+    }
+    open("random.gpx", Gpx(body));
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
+    const auto held = [] {
+        std::vector<std::string> times;
+        for (int i = 1; i <= PoiCount; ++i) {
+            times.push_back(Poi(i).date.isBlank() ? "" : Poi(i).date.str() + " " + Poi(i).time.str());
+        }
+        return times;
+    };
+    EXPECT_EQ(held(), expected);
+    ASSERT_GT(leftOut, 0);
+    EXPECT_EQ(log_.back(), std::to_string(leftOut) + " times outside the years 1980 to 2079 left out");
+    saveFile(pathIn("again.gpx"));
+    openFile(pathIn("again.gpx"));
+    EXPECT_EQ(held(), expected);
 }
 
 // The table holds whole metres: an elevation with decimals is rounded, and said.
