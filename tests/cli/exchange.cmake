@@ -67,3 +67,16 @@ wms_cli_case(exchange.gpx_far_times 4 ARGS --list ${WMS_FIXTURES}/gpx/far_times.
 wms_cli_refused(exchange.gpx_impossible_date 1 ${WMS_FIXTURES}/gpx/impossible_date.gpx
   OUTPUT ${WMS_EXCHANGE_OUT}/impossible_date.kml
   ERROR "Data Error: No such date or time: 2003-02-31T12:00:00Z at line 6, column [0-9]+\n\nIn record: <time>2003-02-31T12:00:00Z</time>\n")
+
+# A character XML cannot hold (U+FFFF) is written as "?" and said; the file reads back.
+foreach(format gpx kml)
+  wms_cli_case(exchange.noncharacter_to_${format} 4
+    ARGS ${WMS_FIXTURES}/csv/noncharacter.csv ${WMS_EXCHANGE_OUT}/noncharacter.${format}
+    LOG "^Reading from [^\n]*\nOutput to [^\n]*\n2 POI entries written\n1 entries changed to fit the \\.${format} file\n$"
+    OUTPUT ${WMS_EXCHANGE_OUT}/noncharacter.${format} SETUP noncharacter_${format})
+  wms_cli_listing(WMS_NONCHARACTER_LIST noncharacter.${format}
+    "     1  -0.10000   51.50000                                  -9999 -0.10000E+01    -1 \"Café ?\" \"\""
+    "     2   1.00000   52.00000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\"")
+  wms_cli_case(exchange.noncharacter_${format}_read_back 0 ARGS --list ${WMS_EXCHANGE_OUT}/noncharacter.${format}
+    LOG "${WMS_NONCHARACTER_LIST}" REQUIRES noncharacter_${format})
+endforeach()
