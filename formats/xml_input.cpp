@@ -81,6 +81,8 @@ struct XmlInput::Impl {
     XML_Parser parser = nullptr;
     bool stopped = false;         // by the handler, after its own report
     bool refusedEntities = false; // the DOCTYPE declared an entity
+    bool entitiesUnchecked = false;  // a DTD outside the document could declare entities
+    bool checkingTag = false;        // Default is given the start tag being read
 
     Impl(XmlHandler& h, std::string_view kind) : handler(h), fileKind(kind) {}
 
@@ -119,6 +121,14 @@ struct XmlInput::Impl {
 
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
         auto* self = static_cast<Impl*>(data);
+        if (self->entitiesUnchecked) {
+            // The tag as written goes to Default, which looks for an entity
+            // that expat dropped from an attribute value.
+            self->checkingTag = true;
+            XML_DefaultCurrent(self->parser);
+            self->checkingTag = false;
+            if (self->stopped) return;
+        }
         self->handler.startElement(LocalName(name), attributes);
     }
     static void XMLCALL End(void* data, const XML_Char* name) {
@@ -137,6 +147,42 @@ struct XmlInput::Impl {
         self->stopParser();
     }
 
+    // A document with a DTD outside itself (which is never read) may use
+    // entities that DTD would declare: expat then passes over an entity it
+    // cannot resolve instead of refusing it. Such an entity is refused here, as
+    // it is in a document without one.
+    static int XMLCALL NotStandalone(void* data) {
+        auto* self = static_cast<Impl*>(data);
+        self->entitiesUnchecked = true;
+        XML_SetDefaultHandlerExpand(self->parser, Default);
+        return XML_STATUS_OK;
+    }
+    static void XMLCALL Skipped(void* data, const XML_Char* name, int isParameterEntity) {
+        static_cast<Impl*>(data)->refuseEntity((isParameterEntity != 0 ? "%" : "&") + std::string(name) + ";");
+    }
+    static void XMLCALL Default(void* data, const XML_Char* text, int length) {
+        auto* self = static_cast<Impl*>(data);
+        if (!self->checkingTag) return;
+        // The tag as written: every reference in it must be a character
+        // reference or one of the entities XML itself defines.
+        const std::string_view tag(text, static_cast<std::size_t>(length));
+        for (std::size_t at = tag.find('&'); at != std::string_view::npos; at = tag.find('&', at + 1)) {
+            const std::size_t end = tag.find(';', at);
+            const std::string_view reference = tag.substr(at, end == std::string_view::npos ? end : end + 1 - at);
+            if (reference.starts_with("&#")) continue;
+            if (reference == "&amp;" || reference == "&lt;" || reference == "&gt;" || reference == "&quot;" ||
+                reference == "&apos;") {
+                continue;
+            }
+            return self->refuseEntity(std::string(reference));
+        }
+    }
+    void refuseEntity(const std::string& reference) {
+        if (stopped) return;
+        report(DataErrorMode::Reading, "Malformed XML: undefined entity " + reference, fileKind);
+        stopParser();
+    }
+
     void reportParseError() {
         const std::string reason = XML_ErrorString(XML_GetErrorCode(parser));
         report(DataErrorMode::Reading, "Malformed XML: " + reason, fileKind);
@@ -149,6 +195,8 @@ XmlInput::XmlInput(XmlHandler& handler, std::string_view fileKind) : impl_(new I
     XML_SetElementHandler(impl_->parser, Impl::Start, Impl::End);
     XML_SetEntityDeclHandler(impl_->parser, Impl::EntityDeclaration);
     XML_SetUnknownEncodingHandler(impl_->parser, UnknownEncoding, nullptr);
+    XML_SetNotStandaloneHandler(impl_->parser, Impl::NotStandalone);
+    XML_SetSkippedEntityHandler(impl_->parser, Impl::Skipped);
     // The external DTD subset and parameter entities are never read.
     XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }

@@ -6,7 +6,10 @@
 // namespace prefix. A document is never allowed to reach outside itself: no
 // external entity or DTD is loaded, and a document whose DOCTYPE declares
 // entities is refused before any of them is used (which also stops "billion
-// laughs" documents at once). A file in an 8-bit encoding other than UTF-8,
+// laughs" documents at once). An entity used but not declared is refused as
+// malformed, also in a document whose DOCTYPE names a DTD elsewhere (where expat
+// itself would pass over it, even dropping it from an attribute value). A file
+// in an 8-bit encoding other than UTF-8,
 // UTF-16, ISO-8859-1 or US-ASCII is decoded through iconv by the name its XML
 // declaration gives. Malformed XML is a data error naming the line, the column
 // and expat's reason.

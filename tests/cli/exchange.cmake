@@ -80,3 +80,9 @@ foreach(format gpx kml)
   wms_cli_case(exchange.noncharacter_${format}_read_back 0 ARGS --list ${WMS_EXCHANGE_OUT}/noncharacter.${format}
     LOG "${WMS_NONCHARACTER_LIST}" REQUIRES noncharacter_${format})
 endforeach()
+
+# An entity that no declaration resolves is a data error, also beside a DOCTYPE
+# naming a DTD elsewhere (which is never fetched).
+wms_cli_refused(exchange.gpx_doctype_entity 1 ${WMS_FIXTURES}/gpx/doctype_entity.gpx
+  OUTPUT ${WMS_EXCHANGE_OUT}/doctype_entity.kml
+  ERROR "Data Error: Malformed XML: undefined entity &eacute. at line 5, column 45\n\nIn record: <wpt lat=\"51\\.5098\" lon=\"-0\\.1357\"><name>Caf&eacute. Royal</name></wpt>\n")

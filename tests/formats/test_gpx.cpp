@@ -316,6 +316,39 @@ TEST_F(GpxTest, EntitiesAreNeverExpandedNorFetched) {
     EXPECT_NE(dataError().find("undefined entity"), std::string::npos) << dataError();
 }
 
+// A DOCTYPE naming a DTD outside the file (which is never read) leaves the
+// entities it might declare unresolved: using one is a data error naming its
+// line, as without the DOCTYPE, in the text or in an attribute.
+TEST_F(GpxTest, AnEntityNoDeclarationResolvesIsADataError) {
+    const std::string system = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx SYSTEM \"http://example.invalid/gpx.dtd\">\n";
+    const std::string publicId = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx PUBLIC \"-//X//GPX//EN\" \"gpx.dtd\">\n";
+    const std::string parameter = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [ %outside; ]>\n";
+    const struct {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {system + "<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>Caf&eacute; Royal</name></wpt></gpx>",
+         "Malformed XML: undefined entity &eacute; at line 4, column 31\r\rIn record: <wpt lat=\"1\" lon=\"2\"><name>Caf&eacute; Royal"},
+        {publicId + "<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>&nbsp;</name></wpt></gpx>", "undefined entity &nbsp; at line 4"},
+        {parameter + "<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>&eacute;</name></wpt></gpx>", "undefined entity &eacute; at line 4"},
+        // In an attribute the unresolved entity would vanish: 5&x;1.5 must not read as 51.5.
+        {system + "<gpx>\n<wpt lat=\"5&x;1.5\" lon=\"&amp;2\"/></gpx>", "undefined entity &x; at line 4, column 1"},
+        {system + "<gpx>\n<wpt lat=\"51.5\" lon=\"2\" src=\"&amp;&#38;&lt;&gt;&quot;&apos;&unknown;\"/></gpx>",
+         "undefined entity &unknown; at line 4"},
+    };
+    for (const auto& c : cases) {
+        open("doctype.gpx", c.file);
+        EXPECT_NE(dataError().find(c.says), std::string::npos) << c.file << "\n" << dataError();
+        EXPECT_EQ(PoiCount, 0) << c.file;
+    }
+    // Without an unresolved entity the file is read, its own references resolved.
+    open("doctype.gpx", system + "<gpx><wpt lat=\"5&#49;.5\" lon=\"2\"><name>Fish &amp; Chips &#233;</name></wpt></gpx>");
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
+    EXPECT_EQ(Poi(1).name.str(), "Fish & Chips é");
+}
+
 TEST_F(GpxTest, EmptyFilesSayNothingAndTheStorageLimitStopsReading) {
     for (const char* empty : {"", "  \r\n", "\xEF\xBB\xBF"}) {
         open("empty.gpx", empty);

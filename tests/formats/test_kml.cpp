@@ -145,5 +145,13 @@ TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     EXPECT_NE(dataError().find("Not a KML file"), std::string::npos);
 }
 
+// A DOCTYPE naming a DTD elsewhere resolves no entity: one used is a data error.
+TEST_F(KmlTest, AnEntityNoDeclarationResolvesIsADataError) {
+    open("doctype.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml SYSTEM \"kml.dtd\">\n<kml><Document>\n" +
+                            Placemark("Caf&eacute;") + "\n</Document></kml>\n");
+    EXPECT_NE(dataError().find("Malformed XML: undefined entity &eacute; at line 4"), std::string::npos) << dataError();
+    EXPECT_EQ(PoiCount, 0);
+}
+
 }  // namespace
 }  // namespace wms
