@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,7 +20,10 @@ namespace wms {
 namespace {
 
 // Bytes handed to expat at a time.
-constexpr int kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = 64 * 1024;
+// The longest tag (with its attributes), comment or declaration read: expat
+// holds one whole until its end, and nothing in a GPX or KML file needs more.
+constexpr std::size_t kItemLimit = 16 * 1024 * 1024;
 // How much of the line around an error the report shows.
 constexpr std::size_t kShownBefore = 100;
 constexpr std::size_t kShownLine = 256;
@@ -221,10 +225,12 @@ void XmlInput::run() {
     InputFile in;
     if (!in.open()) return;
     bool content = false;  // anything but white space and a byte-order mark seen
+    std::uint64_t fed = 0;
+    std::size_t pieceSize = kPieceSize;
     for (;;) {
-        void* buffer = XML_GetBuffer(impl_->parser, kPieceSize);
+        void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(pieceSize));
         if (buffer == nullptr) throw std::bad_alloc();
-        const std::size_t got = in.read(buffer, kPieceSize);
+        const std::size_t got = in.read(buffer, pieceSize);
         if (in.failed()) return;
         const std::string_view piece(static_cast<const char*>(buffer), got);
         if (!content) {
@@ -237,6 +243,18 @@ void XmlInput::run() {
             return;
         }
         if (last) break;
+        // expat reads an unfinished item again from its start with every piece:
+        // a piece as long as what is held keeps that work in step with the file.
+        fed += got;
+        const XML_Index parsed = XML_GetCurrentByteIndex(impl_->parser);
+        const std::uint64_t held = parsed >= 0 ? fed - static_cast<std::uint64_t>(parsed) : 0;
+        if (held > kItemLimit) {
+            impl_->report(DataErrorMode::Reading, "XML tag, comment or declaration longer than 16 MB", impl_->fileKind);
+            return;
+        }
+        // Never more than one byte past the limit: an item is refused at once.
+        pieceSize = std::min(std::max(kPieceSize, static_cast<std::size_t>(held)),
+                             kItemLimit + 1 - static_cast<std::size_t>(held));
     }
     impl_->handler.endDocument();
 }

@@ -349,6 +349,31 @@ TEST_F(GpxTest, AnEntityNoDeclarationResolvesIsADataError) {
     EXPECT_EQ(Poi(1).name.str(), "Fish & Chips é");
 }
 
+// One tag, comment or declaration is held whole while it is read: up to 16 MB
+// is read, a longer one refused before more is held.
+TEST_F(GpxTest, AnXmlItemLongerThanSixteenMegabytesIsRefused) {
+    const std::string longest(16 * 1024 * 1024 - 64, 'x');
+    const std::string tooLong(16 * 1024 * 1024 + 1, 'x');
+    open("comment.gpx", Gpx("<!--" + longest + "-->\n<wpt lat=\"1\" lon=\"2\"/>"));
+    EXPECT_EQ(dataError(), "");
+    EXPECT_EQ(PoiCount, 1);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"comment", Gpx("<!--" + tooLong + "-->")},
+        {"attribute", Gpx("<wpt lat=\"1\" lon=\"2\" junk=\"" + tooLong + "\"/>")},
+        {"instruction", Gpx("<?junk " + tooLong + "?>")},
+        {"declaration", "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ATTLIST gpx a CDATA \"" + tooLong + "\">]>\n<gpx/>"},
+    };
+    for (const auto& c : cases) {
+        open("long.gpx", c.file);
+        EXPECT_NE(dataError().find("XML tag, comment or declaration longer than 16 MB at line "), std::string::npos)
+            << c.name << ": " << dataError().substr(0, 300);
+        EXPECT_EQ(PoiCount, 0) << c.name;
+    }
+}
+
 TEST_F(GpxTest, EmptyFilesSayNothingAndTheStorageLimitStopsReading) {
     for (const char* empty : {"", "  \r\n", "\xEF\xBB\xBF"}) {
         open("empty.gpx", empty);
