@@ -230,7 +230,7 @@ void XmlInput::run() {
     for (;;) {
         void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(pieceSize));
         if (buffer == nullptr) throw std::bad_alloc();
-        const std::size_t got = in.read(buffer, pieceSize);
+        const std::size_t got = in.readText(buffer, pieceSize, true);  // expat decodes UTF-16, not UTF-32
         if (in.failed()) return;
         const std::string_view piece(static_cast<const char*>(buffer), got);
         if (!content) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/clock.hpp"
+#include "core/failure.hpp"
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "formats/gpx.hpp"
@@ -73,6 +74,40 @@ TEST_F(GpxTest, ReadsGpx10PrefixedNamesAndDeclaredEightBitEncodings) {
     ASSERT_EQ(PoiCount, 1);
     EXPECT_EQ(Poi(1).name.str(), "after a BOM");
     EXPECT_FALSE(DataAltered);
+}
+
+// The text as UTF-16 or UTF-32 (ASCII only), with or without a byte-order mark.
+std::string Widened(std::string_view text, int width, bool bigEndian, bool mark) {
+    std::string wide;
+    const auto put = [&](unsigned code) {
+        for (int i = 0; i < width; ++i) wide.push_back(static_cast<char>((code >> (8 * (bigEndian ? width - 1 - i : i))) & 0xFF));
+    };
+    if (mark) put(0xFEFF);
+    for (const char c : text) put(static_cast<unsigned char>(c));
+    return wide;
+}
+
+// XML in UTF-16 is read; in UTF-32, which expat cannot read, it is refused
+// naming the encoding, as the other readers refuse it.
+TEST_F(GpxTest, Utf16IsReadAndUtf32RefusedByName) {
+    const std::string file = "<gpx version=\"1.1\">\n<wpt lat=\"1\" lon=\"2\"><name>Wide</name></wpt>\n</gpx>\n";
+    for (const bool bigEndian : {false, true}) {
+        for (const bool mark : {true, false}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? " with mark" : ""));
+            open("utf16.gpx", Widened(file, 2, bigEndian, mark));
+            EXPECT_EQ(dataError(), "");
+            ASSERT_EQ(PoiCount, 1);
+            EXPECT_EQ(Poi(1).name.str(), "Wide");
+            open("utf32.gpx", Widened(file, 4, bigEndian, mark));
+            EXPECT_EQ(PoiCount, 0);
+            ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+            EXPECT_NE(backend().messageBoxes[0].text.find(std::string("The file is UTF-32 (") +
+                                                          (bigEndian ? "big" : "little") + "-endian) text."),
+                      std::string::npos)
+                << backend().messageBoxes[0].text;
+            EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
+        }
+    }
 }
 
 TEST_F(GpxTest, WritesSchemaOrderAndOnlyTheFieldsAnEntryHolds) {
