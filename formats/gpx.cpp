@@ -131,7 +131,8 @@ GpxTime ReadDateTime(std::string_view text) {
 }
 
 // The entry's date (DD-MMM-YY) and time (HH:MM:SS) as an xsd:dateTime in UTC; a
-// blank time is midnight. Nothing when the date is blank or not in that form.
+// blank time is midnight. Nothing when the date is blank, not in that form, or
+// names a day or time that does not exist.
 std::optional<std::string> DateTimeText(const PoiEntry& entry) {
     const std::string_view date = entry.date.view();
     const auto day = Digits(date, 0, 2), year = Digits(date, 7, 2);
@@ -143,6 +144,10 @@ std::optional<std::string> DateTimeText(const PoiEntry& entry) {
     const auto hour = Digits(time, 0, 2), minute = Digits(time, 3, 2), second = Digits(time, 6, 2);
     if (!hour || !minute || !second || time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
     const int fullYear = *year + (*year >= kCenturyPivot ? 1900 : 2000);
+    // A date or time that does not exist (a device file may hold one) is no xsd:dateTime.
+    if (*day < 1 || *day > DaysInMonth(month + 1, fullYear) || *hour > 23 || *minute > 59 || *second > 59) {
+        return std::nullopt;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%sZ", fullYear, month + 1, *day, time.c_str());
     return std::string(text);

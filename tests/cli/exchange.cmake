@@ -86,3 +86,15 @@ endforeach()
 wms_cli_refused(exchange.gpx_doctype_entity 1 ${WMS_FIXTURES}/gpx/doctype_entity.gpx
   OUTPUT ${WMS_EXCHANGE_OUT}/doctype_entity.kml
   ERROR "Data Error: Malformed XML: undefined entity &eacute. at line 5, column 45\n\nIn record: <wpt lat=\"51\\.5098\" lon=\"-0\\.1357\"><name>Caf&eacute. Royal</name></wpt>\n")
+
+# A date that does not exist, read from a device file, is not written to GPX
+# (no reader would take the file): it is left out and said, and the file reads back.
+wms_cli_case(exchange.impossible_date_to_gpx 4
+  ARGS ${WMS_FIXTURES}/waypoints/impossible_date.wpt ${WMS_EXCHANGE_OUT}/impossible_date.gpx
+  LOG "^Reading from [^\n]*\nOutput to [^\n]*\n2 POI entries written\n1 entries changed to fit the \\.gpx file\n$"
+  OUTPUT ${WMS_EXCHANGE_OUT}/impossible_date.gpx SETUP impossible_date_gpx)
+wms_cli_listing(WMS_IMPOSSIBLE_DATE_LIST impossible_date.gpx
+  "     1  -0.12500   51.51667                                     35 -0.10000E+01    -1 \"Odd date\" \"\""
+  "     2  -0.12500   51.51667            14-JUN-03 16:06:00       35 -0.10000E+01    -1 \"Fine\" \"\"")
+wms_cli_case(exchange.impossible_date_gpx_read_back 0 ARGS --list ${WMS_EXCHANGE_OUT}/impossible_date.gpx
+  LOG "${WMS_IMPOSSIBLE_DATE_LIST}" REQUIRES impossible_date_gpx)

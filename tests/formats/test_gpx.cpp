@@ -143,6 +143,34 @@ TEST_F(GpxTest, WritesSchemaOrderAndOnlyTheFieldsAnEntryHolds) {
     EXPECT_EQ(ChangedTextEntries, 0);
 }
 
+// A date or time read from a device format that does not exist is not written
+// (our reader, and every other, would refuse the file): it is left out, and said.
+TEST_F(GpxTest, ADateOrTimeThatDoesNotExistIsNotWritten) {
+    const struct {
+        const char* date;
+        const char* time;
+        const char* written;  // "" for none
+    } cases[] = {
+        {"29-FEB-04", "", "2004-02-29T00:00:00Z"}, {"31-DEC-79", "23:59:59", "2079-12-31T23:59:59Z"},
+        {"31-FEB-03", "12:00:00", ""},            {"29-FEB-03", "", ""},
+        {"31-APR-03", "12:00:00", ""},            {"14-JUN-03", "25:00:00", ""},
+        {"14-JUN-03", "16:60:00", ""},            {"14-JUN-03", "16:06:60", ""},
+        {"00-JUN-03", "16:06:00", ""},
+    };
+    for (const auto& c : cases) {
+        ResetProgramState();
+        PoiEntry* entry = AddEntry();
+        entry->date = c.date;
+        entry->time = c.time;
+        const std::string written = bytesWrittenBy(WriteGpx, "dates.gpx");
+        const std::string expected = *c.written == '\0' ? "" : std::string("<time>") + c.written + "</time>";
+        EXPECT_EQ(written.find("<time>") == std::string::npos ? "" : written.substr(written.find("<time>"), expected.size()),
+                  expected)
+            << c.date << " " << c.time;
+        EXPECT_EQ(ChangedTextEntries, *c.written == '\0' ? 1 : 0) << c.date << " " << c.time;
+    }
+}
+
 TEST_F(GpxTest, WhatItWritesReadsBackToTheSameTable) {
     openFixture("gpx/waypoints.gpx");
     const auto before = Table();
