@@ -87,25 +87,34 @@ std::string Widened(std::string_view text, int width, bool bigEndian, bool mark)
     return wide;
 }
 
-// XML in UTF-16 is read; in UTF-32, which expat cannot read, it is refused
-// naming the encoding, as the other readers refuse it.
+// XML (GPX and KML) in UTF-16 is read; in UTF-32, which expat cannot read, it
+// is refused naming the encoding, as the other readers refuse it.
 TEST_F(GpxTest, Utf16IsReadAndUtf32RefusedByName) {
-    const std::string file = "<gpx version=\"1.1\">\n<wpt lat=\"1\" lon=\"2\"><name>Wide</name></wpt>\n</gpx>\n";
-    for (const bool bigEndian : {false, true}) {
-        for (const bool mark : {true, false}) {
-            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? " with mark" : ""));
-            open("utf16.gpx", Widened(file, 2, bigEndian, mark));
-            EXPECT_EQ(dataError(), "");
-            ASSERT_EQ(PoiCount, 1);
-            EXPECT_EQ(Poi(1).name.str(), "Wide");
-            open("utf32.gpx", Widened(file, 4, bigEndian, mark));
-            EXPECT_EQ(PoiCount, 0);
-            ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
-            EXPECT_NE(backend().messageBoxes[0].text.find(std::string("The file is UTF-32 (") +
-                                                          (bigEndian ? "big" : "little") + "-endian) text."),
-                      std::string::npos)
-                << backend().messageBoxes[0].text;
-            EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
+    const struct {
+        const char* extension;
+        const char* file;
+    } formats[] = {
+        {"gpx", "<gpx version=\"1.1\">\n<wpt lat=\"1\" lon=\"2\"><name>Wide</name></wpt>\n</gpx>\n"},
+        {"kml", "<kml><Placemark><name>Wide</name><Point><coordinates>2,1</coordinates></Point></Placemark></kml>"},
+    };
+    for (const auto& [extension, file] : formats) {
+        for (const bool bigEndian : {false, true}) {
+            for (const bool mark : {true, false}) {
+                SCOPED_TRACE(std::string(extension) + (bigEndian ? " big" : " little") + "-endian" +
+                             (mark ? " with mark" : ""));
+                open(std::string("utf16.") + extension, Widened(file, 2, bigEndian, mark));
+                EXPECT_EQ(dataError(), "");
+                ASSERT_EQ(PoiCount, 1);
+                EXPECT_EQ(Poi(1).name.str(), "Wide");
+                open(std::string("utf32.") + extension, Widened(file, 4, bigEndian, mark));
+                EXPECT_EQ(PoiCount, 0);
+                ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+                EXPECT_NE(backend().messageBoxes[0].text.find(std::string("The file is UTF-32 (") +
+                                                              (bigEndian ? "big" : "little") + "-endian) text."),
+                          std::string::npos)
+                    << backend().messageBoxes[0].text;
+                EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
+            }
         }
     }
 }
@@ -413,7 +422,7 @@ TEST_F(GpxTest, AnEntityNoDeclarationResolvesIsADataError) {
 }
 
 // One tag, comment or declaration is held whole while it is read: up to 16 MB
-// is read, a longer one refused before more is held.
+// is read, a longer one refused before more is held (in KML too, read alike).
 TEST_F(GpxTest, AnXmlItemLongerThanSixteenMegabytesIsRefused) {
     const std::string longest(16 * 1024 * 1024 - 64, 'x');
     const std::string tooLong(16 * 1024 * 1024 + 1, 'x');
@@ -428,9 +437,10 @@ TEST_F(GpxTest, AnXmlItemLongerThanSixteenMegabytesIsRefused) {
         {"attribute", Gpx("<wpt lat=\"1\" lon=\"2\" junk=\"" + tooLong + "\"/>")},
         {"instruction", Gpx("<?junk " + tooLong + "?>")},
         {"declaration", "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ATTLIST gpx a CDATA \"" + tooLong + "\">]>\n<gpx/>"},
+        {"kml", "<kml><Placemark id=\"" + tooLong + "\"/></kml>"},
     };
     for (const auto& c : cases) {
-        open("long.gpx", c.file);
+        open(std::string("long.") + (std::string_view(c.name) == "kml" ? "kml" : "gpx"), c.file);
         EXPECT_NE(dataError().find("XML tag, comment or declaration longer than 16 MB at line "), std::string::npos)
             << c.name << ": " << dataError().substr(0, 300);
         EXPECT_EQ(PoiCount, 0) << c.name;
