@@ -375,7 +375,7 @@ private:
         // meant, some text is not what the file's writer saw. Say which line.
         if (!utf8_.utf8() && utf8_.sawCharacter()) {
             AppendToMessageLog("Line " + std::to_string(utf8_.firstBadLine()) +
-                               " is not UTF-8: its texts are read in the code page " + TextCodePage);
+                               " is not UTF-8: the file's texts are read in the code page " + TextCodePage);
             DataAltered = true;
         }
         losses_.log();

@@ -31,7 +31,7 @@ wms_cli_refused(exchange.csv_extra_values 1 ${WMS_FIXTURES}/csv/extra_values.csv
   ERROR "^[^\n]*/extra_values\\.csv:3: Data Error: Record with 5 values under a header of 3 columns\n\nIn record: A,51,5,-0,1\n")
 wms_cli_case(exchange.csv_stray_byte 4
   ARGS ${WMS_FIXTURES}/csv/stray_byte.csv ${WMS_EXCHANGE_OUT}/stray_byte.gpx
-  LOG "^Reading from [^\n]*\nLine 3 is not UTF-8: its texts are read in the code page WINDOWS-1252\nOutput to [^\n]*\n3 POI entries written\n$"
+  LOG "^Reading from [^\n]*\nLine 3 is not UTF-8: the file's texts are read in the code page WINDOWS-1252\nOutput to [^\n]*\n3 POI entries written\n$"
   OUTPUT ${WMS_EXCHANGE_OUT}/stray_byte.gpx)
 wms_cli_refused(exchange.csv_utf16 3 ${WMS_FIXTURES}/csv/utf16.csv OUTPUT ${WMS_EXCHANGE_OUT}/utf16.gpx
   ERROR "^File Error: Cannot read [^\n]*utf16\\.csv\nThe file is UTF-16 \\(little-endian\\) text\\. Save it as 8-bit text")

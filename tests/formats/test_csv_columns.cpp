@@ -112,10 +112,10 @@ TEST_F(CsvTest, AStrayByteInAUtf8FileIsSaid) {
         const char* file;
         const char* says;
     } cases[] = {
-        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,Bad\xE9\n", "Line 3 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
-        {"lon,lat,name\n1,2,Bad\xE9\n1,3,Caf\xC3\xA9\n", "Line 2 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
+        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,Bad\xE9\n", "Line 3 is not UTF-8: the file's texts are read in the code page WINDOWS-1252"},
+        {"lon,lat,name\n1,2,Bad\xE9\n1,3,Caf\xC3\xA9\n", "Line 2 is not UTF-8: the file's texts are read in the code page WINDOWS-1252"},
         // A character cut short by the end of the file.
-        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,x\xE2\x82", "Line 3 is not UTF-8: its texts are read in the code page WINDOWS-1252"},
+        {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,x\xE2\x82", "Line 3 is not UTF-8: the file's texts are read in the code page WINDOWS-1252"},
     };
     for (const auto& c : cases) {
         DataAltered = false;
