@@ -125,10 +125,10 @@ bool InputFile::refill() {
     return end_ > 0;
 }
 
-bool InputFile::checkTextEncoding() {
+bool InputFile::checkTextEncoding(bool readsUtf16) {
     checkedEncoding_ = true;
     const std::string_view encoding = WideEncodingOf(buffer_.data() + begin_, end_ - begin_);
-    if (encoding.empty()) return true;
+    if (encoding.empty() || (readsUtf16 && encoding.starts_with("UTF-16"))) return true;
     failed_ = true;
     ReportFileProblem(FailureKind::InputUnreadable, "Cannot read", path_,
                       "The file is " + std::string(encoding) +
@@ -202,6 +202,14 @@ std::size_t InputFile::read(void* buffer, std::size_t n) {
     }
     offset_ += got;
     return got;
+}
+
+std::size_t InputFile::readText(void* buffer, std::size_t n, bool readsUtf16) {
+    if (!checkedEncoding_ && !failed_) {
+        if (begin_ == end_) refill();
+        if (begin_ != end_ && !checkTextEncoding(readsUtf16)) return 0;
+    }
+    return read(buffer, n);
 }
 
 bool InputFile::skip(std::uint64_t n) {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
+#include "core/text_encoding.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -78,6 +80,54 @@ TEST_F(WrittenFileTest, TextsThatWouldBreakARecordReadBackAsOneRecord) {
                   std::string("\"Line  break 'quoted' end \"") + separator + (separator == ',' ? " " : "") +
                       "\"a b'c\"\r\n")
             << extension;
+    }
+}
+
+// UTF-8 of one character.
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800) return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    if (c < 0x10000) {
+        return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// The XML writers never write a character XML 1.0 forbids (U+FFFE, U+FFFF):
+// it is replaced by "?" and the save says so; everything else reads back as it
+// was, over random names of characters from every plane.
+TEST_F(WrittenFileTest, XmlFilesHoldNoCharacterXmlForbids) {
+    const std::vector<char32_t> characters = {U'a', U'&', U'<', U'>', U'"', U'\'', U']', U'\u00E9', U'\u0085',
+                                              U'\u4E2D', U'\uD7FF', U'\uE000', U'\uFFFD', U'\uFFFE', U'\uFFFF',
+                                              U'\U0001F600', U'\U0001FFFE', U'\U0010FFFF'};
+    std::mt19937 random(13);
+    for (const char* extension : {"gpx", "kml"}) {
+        ResetProgramState();
+        std::vector<std::string> expected;
+        int replaced = 0;
+        for (int i = 0; i < 300; ++i) {
+            std::string name, read;
+            bool forbidden = false;
+            for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n) {
+                const char32_t c = characters[std::uniform_int_distribution<std::size_t>(0, characters.size() - 1)(random)];
+                name += Utf8(c);
+                read += c == U'\uFFFE' || c == U'\uFFFF' ? "?" : Utf8(c);
+                forbidden = forbidden || c == U'\uFFFE' || c == U'\uFFFF';
+            }
+            replaced += forbidden ? 1 : 0;
+            Add(name).textIsUtf8 = true;
+            expected.push_back(read);
+        }
+        saveAndReopen(extension);
+        SCOPED_TRACE(extension);
+        ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
+        for (int i = 1; i <= PoiCount; ++i) EXPECT_EQ(Poi(i).name.str(), expected[static_cast<std::size_t>(i - 1)]);
+        EXPECT_GT(replaced, 0);
+        EXPECT_EQ(ChangedTextEntries, replaced);
+        EXPECT_TRUE(DataAltered);
     }
 }
 
