@@ -357,13 +357,15 @@ void CheckExtensions(const std::vector<std::string>& inputs, const std::string* 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 void ListTable(std::ostream& out) {
-    // Positions take six characters, more when the table holds a million entries or more.
-    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 6).size());
+    // Positions take five characters, more when the table holds a hundred thousand
+    // entries or more; a blank parts them from a longitude that fills its ten
+    // characters (-178.65132).
+    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 5).size());
     out << std::string(static_cast<std::size_t>(width) - 1, ' ')
-        << "# longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& e = Poi(i);
-        out << FormatWhole(i, width) << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
+        out << FormatWhole(i, width) << ' ' << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
             << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';

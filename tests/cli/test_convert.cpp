@@ -280,7 +280,7 @@ TEST_F(ConvertTest, MaxEntriesSetsTheLimitOfOneRun) {
     EXPECT_EQ(std::filesystem::file_size(out), std::filesystem::file_size(big));
     run = Convert({"--list", "--max-entries", "10001", out});
     EXPECT_EQ(run.status, kConvertDone) << run.err;
-    EXPECT_NE(run.out.find("\n 10001 "), std::string::npos);
+    EXPECT_NE(run.out.find("\n10001 "), std::string::npos);
     std::filesystem::remove(out);
 
     // The limit counts every input, and a lowered one is named as it is.
