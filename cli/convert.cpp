@@ -256,17 +256,38 @@ std::int32_t MaxEntries(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
+// A --codepage value the 8-bit formats cannot hold their texts in is a usage
+// error that says why.
+void CheckCodePageOption(const std::string& name) {
+    const std::string given = "--codepage \"" + name + "\"";
+    switch (CheckCodePage(name)) {
+        case CodePageFault::None:
+            return;
+        case CodePageFault::Unknown:
+            throw UsageError{"unknown " + given +
+                             ": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
+                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
+        case CodePageFault::Suffix:
+            throw UsageError{given + " carries an iconv suffix (such as //TRANSLIT or //IGNORE): give the code "
+                             "page's name alone. A character the code page lacks is always written as its "
+                             "closest form or \"?\", and the log counts the entries changed"};
+        case CodePageFault::NotAscii:
+            throw UsageError{given + " does not keep ASCII characters as one byte each, as the 8-bit formats "
+                             "need: give a code page such as WINDOWS-1251, ISO-8859-2 or UTF-8"};
+        case CodePageFault::Stateful:
+            throw UsageError{given + " is a stateful encoding: its shift sequences cannot survive fields that "
+                             "are cut and padded by bytes. Give a code page whose characters always have the "
+                             "same bytes, such as SHIFT_JIS, EUC-JP, GBK or UTF-8"};
+    }
+}
+
 // Applies the option values the way the window's dialogs and menu store them.
 void ApplySettings(const Options& o) {
     if (o.maxEntries) PoiTable.setCapacity(MaxEntries(*o.maxEntries));
     if (o.ascGrid) AscCoordMode = true;
     if (o.ov2Index) OverlayIndex = true;
     if (o.codePage) {
-        if (!IsKnownCodePage(*o.codePage)) {
-            throw UsageError{"unknown --codepage \"" + *o.codePage +
-                             "\": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
-                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
-        }
+        CheckCodePageOption(*o.codePage);
         TextCodePage = *o.codePage;
     }
     if (o.garminPrefix) {
@@ -467,7 +488,8 @@ void DescribeOptions(CLI::App& app, Options& o) {
                        std::string(MaptechSymbolTable[static_cast<std::size_t>(maptech.symbolIndex)].name) + ")");
     app.add_option("--codepage", o.codePage,
                    "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
-                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default " +
+                   "AutoRoute .csv .tab): any name iconv knows that keeps ASCII and writes every character as the "
+                   "same bytes (not ISO-2022-JP or UTF-7), without suffixes such as //TRANSLIT, or UTF-8 (default " +
                        std::string(kDefaultCodePage) + ")");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
