@@ -202,6 +202,7 @@ void Save() {
             LogLine(std::to_string(ChangedTextEntries) + " entries changed to fit " + target);
             DataAltered = true;
         }
+        if (writer->besideOutput != nullptr) writer->besideOutput();
     }
     TraceLog("Exit from Subroutine Save");
 }

@@ -31,7 +31,7 @@ constexpr std::array<ReaderFormat, 9> kReaders = {{
 }};
 
 constexpr std::array<WriterFormat, 8> kWriters = {{
-    {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay},
+    {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay, TextEncoding::CodePage, PlaceSymbolBitmap},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints},
     {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},

@@ -26,6 +26,9 @@ struct WriterFormat {
     std::string_view description;  // as shown in the Save dialog
     void (*write)();               // writes the table to the file named by OutputFileName
     TextEncoding text = TextEncoding::CodePage;
+    // Run once the file is written and its count logged, for a file that goes
+    // beside it (the overlay's symbol bitmap); reports its own failures.
+    void (*besideOutput)() = nullptr;
 };
 
 // In the order of the dialogs' lists (the first is selected when a dialog opens).

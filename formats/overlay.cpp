@@ -274,24 +274,20 @@ void WriteIndexedOverlay(OutputFile& out) {
     WriteIndexedBlock(out, bytes, entries.begin(), entries.end(), true);
 }
 
-// Copies the program's symbol bitmap beside the overlay, under the overlay's name
-// with the extension bmp, unless something of that name is there already (a
-// bitmap the user chose for this overlay is kept). The copy is put in place only
-// where no file is, so a file made meanwhile under that name is never replaced.
+}  // namespace
+
+// The bitmap is skipped where something of its name is there already (a bitmap
+// the user chose for this overlay is kept). The copy is put in place only where
+// no file is, so a file made meanwhile under that name is never replaced.
 void PlaceSymbolBitmap() {
     const std::string bitmap = SplitExtension(OutputFileName.trimmed()).stem.str() + "bmp";
     if (Exists(bitmap)) return;
     std::string reason;
     if (!CopyToFile(ProgramFolder.str() + std::string(kSymbolBitmap), bitmap, &reason, Placement::KeepExisting) &&
         !Exists(bitmap)) {
-        ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                       "Cannot place the symbol bitmap " + bitmap + "\r" + reason +
-                           "\rThe overlay itself has been written.",
-                       "File Error");
+        ReportOutputFailure("Cannot place the symbol bitmap", bitmap, reason + "\rThe overlay itself has been written.");
     }
 }
-
-}  // namespace
 
 void ReadOverlay() {
     InputFile in;
@@ -333,8 +329,7 @@ void WriteOverlay() {
             out.write(record);
         }
     }
-    if (!out.commit()) return;
-    PlaceSymbolBitmap();
+    out.commit();
 }
 
 }  // namespace wms
