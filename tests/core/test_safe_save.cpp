@@ -1,6 +1,7 @@
 // Where a save puts its file and what it leaves behind: names as given, the
 // longest names, a bitmap that never replaces a file, and no temporary file left
 // when a signal stops the program mid-save.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,11 +106,17 @@ TEST_F(ProgramTest, ACopyThatKeepsExistingFilesNeverReplacesOne) {
 }
 
 TEST_F(ProgramTest, ASignalDuringASaveLeavesNoTemporaryFile) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Every signal that ends a program, those that leave a core file among them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,
+                             SIGFPE, SIGILL, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX}) {
+        SCOPED_TRACE(signal);
         const std::string target = pathIn("out.csv");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCoreFile{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCoreFile);
             std::signal(signal, SIG_DFL);  // as a program starts, even under nohup
             InstallSaveSignalHandlers();
             OutputFile out;
