@@ -377,7 +377,10 @@ void CheckExtensions(const std::vector<std::string>& inputs, const std::string* 
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-void ListTable(std::ostream& out) {
+// Prints the table; stops at the first write that fails and returns its
+// reason (0 when every write succeeded).
+int ListTable(std::ostream& out) {
+    if (!out) return 0;  // failed before (the log's reading line): its reason is taken
     // Positions take five characters, more when the table holds a hundred thousand
     // entries or more; a blank parts them from a longitude that fills its ten
     // characters (-178.65132).
@@ -390,11 +393,14 @@ void ListTable(std::ostream& out) {
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
             << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
+        if (!out) return errno;  // a closed pipe or a full disk: nothing more can be shown
     }
+    return 0;
 }
 
+// outputError receives the reason of a failed write of the listing.
 int Convert(const Options& options, const std::vector<TableFilter>& filters, ConsoleBackend& console,
-            std::ostream& out) {
+            std::ostream& out, int& outputError) {
     std::vector<std::string> inputs = options.files;
     std::string output;
     if (!options.list) {
@@ -421,7 +427,7 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
     ApplyFilters(filters);
 
     if (options.list) {
-        ListTable(out);
+        outputError = ListTable(out);
         return DataAltered ? kConvertAltered : kConvertDone;
     }
     console.queuePath(output);
@@ -432,12 +438,16 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
 }
 
 // The progress log and the listing must reach standard output: a run whose
-// output was lost (a full disk, a closed pipe) does not end as done.
-int WithOutputWritten(std::ostream& out, std::ostream& err, int status) {
+// output was lost (a full disk, a closed pipe) does not end as done. knownError
+// is the reason of a write that failed earlier, when it was taken; otherwise a
+// write that failed just before this call left its reason in errno.
+int WithOutputWritten(std::ostream& out, std::ostream& err, int status, int knownError = 0) {
+    const int errorBefore = errno;
+    const bool failedEarlier = !out;
     errno = 0;
     out.flush();
     if (out) return status;
-    const int error = errno;
+    const int error = !failedEarlier ? errno : knownError != 0 ? knownError : errorBefore;
     err << "waymarkshift-convert: cannot write to standard output"
         << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
     return status == kConvertDone ? kConvertFileError : status;
@@ -577,17 +587,22 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     ConsoleBackend console(err);
     InstallToolkitBackend(&console);
-    SetMessageLogListener([&out](std::string_view line) { out << line << '\n'; });
+    int outputError = 0;  // the reason of the first write to standard output that failed
+    SetMessageLogListener([&out, &outputError](std::string_view line) {
+        if (!out) return;
+        out << line << '\n';
+        if (!out) outputError = errno;
+    });
     int status = kConvertDone;
     try {
-        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out);
+        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out, outputError);
     } catch (const UsageError& e) {
         err << "waymarkshift-convert: " << e.message << "\nRun with --help for usage.\n";
         status = kConvertUsageError;
     }
     SetMessageLogListener({});
     InstallToolkitBackend(nullptr);
-    return WithOutputWritten(out, err, status);
+    return WithOutputWritten(out, err, status, outputError);
 }
 
 }  // namespace wms

@@ -136,7 +136,9 @@ TEST_F(ConvertTest, OutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
         std::ostream out(&full);
         std::ostringstream err;
         EXPECT_EQ(test::RunConvertWith(args, out, err), kConvertFileError) << args[0];
-        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output"), std::string::npos)
+        // The reason is the one the first failed write met, however late the run noticed.
+        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output: No space left on device\n"),
+                  std::string::npos)
             << err.str();
     }
 }
