@@ -22,3 +22,18 @@ add_test(NAME cli.output.list_into_closed_pipe
     [ "$(cat "$2")" = "waymarkshift-convert: cannot write to standard output: Broken pipe" ] ||
       { echo "standard error:"; cat "$2"; exit 1; }
   ]] ${WMS_CONVERT} ${WMS_EXAMPLES}/pubs.asc ${WMS_OUTPUT_OUT}/closed_pipe.err)
+
+# A named pipe or a link to a device is no file to replace: the message says what
+# it is (status 3), and it stays as it was.
+add_test(NAME cli.output.make_targets
+  COMMAND sh -c "cd \"$0\" && rm -f pipe.ov2 null.ov2 && mkfifo pipe.ov2 && ln -s /dev/null null.ov2"
+          ${WMS_OUTPUT_OUT})
+set_tests_properties(cli.output.make_targets PROPERTIES FIXTURES_SETUP output_targets)
+wms_cli_case(output.to_fifo 3 ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_OUTPUT_OUT}/pipe.ov2
+  LOG "^Reading from [^\n]*\nOutput to \\.\\.\\. [^\n]*pipe\\.ov2\n$"
+  ERROR "^File Error: Cannot replace [^\n]*/pipe\\.ov2\nIt is a named pipe \\(FIFO\\), not a regular file: [^\n]*\n$"
+  REQUIRES output_targets)
+wms_cli_case(output.to_device_link 3 ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_OUTPUT_OUT}/null.ov2
+  LOG "^Reading from [^\n]*\nOutput to \\.\\.\\. [^\n]*null\\.ov2\n$"
+  ERROR "^File Error: Cannot replace [^\n]*/null\\.ov2\nIt is a symbolic link to \"/dev/null\", a device, not a regular file: [^\n]*\n$"
+  REQUIRES output_targets)
