@@ -231,15 +231,17 @@ std::string Footer() {
            "  0  done\n"
            "  1  an input held a malformed record, or more entries than --max-entries allows (" +
            std::to_string(kDefaultPoiCapacity) + "\n"
-           "     unless raised); nothing was saved\n"
+           "     unless raised), or an entry holds a value the output's format cannot hold (a latitude\n"
+           "     of 1e6); nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
            "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
-           "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
-           "     standard output could not be written\n"
+           "     could not be written (no permission, a full disk, a named pipe), or standard output\n"
+           "     could not be written\n"
            "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
-           "     lacks, a name or comment cut to " + std::to_string(decltype(PoiEntry::name)::kLength) +
-           " bytes, or route, track or line data left out;\n"
+           "     lacks or the format cannot hold (a double quote inside quotes), a text cut to its\n"
+           "     field (a name or comment to " + std::to_string(decltype(PoiEntry::name)::kLength) +
+           " bytes), or route, track or line data left out;\n"
            "     the log says what\n";
 }
 
@@ -352,6 +354,7 @@ int ExitStatusOf(FailureKind failure) {
         case FailureKind::DataError:
         case FailureKind::StorageLimit:
         case FailureKind::ProgramError:
+        case FailureKind::UnwritableEntry:
             return kConvertDataError;
         case FailureKind::UnsupportedType:
             return kConvertUsageError;

@@ -149,8 +149,9 @@ void AppendInt32(std::string& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
 }
 
-void AppendPoiRecord(std::string& bytes, const PoiEntry& entry) {
-    const std::string name = WrittenText(entry.name.trimmed(), Enclosure::None);
+// The entry's record; what its name needed changed is noted in changes.
+void AppendPoiRecord(std::string& bytes, const PoiEntry& entry, EntryChanges& changes) {
+    const std::string name = WrittenText(NameOrIdent(entry), Enclosure::None, changes);
     bytes.push_back(static_cast<char>(kPoi));
     AppendInt32(bytes, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
     AppendInt32(bytes, OverlayUnits(entry.longitude));
@@ -240,7 +241,8 @@ void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first,
         std::sort(first, last, [](const IndexedEntry& a, const IndexedEntry& b) { return a.position < b.position; });
         for (auto e = first; e != last; ++e) {
             bytes.clear();
-            AppendPoiRecord(bytes, Poi(e->position));
+            EntryChanges counted;  // counted when the index was made
+            AppendPoiRecord(bytes, Poi(e->position), counted);
             out.write(bytes);
         }
         return;
@@ -266,7 +268,9 @@ void WriteIndexedOverlay(OutputFile& out) {
         const PoiEntry& entry = Poi(i);
         // The record's size as the writer writes it, so that every block size is exact.
         record.clear();
-        AppendPoiRecord(record, entry);
+        EntryChanges changes;
+        AppendPoiRecord(record, entry, changes);
+        CountWriterChanges(changes);
         entries.push_back({OverlayUnits(entry.longitude), OverlayUnits(entry.latitude), i,
                            static_cast<std::uint32_t>(record.size())});
     }
@@ -325,7 +329,9 @@ void WriteOverlay() {
         std::string record;
         for (int i = 1; i <= PoiCount; ++i) {
             record.clear();
-            AppendPoiRecord(record, Poi(i));
+            EntryChanges changes;
+            AppendPoiRecord(record, Poi(i), changes);
+            CountWriterChanges(changes);
             out.write(record);
         }
     }

@@ -4,10 +4,11 @@ set(garmin_clock --garmin-date 14-JUN-03 --garmin-time 16:06:00)
 
 # A MapSource export written as waypoints: ident, name, altitude and proximity
 # from the file, date and time from the options, blank altitude and proximity
-# filled with the defaults.
-wms_cli_case(garmin.mapsource_to_wpt 0
+# filled with the defaults. A description longer than the 39 characters the
+# table keeps of it is cut, and said (status 4).
+wms_cli_case(garmin.mapsource_to_wpt 4
   ARGS ${garmin_clock} ${WMS_FIXTURES}/mapsource/walk.txt ${WMS_CLI_OUT}/garmin-walk.wpt
-  LOG "Reading from \\.\\.\\. [^\n]*walk\\.txt\nOutput to \\.\\.\\. [^\n]*garmin-walk\\.wpt\n3 POI entries written\n"
+  LOG "Reading from \\.\\.\\. [^\n]*walk\\.txt\n1 entries with a description cut to 39 characters\nOutput to \\.\\.\\. [^\n]*garmin-walk\\.wpt\n3 POI entries written\n"
   OUTPUT ${WMS_CLI_OUT}/garmin-walk.wpt
   EXPECTED ${WMS_FIXTURES}/waypoints/walk.wpt)
 
