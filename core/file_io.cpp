@@ -231,7 +231,7 @@ bool OutputFile::open(const std::string& path) {
     if (!file_.begin(path)) {
         failed_ = true;
         const char* what = file_.failedStage() == FileReplacement::Stage::Replace ? "Cannot replace" : "Cannot create";
-        ReportFileError(FailureKind::OutputUnwritable, what, path, file_.error());
+        ReportFileProblem(FailureKind::OutputUnwritable, what, path, file_.reason());
         return false;
     }
     open_ = true;

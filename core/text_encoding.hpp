@@ -22,8 +22,18 @@ extern std::string TextCodePage;
 // driver sets it to 0 before a writer runs and logs it afterwards.
 extern int ChangedTextEntries;
 
-// Whether iconv can convert between UTF-8 and the named code page both ways.
-bool IsKnownCodePage(std::string_view name);
+// Why a name cannot be the code page of the 8-bit formats.
+enum class CodePageFault {
+    None,      // it can
+    Unknown,   // iconv cannot convert between it and UTF-8 both ways
+    Suffix,    // it carries iconv's suffixes (//TRANSLIT, //IGNORE), which change how characters are replaced
+    NotAscii,  // ASCII does not stay one byte a character (UTF-16, EBCDIC)
+    Stateful,  // it shifts between character sets (ISO-2022-JP, UTF-7): its shift sequences
+               // cannot survive fields that are cut and padded by bytes
+};
+CodePageFault CheckCodePage(std::string_view name);
+// Whether the name can be the code page of the 8-bit formats.
+inline bool IsKnownCodePage(std::string_view name) { return CheckCodePage(name) == CodePageFault::None; }
 // Whether the code page is UTF-8 itself (then the 8-bit formats hold UTF-8 too).
 bool CodePageIsUtf8();
 

@@ -17,6 +17,7 @@
 #include "formats/data_error_report.hpp"
 #include "formats/utf8_input.hpp"
 #include "formats/xml_input.hpp"
+#include "formats/write_rules.hpp"
 #include "formats/xml_output.hpp"
 #include "toolkit/text.hpp"
 
@@ -327,6 +328,7 @@ void ReadGpx() {
 }
 
 void WriteGpx() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);

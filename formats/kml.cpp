@@ -13,6 +13,7 @@
 #include "formats/data_error_report.hpp"
 #include "formats/utf8_input.hpp"
 #include "formats/xml_input.hpp"
+#include "formats/write_rules.hpp"
 #include "formats/xml_output.hpp"
 #include "toolkit/text.hpp"
 
@@ -358,6 +359,7 @@ void ReadKml() {
 }
 
 void WriteKml() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);

@@ -74,7 +74,10 @@ std::string HtmlSafe(std::string_view text) {
 }  // namespace
 
 EntryXmlTexts XmlTextsOf(const PoiEntry& entry, bool commentIsHtml) {
-    Converted name = TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8);
+    // Where the name is blank the identifier stands in for it; identifiers come
+    // only from the 8-bit formats.
+    Converted name = entry.name.isBlank() ? TextAsUtf8(entry.ident.trimmed(), false)
+                                          : TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8);
     Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8);
     if (commentIsHtml) comment.text = HtmlSafe(comment.text);
     bool changed = name.changed || comment.changed;
