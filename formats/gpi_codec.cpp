@@ -1,11 +1,7 @@
 #include "formats/gpi_codec.hpp"
 
-#include <iconv.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -143,104 +139,13 @@ std::string Offset(std::uint64_t offset) { return "byte offset " + std::to_strin
 
 // ---------------------------------------------------------------- texts
 
-// One iconv conversion, closed when dropped. Characters it cannot convert
-// become "?" (a byte a code page leaves undefined) or, into a code page, their
-// closest form there (Ł gives L) where glibc knows one.
-class TextConverter {
-public:
-    TextConverter(const std::string& to, const std::string& from)
-        : to_(to), cd_(iconv_open(to.c_str(), from.c_str())), transliterate_(from == "UTF-8" && to != "UTF-8") {}
-    ~TextConverter() {
-        if (valid()) iconv_close(cd_);
-    }
-    TextConverter(const TextConverter&) = delete;
-    TextConverter& operator=(const TextConverter&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The text converted; changed is set when a character had to be replaced.
-    std::string convert(std::string_view in, bool& changed) {
-        std::string out;
-        while (!convertSome(cd_, in, out)) {
-            const std::size_t length = in.empty() ? 0 : Utf8SequenceLength(in);
-            if (transliterate_ && length > 0) {
-                out += Transliterated(in.substr(0, length));
-                in.remove_prefix(length);
-            } else {
-                out += '?';
-                in.remove_prefix(1);
-            }
-            changed = true;
-        }
-        return out;
-    }
-
-private:
-    // Converts as much of in as it can; false at the first sequence it cannot
-    // (in then starts there).
-    static bool convertSome(iconv_t cd, std::string_view& in, std::string& out) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        std::array<char, 512> buffer;
-        while (!in.empty()) {
-            char* inPtr = const_cast<char*>(in.data());
-            std::size_t inLeft = in.size();
-            char* outPtr = buffer.data();
-            std::size_t outLeft = buffer.size();
-            const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            const int error = errno;
-            out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-            in.remove_prefix(in.size() - inLeft);
-            if (result == static_cast<std::size_t>(-1) && error != E2BIG) return false;
-        }
-        return true;
-    }
-
-    // Length of the well-formed UTF-8 character that starts text, or 0.
-    static std::size_t Utf8SequenceLength(std::string_view text) {
-        for (std::size_t n = 1; n <= 4 && n <= text.size(); ++n) {
-            if (IsUtf8(text.substr(0, n))) return n;
-        }
-        return 0;
-    }
-
-    // glibc transliterates by the thread's locale: C.UTF-8 knows the Latin
-    // letters with strokes and accents, the C locale Cyrillic and Greek.
-    std::string Transliterated(std::string_view character) const {
-        const iconv_t cd = iconv_open((to_ + "//TRANSLIT").c_str(), "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
-        std::string result = "?";
-        for (const char* localeName : {"C.UTF-8", "C"}) {
-            const locale_t locale = newlocale(LC_CTYPE_MASK, localeName, static_cast<locale_t>(nullptr));
-            if (locale == static_cast<locale_t>(nullptr)) continue;
-            const locale_t previous = uselocale(locale);
-            std::string out;
-            std::string_view in = character;
-            const bool converted = convertSome(cd, in, out);
-            uselocale(previous);
-            freelocale(locale);
-            if (converted && !out.empty() && out != "?") {
-                result = out;
-                break;
-            }
-        }
-        iconv_close(cd);
-        return result;
-    }
-
-    std::string to_;
-    iconv_t cd_;
-    bool transliterate_;
-};
-
 // iconv's name for a code page number of a POI header, or empty when iconv has
 // none. 0 (no code page named) is read as Windows-1252, the usual one.
 std::string CodePageName(std::uint16_t codePage) {
     if (codePage == kUtf8CodePage) return "UTF-8";
     if (codePage == 0) return "CP1252";
     for (const std::string& name : {"CP" + std::to_string(codePage), "WINDOWS-" + std::to_string(codePage)}) {
-        const iconv_t cd = iconv_open("UTF-8", name.c_str());
-        if (cd == reinterpret_cast<iconv_t>(-1)) continue;
-        iconv_close(cd);
-        return name;
+        if (TextConversion(name, "UTF-8").valid()) return name;
     }
     return {};
 }
@@ -344,6 +249,7 @@ private:
     // A field of `width` bytes at `at` inside a part that ends at `limit`.
     bool field(std::size_t at, std::size_t width, std::size_t limit, std::string_view what) {
         if (at <= limit && width <= limit - at) return true;
+        at = std::min(at, limit);
         return fail(at, "The " + std::string(what) + " at " + Offset(at) + " runs past the end of its record at " +
                             Offset(limit) + ".");
     }
@@ -378,10 +284,9 @@ private:
     }
 
     std::string convert(std::string_view raw) {
-        bool changed = false;
-        std::string text = converter_->convert(raw, changed);
-        if (changed) ++undefinedBytes_;
-        return text;
+        Converted text = converter_->convert(raw);
+        if (text.changed) ++undefinedBytes_;
+        return std::move(text.text);
     }
 
     bool readHeaders() {
@@ -408,11 +313,16 @@ private:
             }
         }
 
+        // Records of unknown types may stand between the two headers.
         Record poiHeader;
-        if (!readRecord(file.end, bytes_.size(), poiHeader)) return false;
+        poiHeader.end = file.end;
+        do {
+            if (!readRecord(poiHeader.end, bytes_.size(), poiHeader)) return false;
+        } while (poiHeader.type != kPoiHeader && poiHeader.type != kGroup && poiHeader.type != kEnd);
         if (poiHeader.type != kPoiHeader || poiHeader.mainEnd - poiHeader.mainBegin < kPoiHeaderSize ||
             bytes_.substr(poiHeader.mainBegin, 3) != kPoiMagic.substr(0, 3)) {
-            return fail(file.end, "The POI header (\"POI\") does not follow the file header at " + Offset(file.end) + ".");
+            return fail(poiHeader.start, "The POI header (\"POI\") does not follow the file header: the record at " +
+                                             Offset(poiHeader.start) + " is not one.");
         }
         const std::size_t codePageAt = poiHeader.mainBegin + kCodePageOffset;
         result_.codePage = Get16(bytes_, codePageAt);
@@ -421,7 +331,7 @@ private:
             return fail(codePageAt, "The code page " + std::to_string(result_.codePage) + " at " + Offset(codePageAt) +
                                         " is not one that can be read.");
         }
-        converter_ = std::make_unique<TextConverter>("UTF-8", codePage);
+        converter_ = std::make_unique<TextConversion>(codePage, "UTF-8");
         result_.fileName = convert(rawName);
         next_ = poiHeader.end;
         return true;
@@ -430,11 +340,12 @@ private:
     void readTopLevel() {
         std::size_t at = next_;
         while (true) {
-            if (bytes_.size() - at >= 2 && Get16(bytes_, at) == kEnd) return;
             if (at == bytes_.size()) {
                 fail(at, "The file ends at " + Offset(at) + " without its end record.");
                 return;
             }
+            // The end record's size is not read: what follows it is not part of the records.
+            if (bytes_.size() - at >= kShortHeader && Get16(bytes_, at) == kEnd) return;
             Record record;
             if (!readRecord(at, bytes_.size(), record)) return;
             if (record.type == kGroup && !readGroup(record)) return;
@@ -505,7 +416,10 @@ private:
         if (p.poi.latitude < -90.0 || p.poi.latitude > 90.0) {
             return fail(record.start, "The POI at " + Offset(record.start) + " has a latitude outside -90 to 90.");
         }
-        at += kPoiFixedSize + Get16(bytes_, at + 8);
+        const std::size_t flagBytes = Get16(bytes_, at + 8);
+        at += kPoiFixedSize;
+        if (!field(at, flagBytes, record.mainEnd, "POI flags")) return false;
+        at += flagBytes;
         if (!translatedText(at, record.mainEnd, p.poi.name)) return false;
         for (at = record.mainEnd; at < record.end;) {
             Record field;
@@ -577,7 +491,7 @@ private:
 
     std::string_view bytes_;
     Decoded result_;
-    std::unique_ptr<TextConverter> converter_;
+    std::unique_ptr<TextConversion> converter_;
     std::size_t next_ = 0;
     int multiLanguageTexts_ = 0;
     int undefinedBytes_ = 0;
@@ -767,7 +681,7 @@ private:
                    " cannot be named in a POI file: use one of WINDOWS-1250 to WINDOWS-1258, or UTF-8.";
         }
         if (options_.defaultCategory.empty()) return std::string("The default category must not be empty.");
-        converter_ = std::make_unique<TextConverter>(codePage_ == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage_), "UTF-8");
+        converter_ = std::make_unique<TextConversion>("UTF-8", CodePageName(codePage_));
         if (!converter_->valid()) return "iconv cannot convert to the code page " + options_.codePage + ".";
 
         for (std::size_t i = 0; i < pois_.size(); ++i) {
@@ -809,9 +723,9 @@ private:
     }
 
     std::string text(std::string_view utf8) {
-        bool changed = false;
-        std::string converted = converter_->convert(utf8, changed);
-        if (changed) ++changes_.replaced;
+        Converted result = converter_->convert(utf8);
+        if (result.changed) ++changes_.replaced;
+        std::string converted = std::move(result.text);
         if (converted.size() > kMaxTextBytes) {
             converted = codePage_ == kUtf8CodePage ? std::string(CutUtf8(converted, kMaxTextBytes))
                                                    : converted.substr(0, kMaxTextBytes);
@@ -1060,7 +974,7 @@ private:
 
     std::span<const Poi> pois_;
     const EncodeOptions& options_;
-    std::unique_ptr<TextConverter> converter_;
+    std::unique_ptr<TextConversion> converter_;
     std::uint16_t codePage_ = 0;
     std::map<std::string, std::uint16_t> categoryIds_;
     std::vector<std::string> categoryNames_;               // by id, first seen first
