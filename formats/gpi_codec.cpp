@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -76,7 +77,9 @@ static_assert(kAreaMainSize == 23);
 
 // POI (2): latitude, longitude, a 16-bit count of bytes (the alert flag), the name.
 constexpr std::size_t kPoiFixedSize = 4 + 4 + 2;
-// Alert (3).
+// Alert (3). What the four bytes after the speed mean is not known; they are
+// written as the files in wide use on devices have them, and the kind, sounds
+// and sound source likewise.
 constexpr std::size_t kAlertSize = 12;
 constexpr std::array<unsigned char, 4> kAlertUninterpreted = {0x00, 0x01, 0x10, 0x00};
 constexpr unsigned char kAlertOn = 1;
@@ -137,6 +140,11 @@ void Set32(std::string& out, std::size_t at, std::uint32_t value) {
 
 std::string Offset(std::uint64_t offset) { return "byte offset " + std::to_string(offset); }
 
+// "1 text", "2 texts".
+std::string Counted(int count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // ---------------------------------------------------------------- texts
 
 // iconv's name for a code page number of a POI header, or empty when iconv has
@@ -190,16 +198,16 @@ public:
     Decoded run() {
         if (readHeaders()) readTopLevel();
         if (multiLanguageTexts_ > 0) {
-            result_.changes.push_back(std::to_string(multiLanguageTexts_) +
-                                      " texts held more than one language; only the first was kept.");
+            result_.changes.push_back(Counted(multiLanguageTexts_, "text", "texts") +
+                                      " in more than one language: only the first language was kept.");
         }
         if (undefinedBytes_ > 0) {
-            result_.changes.push_back(std::to_string(undefinedBytes_) +
-                                      " texts held bytes their code page does not define; each became \"?\".");
+            result_.changes.push_back(Counted(undefinedBytes_, "text", "texts") +
+                                      " with bytes the code page does not define: each such byte became \"?\".");
         }
         if (speedCameras_ > 0) {
-            result_.changes.push_back(std::to_string(speedCameras_) +
-                                      " speed-camera records were left out: their layout is not known.");
+            result_.changes.push_back(Counted(speedCameras_, "speed-camera record", "speed-camera records") +
+                                      " left out: their layout is not known.");
         }
         return std::move(result_);
     }
@@ -250,8 +258,8 @@ private:
     bool field(std::size_t at, std::size_t width, std::size_t limit, std::string_view what) {
         if (at <= limit && width <= limit - at) return true;
         at = std::min(at, limit);
-        return fail(at, "The " + std::string(what) + " at " + Offset(at) + " runs past the end of its record at " +
-                            Offset(limit) + ".");
+        return fail(at, "The " + std::string(what) + " at " + Offset(at) + " runs past " + Offset(limit) +
+                            ", where the part holding it ends.");
     }
 
     // A short text at `at`; `at` moves past it.
@@ -599,12 +607,14 @@ std::optional<double> SpeedOfName(std::string_view name, SpeedUnit unit) {
     const std::string_view trimmed = TrimRight(name);
     const std::size_t at = trimmed.rfind('@');
     if (at == std::string_view::npos) return std::nullopt;
+    // One to four digits and nothing else.
     const std::string_view digits = trimmed.substr(at + 1);
-    if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.size() > 4 || digits.front() == '-' || digits.front() == '+' || error != std::errc{} ||
+        end != digits.data() + digits.size() || value == 0) {
         return std::nullopt;
     }
-    const int value = std::stoi(std::string(digits));
-    if (value == 0) return std::nullopt;
     // A kilometre per hour is 1/3.6 m/s; a mile per hour 0.44704 m/s exactly.
     return unit == SpeedUnit::KilometresPerHour ? value / 3.6 : value * 0.44704;
 }
@@ -619,14 +629,14 @@ struct Changes {
 
     std::vector<std::string> sentences() const {
         std::vector<std::string> out;
-        const auto add = [&](int count, const std::string& what) {
-            if (count > 0) out.push_back(std::to_string(count) + " " + what);
+        const auto add = [&](int count, std::string_view one, std::string_view many, const std::string& what) {
+            if (count > 0) out.push_back(Counted(count, one, many) + what);
         };
-        add(replaced, "texts had characters the code page lacks replaced by their closest form or \"?\".");
-        add(cut, "texts were cut to " + std::to_string(kMaxTextBytes) + " bytes.");
-        add(proximityRounded, "proximities were rounded to whole metres.");
-        add(proximityLimited, "proximities were limited to 65535 metres.");
-        add(speedLimited, "alert speeds were limited to 655.35 metres per second.");
+        add(replaced, "text", "texts", " with characters the code page lacks: each became its closest form there or \"?\".");
+        add(cut, "text", "texts", " cut to " + std::to_string(kMaxTextBytes) + " bytes.");
+        add(proximityRounded, "proximity", "proximities", " rounded to whole metres.");
+        add(proximityLimited, "proximity", "proximities", " limited to 65535 metres.");
+        add(speedLimited, "alert speed", "alert speeds", " limited to 655.35 metres per second.");
         return out;
     }
 };
@@ -696,14 +706,16 @@ private:
                 categoryNames_.push_back(category);
             }
         }
-        chooseBitmaps();
+        if (auto error = chooseBitmaps()) return error;
         for (const Poi& poi : pois_) written_.push_back(written(poi));
-        groupName_ = text(options_.defaultCategory);
+        for (const std::string& name : categoryNames_) categoryTexts_.push_back(text(name));
+        const auto defaultId = categoryIds_.find(options_.defaultCategory);
+        groupName_ = defaultId != categoryIds_.end() ? categoryTexts_[defaultId->second] : text(options_.defaultCategory);
         return std::nullopt;
     }
 
     // One bitmap record per distinct icon: a category's own, else the default.
-    void chooseBitmaps() {
+    std::optional<std::string> chooseBitmaps() {
         for (const std::string& category : categoryNames_) {
             const Bitmap* icon = options_.defaultBitmap ? &*options_.defaultBitmap : nullptr;
             for (const CategoryBitmap& own : options_.categoryBitmaps) {
@@ -720,6 +732,12 @@ private:
             }
             categoryBitmaps_.push_back(id);
         }
+        for (const Bitmap* bitmap : bitmaps_) {
+            const bool fits = bitmap->width >= 1 && bitmap->width <= kLargestIcon && bitmap->height >= 1 &&
+                              bitmap->height <= kLargestIcon && (bitmap->bitsPerPixel == 8 || bitmap->bitsPerPixel == 32);
+            if (!fits) return std::string("An icon must be 1 to 24 pixels wide and high, of 8 or 32 bits per pixel.");
+        }
+        return std::nullopt;
     }
 
     std::string text(std::string_view utf8) {
@@ -829,7 +847,7 @@ private:
         for (std::size_t id = 0; id < categoryNames_.size(); ++id) {
             const std::size_t category = begin(kCategoryType, false);
             Put16(out_, static_cast<std::uint32_t>(id));
-            translatedText(text(categoryNames_[id]));
+            translatedText(categoryTexts_[id]);
             end(category);
         }
         for (std::size_t id = 0; id < bitmaps_.size(); ++id) writeBitmap(static_cast<std::uint16_t>(id), *bitmaps_[id]);
@@ -978,6 +996,7 @@ private:
     std::uint16_t codePage_ = 0;
     std::map<std::string, std::uint16_t> categoryIds_;
     std::vector<std::string> categoryNames_;               // by id, first seen first
+    std::vector<std::string> categoryTexts_;               // the same in the code page
     std::vector<std::optional<std::uint16_t>> categoryBitmaps_;  // by category id
     std::vector<const Bitmap*> bitmaps_;                   // by id
     std::vector<WrittenPoi> written_;

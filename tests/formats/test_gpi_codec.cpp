@@ -416,15 +416,15 @@ TEST(GpiEncoding, WhatTheFileCannotHoldIsChangedAndReported) {
     std::string longName(gpi::kMaxTextBytes - 1, 'x');
     Poi cutInCharacter = At(1, 1, longName + "\xC3\xA9\xC3\xA9");
     const std::vector<Case> cases = {
-        {"proximity", far, "UTF-8", "1 proximities were limited to 65535 metres.",
+        {"proximity", far, "UTF-8", "1 proximity limited to 65535 metres.",
          [](const Poi& p) { EXPECT_EQ(p.proximity, 65535); }},
-        {"fraction", fractional, "UTF-8", "1 proximities were rounded to whole metres.",
+        {"fraction", fractional, "UTF-8", "1 proximity rounded to whole metres.",
          [](const Poi& p) { EXPECT_EQ(p.proximity, 100); }},
-        {"speed", fast, "UTF-8", "1 alert speeds were limited to 655.35 metres per second.",
+        {"speed", fast, "UTF-8", "1 alert speed limited to 655.35 metres per second.",
          [](const Poi& p) { EXPECT_EQ(p.speed, 655.35); }},
-        {"characters", polish, "WINDOWS-1252", "1 texts had characters the code page lacks replaced",
+        {"characters", polish, "WINDOWS-1252", "1 text with characters the code page lacks",
          [](const Poi& p) { EXPECT_EQ(p.name, "L\xC3\xB3\x64z ?"); }},
-        {"length", cutInCharacter, "UTF-8", "1 texts were cut to 32763 bytes.",
+        {"length", cutInCharacter, "UTF-8", "1 text cut to 32763 bytes.",
          [&](const Poi& p) { EXPECT_EQ(p.name, longName); }},
     };
     for (const Case& c : cases) {
@@ -443,6 +443,8 @@ TEST(GpiEncoding, RefusesWhatNoFileCanHold) {
         {"category", {}, [](gpi::EncodeOptions& o) { o.defaultCategory.clear(); }, "must not be empty"},
         {"latitude", {At(1, 1, "a"), At(91, 0, "b")}, [](gpi::EncodeOptions&) {}, "POI 2 has no position"},
         {"not a number", {At(NAN, 0, "a")}, [](gpi::EncodeOptions&) {}, "POI 1 has no position"},
+        {"icon", {At(0, 0, "a")}, [](gpi::EncodeOptions& o) { o.defaultBitmap = gpi::Bitmap{25, 1, 8, {}, {}}; },
+         "An icon must be 1 to 24 pixels"},
     };
     for (const auto& [label, pois, change, message] : cases) {
         gpi::EncodeOptions options = Options();
@@ -498,7 +500,7 @@ TEST(GpiDecoding, FormsOfOtherWritersAreRead) {
     EXPECT_EQ(decoded.pois[2].contact.fax, "fax");
     EXPECT_EQ(decoded.pois[2].contact.email, "a@b");
     EXPECT_EQ(decoded.pois[3].name, "four");
-    EXPECT_EQ(decoded.changes, std::vector<std::string>{"1 texts held more than one language; only the first was kept."});
+    EXPECT_EQ(decoded.changes, std::vector<std::string>{"1 text in more than one language: only the first language was kept."});
 }
 
 TEST(GpiDecoding, TextsAreConvertedFromTheFilesCodePage) {
