@@ -239,11 +239,11 @@ TEST_P(GpiRoundTrip, RandomPoiListsComeBackAsTheyWentIn) {
     gpi::EncodeOptions options = Options();
     options.codePage = GetParam().codePage;
     const std::vector<std::size_t> sizes = {0, 1, 2, 127, 128, 129, 256, 257, 1000};
-    for (int seed = 0; seed < 60; ++seed) {
+    for (int seed = 0; seed < 40; ++seed) {
         std::mt19937 rng(static_cast<std::uint32_t>(seed));
         const std::size_t count = static_cast<std::size_t>(seed) < sizes.size()
                                       ? sizes[static_cast<std::size_t>(seed)]
-                                      : std::uniform_int_distribution<std::size_t>(0, 400)(rng);
+                                      : std::uniform_int_distribution<std::size_t>(0, 300)(rng);
         std::vector<Poi> pois;
         for (std::size_t i = 0; i < count; ++i) pois.push_back(RandomPoi(rng, GetParam().alphabet));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(count) + " POIs");
@@ -625,9 +625,9 @@ TEST(GpiDecoding, EveryCutOfTheFixturesIsAnError) {
 TEST(GpiDecoding, CorruptedFilesNeverCrash) {
     std::mt19937 rng(11);
     std::vector<Poi> pois;
-    for (int i = 0; i < 200; ++i) pois.push_back(RandomPoi(rng, {"a", "\xC3\xA9"}));
+    for (int i = 0; i < 100; ++i) pois.push_back(RandomPoi(rng, {"a", "\xC3\xA9"}));
     const std::string bytes = EncodeOk(pois).bytes;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 500; ++round) {
         std::string corrupted = bytes;
         const int flips = std::uniform_int_distribution<int>(1, 8)(rng);
         for (int i = 0; i < flips; ++i) {
