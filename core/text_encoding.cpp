@@ -71,19 +71,18 @@ private:
     iconv_t cd_;
 };
 
-// The converters for the current code page, opened once per code page.
+// The conversions for the current code page, opened once per code page.
 struct CodePageConverters {
     std::string codePage;
-    std::unique_ptr<Converter> toUtf8, fromUtf8, transliterating;
+    std::unique_ptr<TextConversion> toUtf8, fromUtf8;
 };
 
 CodePageConverters& Converters() {
     static CodePageConverters converters;
     if (converters.codePage != TextCodePage || !converters.toUtf8) {
         converters.codePage = TextCodePage;
-        converters.toUtf8 = std::make_unique<Converter>("UTF-8", TextCodePage);
-        converters.fromUtf8 = std::make_unique<Converter>(TextCodePage, "UTF-8");
-        converters.transliterating = std::make_unique<Converter>(TextCodePage + "//TRANSLIT", "UTF-8");
+        converters.toUtf8 = std::make_unique<TextConversion>(TextCodePage, "UTF-8");
+        converters.fromUtf8 = std::make_unique<TextConversion>("UTF-8", TextCodePage);
     }
     return converters;
 }
@@ -209,29 +208,40 @@ bool CodePageIsUtf8() {
 
 Converted CodePageToUtf8(std::string_view text) {
     if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
-    Converted result;
-    Converter& converter = *Converters().toUtf8;
-    while (!converter.convert(text, result.text) && !text.empty()) {
-        // A byte the code page leaves undefined (0x81 in Windows-1252), or a
-        // multibyte character cut short at the end.
-        result.text += '?';
-        result.changed = true;
-        text.remove_prefix(1);
-    }
-    return result;
+    return Converters().toUtf8->convert(text);
 }
 
 Converted Utf8ToCodePage(std::string_view text) {
     if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
+    return Converters().fromUtf8->convert(text);
+}
+
+struct TextConversion::Descriptors {
+    Descriptors(const std::string& from, const std::string& to)
+        : converter(to, from), transliterating(to + "//TRANSLIT", from), fromUtf8(FoldedKey(from, "-_") == "utf8") {}
+    Converter converter, transliterating;
+    bool fromUtf8;
+};
+
+TextConversion::TextConversion(const std::string& from, const std::string& to)
+    : descriptors_(std::make_unique<Descriptors>(from, to)) {}
+
+TextConversion::~TextConversion() = default;
+
+bool TextConversion::valid() const { return descriptors_->converter.valid(); }
+
+Converted TextConversion::convert(std::string_view text) {
     Converted result;
-    CodePageConverters& converters = Converters();
-    while (!converters.fromUtf8->convert(text, result.text) && !text.empty()) {
-        const std::size_t length = SequenceLength(text);
+    while (!descriptors_->converter.convert(text, result.text) && !text.empty()) {
+        // From UTF-8, a character the target lacks; otherwise a byte the source
+        // leaves undefined (0x81 in Windows-1252), or a multibyte character cut
+        // short at the end.
+        const std::size_t length = descriptors_->fromUtf8 ? SequenceLength(text) : 0;
         if (length == 0) {
             result.text += '?';
             text.remove_prefix(1);
         } else {
-            result.text += Transliterated(text.substr(0, length), *converters.transliterating);
+            result.text += Transliterated(text.substr(0, length), descriptors_->transliterating);
             text.remove_prefix(length);
         }
         result.changed = true;

@@ -7,6 +7,7 @@
 // the bytes pass unchanged.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,27 @@ struct Converted {
 };
 Converted CodePageToUtf8(std::string_view text);
 Converted Utf8ToCodePage(std::string_view text);
+
+// Converts texts between two encodings as iconv names them, whatever the code
+// page setting: a format that names its own code page (.gpi) reads and writes
+// through one of these. Characters are replaced as above: a byte the source
+// leaves undefined by "?", a character the target lacks by its closest form
+// there or "?". It keeps its iconv descriptors open: make one and reuse it.
+class TextConversion {
+public:
+    TextConversion(const std::string& from, const std::string& to);
+    ~TextConversion();
+    TextConversion(const TextConversion&) = delete;
+    TextConversion& operator=(const TextConversion&) = delete;
+
+    // Whether iconv knows both encodings.
+    bool valid() const;
+    Converted convert(std::string_view text);
+
+private:
+    struct Descriptors;
+    std::unique_ptr<Descriptors> descriptors_;
+};
 
 // Entry text in UTF-8, whichever encoding the entry holds it in. Bytes that are
 // not UTF-8 in a UTF-8 entry are replaced by "?" (changed is then set).
