@@ -381,8 +381,8 @@ bool IsWgs84Name(std::string_view name) {
 
 class Decoder {
 public:
-    Decoder(std::string_view text, const DecodeOptions& options, Decoded& out)
-        : text_(text), options_(options), out_(out) {}
+    Decoder(std::string_view text, const std::function<bool(const Point&)>& take, Decoded& out)
+        : text_(text), take_(take), out_(out) {}
 
     // Walks the document; false when it stopped early (an error or the limit).
     bool document(od::document& doc) {
@@ -512,9 +512,10 @@ private:
     // The text of a string value (valid until the next string is read).
     bool stringOf(od::value& value, std::string_view& content) {
         const std::string_view token = value.raw_json_token();
-        const std::size_t special = token.find_first_of("\"\\", 1);
-        if (special != std::string_view::npos && token[special] == '"') {
-            content = token.substr(1, special - 1);
+        std::size_t end = 1;
+        while (end < token.size() && token[end] != '"' && token[end] != '\\') ++end;
+        if (end < token.size() && token[end] == '"') {
+            content = token.substr(1, end - 1);
             return true;
         }
         return escapedString(token.data(), content, valueScratch_);
@@ -1014,19 +1015,18 @@ private:
             positions_.clear();
             return true;
         }
+        point_.name = texts.name.value;
+        point_.comment = texts.comment.value;
+        point_.category = texts.category.value;
+        point_.symbol = texts.symbol.value;
         for (const Position& position : positions_) {
-            if (out_.points.size() >= options_.maxPoints) {
-                out_.stoppedAtLimit = true;
+            point_.longitude = position.longitude;
+            point_.latitude = position.latitude;
+            point_.elevation = position.elevation ? position.elevation : texts.elevation;
+            if (!take_(point_)) {
+                out_.stopped = true;
                 return false;
             }
-            Point& point = out_.points.emplace_back();
-            point.longitude = position.longitude;
-            point.latitude = position.latitude;
-            point.elevation = position.elevation ? position.elevation : texts.elevation;
-            point.name = texts.name.value;
-            point.comment = texts.comment.value;
-            point.category = texts.category.value;
-            point.symbol = texts.symbol.value;
         }
         positions_.clear();
         return true;
@@ -1072,7 +1072,8 @@ private:
     }
 
     std::string_view text_;
-    const DecodeOptions& options_;
+    const std::function<bool(const Point&)>& take_;
+    Point point_;  // the point handed to take_, its strings' memory kept
     Decoded& out_;
     od::document* document_ = nullptr;
     std::size_t feature_ = 0;  // the number of the feature being read, from 1
@@ -1093,7 +1094,7 @@ std::string Describe(const Error& error) {
     return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.message;
 }
 
-Decoded Decode(std::string text, const DecodeOptions& options) {
+Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& take) {
     Decoded out;
     if (text.size() > kMaxTextBytes) {
         out.error = Error{0, 0, "The document is " + std::to_string(text.size()) + " bytes; at most " +
@@ -1106,7 +1107,7 @@ Decoded Decode(std::string text, const DecodeOptions& options) {
     // A byte order mark is passed over; places still count from the file's start.
     const std::size_t start = whole.substr(0, 3) == kByteOrderMark ? 3 : 0;
 
-    Decoder decoder(whole, options, out);
+    Decoder decoder(whole, take, out);
     od::parser parser(kMaxTextBytes);
     od::document doc;
     const error_code code =
@@ -1119,6 +1120,16 @@ Decoded Decode(std::string text, const DecodeOptions& options) {
     }
     decoder.document(doc);
     decoder.sayChanges();
+    return out;
+}
+
+Decoded Decode(std::string text) {
+    std::vector<Point> points;
+    Decoded out = DecodeEach(std::move(text), [&points](const Point& point) {
+        points.push_back(point);
+        return true;
+    });
+    out.points = std::move(points);
     return out;
 }
 

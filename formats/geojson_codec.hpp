@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,12 +89,6 @@ struct Error {
 // "line 3, column 14: " and the message (the message alone without a place).
 std::string Describe(const Error& error);
 
-struct DecodeOptions {
-    // Decoding stops after this many points; stoppedAtLimit says whether more
-    // followed (the caller's table is full).
-    std::size_t maxPoints = SIZE_MAX;
-};
-
 struct Decoded {
     std::vector<Point> points;  // in document order; on an error, the points before it
     // Geometries that are not points (LineString, Polygon, ...), counted one for
@@ -103,7 +98,7 @@ struct Decoded {
     // What reading left out or could not take as it stands (the counts above,
     // an ele that is no number), one sentence each; the document itself is sound.
     std::vector<std::string> changes;
-    bool stoppedAtLimit = false;
+    bool stopped = false;  // DecodeEach: take asked to stop
     std::optional<Error> error;
 };
 
@@ -112,7 +107,12 @@ struct Decoded {
 // and a position that is not two numbers in range (longitude -180 to 180,
 // latitude -90 to 90, an elevation within a float's range) are errors.
 // Pass the text by std::move: with kPadding spare capacity it is not copied.
-Decoded Decode(std::string text, const DecodeOptions& options = {});
+Decoded Decode(std::string text);
+
+// The same, handing each point to take as it is read instead of gathering them
+// (the returned points stay empty); decoding stops when take returns false, for
+// a caller whose table is full. The point is only valid during the call.
+Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& take);
 
 // ---------------------------------------------------------------- encoding
 
