@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text_encoding.hpp"
+
 namespace wms::geojson {
 namespace {
 
@@ -31,53 +33,6 @@ std::string_view TrimJsonSpace(std::string_view text) {
     return text;
 }
 
-// The length of the valid UTF-8 sequence at the start of text, 0 when it is not
-// one (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF,
-// or cut short).
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    }
-    return length;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 // The four hex digits at the start of text as a number, none when they are not.
@@ -92,6 +47,7 @@ std::optional<std::uint32_t> HexQuad(std::string_view text) {
 struct Unescaped {
     bool valid = true;       // every escape is one JSON allows
     bool replaced = false;   // a lone surrogate became U+FFFD
+    std::size_t faultAt = 0;  // where the first escape JSON does not allow starts
 };
 
 // The content of a JSON string (between its quotes) with its escapes decoded
@@ -104,7 +60,8 @@ Unescaped UnescapeJsonString(std::string_view raw, std::string* out) {
         if (out) out->append(raw.substr(i, backslash - i));
         if (backslash == std::string_view::npos) break;
         i = backslash + 1;
-        if (i >= raw.size()) return {false, result.replaced};
+        const Unescaped invalid{false, result.replaced, backslash};
+        if (i >= raw.size()) return invalid;
         const char kind = raw[i++];
         char simple = 0;
         switch (kind) {
@@ -117,19 +74,19 @@ Unescaped UnescapeJsonString(std::string_view raw, std::string* out) {
             case 'r': simple = '\r'; break;
             case 't': simple = '\t'; break;
             case 'u': break;
-            default: return {false, result.replaced};
+            default: return invalid;
         }
         if (simple) {
             if (out) *out += simple;
             continue;
         }
         const std::optional<std::uint32_t> unit = HexQuad(raw.substr(i));
-        if (!unit) return {false, result.replaced};
+        if (!unit) return invalid;
         i += 4;
         std::uint32_t code = *unit;
         if (code >= 0xD800 && code <= 0xDBFF && raw.substr(i, 2) == "\\u") {
             const std::optional<std::uint32_t> low = HexQuad(raw.substr(i + 2));
-            if (!low) return {false, result.replaced};
+            if (!low) return {false, result.replaced, i};
             if (*low >= 0xDC00 && *low <= 0xDFFF) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
                 i += 6;
@@ -428,7 +385,8 @@ public:
                     message = "There is more text after the end of the document";
                 }
             } else if (code == simdjson::TAPE_ERROR && offset < text_.size() &&
-                       std::string_view(",:[]{}\"").find(text_[offset]) == std::string_view::npos) {
+                       std::string_view(",:[]{}\"-0123456789tfn").find(text_[offset]) == std::string_view::npos) {
+                // Not where a comma or colon is missing: a word JSON does not know.
                 message = JsonFaultMessage(simdjson::INCORRECT_TYPE);
             }
         }
@@ -503,7 +461,7 @@ private:
         const std::string_view raw(quote + 1, static_cast<std::size_t>(std::min(p, end) - (quote + 1)));
         scratch.clear();
         const Unescaped result = UnescapeJsonString(raw, &scratch);
-        if (!result.valid) return fail(quote, "A string holds an escape JSON does not allow");
+        if (!result.valid) return fail(quote + 1 + result.faultAt, "A string holds an escape JSON does not allow");
         if (result.replaced) ++replacedSurrogates_;
         content = scratch;
         return true;
@@ -611,7 +569,7 @@ private:
         if (type == "Feature") return featureMembers(root, 1);
         if (IsGeometryType(type)) {
             positions_.clear();
-            if (!geometryMembers(root, type, 1)) return false;
+            if (!geometryMembers(root, type, 1, rootStart())) return false;
             return emit(FeatureTexts{});
         }
         return fail(rootStart(), "The top-level type " + Quoted(type) +
@@ -732,22 +690,21 @@ private:
         bool found = false;
         if (!findType(object, kind, found)) return false;
         if (!found) return fail(at, "The geometry has no type");
-        return geometryMembers(object, kind, depth);
+        return geometryMembers(object, kind, depth, at);
     }
 
-    bool geometryMembers(od::object& object, const std::string& kind, int depth) {
+    // The members of a geometry object that starts at objectStart.
+    bool geometryMembers(od::object& object, const std::string& kind, int depth, const char* objectStart) {
         const bool pointKind = IsPointKind(kind);
         const bool collection = kind == "GeometryCollection";
         bool hasCoordinates = false;
         const std::size_t pointsBefore = positions_.size();
         const std::size_t othersBefore = out_.otherGeometries, emptyBefore = emptyGeometries_;
-        const char* start = nullptr;
         for (auto item : object) {
             od::field field;
             std::string_view key;
             if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
             od::value& value = field.value();
-            if (start == nullptr) start = startOf(value);
             if (pointKind && key == "coordinates") {
                 hasCoordinates = true;
                 if (!(kind == "Point" ? point(value, depth + 1) : multiPoint(value, depth + 1))) return false;
@@ -760,8 +717,7 @@ private:
         }
         if (pointKind || collection) {
             if (!hasCoordinates) {
-                return fail(start ? start : rootStart(), "The " + kind + " has no " +
-                                                             (collection ? "geometries" : "coordinates"));
+                return fail(objectStart, "The " + kind + " has no " + (collection ? "geometries" : "coordinates"));
             }
             // Empty coordinates, or a collection of nothing, are taken as a null geometry.
             if (positions_.size() == pointsBefore && out_.otherGeometries == othersBefore &&
@@ -1179,10 +1135,12 @@ void AppendJsonString(std::string& out, std::string_view text, std::size_t& repl
     out += '"';
 }
 
-// The shortest fixed-point text that reads back to the same float.
+// The shortest text that reads back to the same float: fixed or scientific,
+// whichever is shorter, so that a large value is never a long run of digits
+// that readers take for an integer and overflow (1e+30, not 31 digits).
 void AppendNumber(std::string& out, float value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 

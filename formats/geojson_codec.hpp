@@ -126,7 +126,8 @@ struct Encoded {
 };
 
 // Encodes the points as one FeatureCollection. Numbers are written without the
-// process locale, in the shortest form that reads back to the same float. A
+// process locale, in the shortest form that reads back to the same float (1e-07
+// and 1e+30 in the scientific form). A
 // position that is not finite or out of range is an error naming the point.
 Encoded Encode(std::span<const Point> points);
 
