@@ -64,17 +64,22 @@ const std::string& Document() {
     return text;
 }
 
-// Runs read on a fresh copy of the document each time (the copy is not timed:
-// a reader has the file's bytes in memory already) and checks the result.
+// A fresh copy of the document, made outside the timing: a reader has the
+// file's bytes in memory already.
+std::string UntimedCopy(benchmark::State& state) {
+    state.PauseTiming();
+    std::string copy;
+    copy.reserve(Document().size() + wms::geojson::kPadding);
+    copy = Document();
+    state.ResumeTiming();
+    return copy;
+}
+
+// Runs read on a fresh copy of the document each time and checks the result.
 template <typename Read>
 void TimeReading(benchmark::State& state, Read read) {
     for (auto _ : state) {
-        state.PauseTiming();
-        std::string copy;
-        copy.reserve(Document().size() + wms::geojson::kPadding);
-        copy = Document();
-        state.ResumeTiming();
-        const std::vector<Point> points = read(std::move(copy));
+        const std::vector<Point> points = read(UntimedCopy(state));
         if (points.size() != kPoints) {
             state.SkipWithError("the document did not read whole");
             break;
@@ -104,13 +109,8 @@ void BM_GeoJsonDecode(benchmark::State& state) {
 // table does: no list of points is built.
 void BM_GeoJsonDecodeEach(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        std::string copy;
-        copy.reserve(Document().size() + wms::geojson::kPadding);
-        copy = Document();
-        state.ResumeTiming();
         std::size_t count = 0, textBytes = 0;
-        const wms::geojson::Decoded decoded = wms::geojson::DecodeEach(std::move(copy), [&](const Point& point) {
+        const wms::geojson::Decoded decoded = wms::geojson::DecodeEach(UntimedCopy(state), [&](const Point& point) {
             ++count;
             textBytes += point.name.size() + point.comment.size();
             return true;

@@ -438,6 +438,16 @@ private:
         return fail(at, "The arrays and objects nest more than " + std::to_string(kMaxDepth) + " levels deep");
     }
 
+    // Whether a value is of the type wanted; otherwise the error "<what>
+    // <its type>, not <the type wanted>" ("The features are an object, not an array").
+    bool isA(od::value& value, od::json_type wanted, std::string_view what) {
+        od::json_type type;
+        if (!typeOf(value, type)) return false;
+        if (type == wanted) return true;
+        return fail(startOf(value), std::string(what) + " " + std::string(TypeName(type)) + ", not " +
+                                        std::string(TypeName(wanted)));
+    }
+
     // A key: the text of the string, unescaped into scratch when it has escapes.
     // A key longer than any the codec looks for is not unescaped (it matches none).
     bool keyOf(od::field& field, std::string_view& key) {
@@ -486,6 +496,30 @@ private:
         return true;
     }
 
+    // Calls each(key, value) for the members of an object in order; false when
+    // the parser finds a fault or each returns false.
+    template <typename Each>
+    bool members(od::object& object, Each&& each) {
+        for (auto item : object) {
+            od::field field;
+            std::string_view key;
+            if (failed(std::move(item).get(field)) || !keyOf(field, key) || !each(key, field.value())) return false;
+        }
+        return true;
+    }
+
+    // Enters an array at depth and calls each(element) for its elements in order.
+    template <typename Each>
+    bool elements(od::value& value, int depth, Each&& each) {
+        od::array array;
+        if (!enter(value, depth, array)) return false;
+        for (auto item : array) {
+            od::value element;
+            if (failed(std::move(item).get(element)) || !each(element)) return false;
+        }
+        return true;
+    }
+
     // Checks a value the codec does not use, whole: its arrays and objects
     // entered (so their depth is checked), keys and strings with escapes
     // decoded, numbers and the words true, false and null checked.
@@ -495,23 +529,11 @@ private:
         switch (type) {
             case od::json_type::object: {
                 od::object object;
-                if (!enter(value, depth, object)) return false;
-                for (auto item : object) {
-                    od::field field;
-                    std::string_view key;
-                    if (failed(std::move(item).get(field)) || !keyOf(field, key) || !check(field.value(), depth + 1)) return false;
-                }
-                return true;
+                return enter(value, depth, object) &&
+                       members(object, [&](std::string_view, od::value& member) { return check(member, depth + 1); });
             }
-            case od::json_type::array: {
-                od::array array;
-                if (!enter(value, depth, array)) return false;
-                for (auto item : array) {
-                    od::value element;
-                    if (failed(std::move(item).get(element)) || !check(element, depth + 1)) return false;
-                }
-                return true;
-            }
+            case od::json_type::array:
+                return elements(value, depth, [&](od::value& element) { return check(element, depth + 1); });
             case od::json_type::string: {
                 std::string_view ignored;
                 return stringOf(value, ignored);
@@ -583,51 +605,31 @@ private:
 
     bool collection(od::object& root) {
         bool hasFeatures = false;
-        for (auto item : root) {
-            od::field field;
-            std::string_view key;
-            if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
-            od::value& value = field.value();
+        const bool read = members(root, [&](std::string_view key, od::value& value) {
             if (key == "features") {
                 hasFeatures = true;
-                if (!features(value)) return false;
-            } else if (key == "crs") {
-                if (!crs(value)) return false;
-            } else if (!check(value, 2)) {
-                return false;
+                return features(value);
             }
-        }
-        return hasFeatures || fail(rootStart(), "The FeatureCollection has no features");
+            return key == "crs" ? crs(value) : check(value, 2);
+        });
+        return read && (hasFeatures || fail(rootStart(), "The FeatureCollection has no features"));
     }
 
     bool features(od::value& value) {
-        od::json_type type;
-        if (!typeOf(value, type)) return false;
-        if (type != od::json_type::array) {
-            return fail(startOf(value), "The features are " + std::string(TypeName(type)) + ", not an array");
-        }
-        od::array array;
-        if (!enter(value, 2, array)) return false;
         std::size_t number = 0;
-        for (auto item : array) {
-            od::value element;
-            if (failed(std::move(item).get(element))) return false;
-            feature_ = ++number;
-            if (!feature(element)) return false;
-            feature_ = 0;
-        }
-        return true;
+        const bool read = isA(value, od::json_type::array, "The features are") &&
+                          elements(value, 2, [&](od::value& element) {
+                              feature_ = ++number;
+                              return feature(element);
+                          });
+        feature_ = 0;
+        return read;
     }
 
     bool feature(od::value& value) {
-        od::json_type type;
-        if (!typeOf(value, type)) return false;
-        if (type != od::json_type::object) {
-            return fail(startOf(value), "The feature is " + std::string(TypeName(type)) + ", not an object");
-        }
         od::object object;
-        if (!enter(value, 3, object)) return false;
-        return featureMembers(object, 3);
+        return isA(value, od::json_type::object, "The feature is") && enter(value, 3, object) &&
+               featureMembers(object, 3);
     }
 
     // The members of a Feature object at depth: its geometry's positions and its
@@ -638,30 +640,20 @@ private:
         bool hasGeometry = false;
         const char* typeAt = nullptr;
         std::string type;
-        for (auto item : object) {
-            od::field field;
-            std::string_view key;
-            if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
-            od::value& value = field.value();
+        const bool read = members(object, [&](std::string_view key, od::value& value) {
             if (key == "geometry") {
                 hasGeometry = true;
-                if (!geometry(value, depth + 1)) return false;
-            } else if (key == "properties") {
-                if (!properties(value, depth + 1, texts)) return false;
-            } else if (key == "type") {
-                od::json_type kind;
-                if (!typeOf(value, kind)) return false;
-                typeAt = startOf(value);
-                std::string_view text;
-                if (kind != od::json_type::string) {
-                    return fail(typeAt, "The type is " + std::string(TypeName(kind)) + ", not a string");
-                }
-                if (!stringOf(value, text)) return false;
-                type.assign(text);
-            } else if (!check(value, depth + 1)) {
-                return false;
+                return geometry(value, depth + 1);
             }
-        }
+            if (key == "properties") return properties(value, depth + 1, texts);
+            if (key != "type") return check(value, depth + 1);
+            typeAt = startOf(value);
+            std::string_view text;
+            if (!isA(value, od::json_type::string, "The type is") || !stringOf(value, text)) return false;
+            type.assign(text);
+            return true;
+        });
+        if (!read) return false;
         if (typeAt != nullptr && type != "Feature") {
             return fail(typeAt, "A member of the features is a " + Quoted(type) + ", not a \"Feature\"");
         }
@@ -680,9 +672,7 @@ private:
             ++emptyGeometries_;
             return true;
         }
-        if (type != od::json_type::object) {
-            return fail(startOf(value), "The geometry is " + std::string(TypeName(type)) + ", not an object");
-        }
+        if (!isA(value, od::json_type::object, "The geometry is")) return false;
         const char* at = startOf(value);
         od::object object;
         if (!enter(value, depth, object)) return false;
@@ -700,21 +690,18 @@ private:
         bool hasCoordinates = false;
         const std::size_t pointsBefore = positions_.size();
         const std::size_t othersBefore = out_.otherGeometries, emptyBefore = emptyGeometries_;
-        for (auto item : object) {
-            od::field field;
-            std::string_view key;
-            if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
-            od::value& value = field.value();
+        const bool read = members(object, [&](std::string_view key, od::value& value) {
             if (pointKind && key == "coordinates") {
                 hasCoordinates = true;
-                if (!(kind == "Point" ? point(value, depth + 1) : multiPoint(value, depth + 1))) return false;
-            } else if (collection && key == "geometries") {
-                hasCoordinates = true;
-                if (!geometries(value, depth + 1)) return false;
-            } else if (!check(value, depth + 1)) {
-                return false;
+                return kind == "Point" ? point(value, depth + 1) : multiPoint(value, depth + 1);
             }
-        }
+            if (collection && key == "geometries") {
+                hasCoordinates = true;
+                return geometries(value, depth + 1);
+            }
+            return check(value, depth + 1);
+        });
+        if (!read) return false;
         if (pointKind || collection) {
             if (!hasCoordinates) {
                 return fail(objectStart, "The " + kind + " has no " + (collection ? "geometries" : "coordinates"));
@@ -731,48 +718,19 @@ private:
     }
 
     bool geometries(od::value& value, int depth) {
-        od::json_type type;
-        if (!typeOf(value, type)) return false;
-        if (type != od::json_type::array) {
-            return fail(startOf(value), "The geometries are " + std::string(TypeName(type)) + ", not an array");
-        }
-        od::array array;
-        if (!enter(value, depth, array)) return false;
-        for (auto item : array) {
-            od::value element;
-            if (failed(std::move(item).get(element)) || !geometry(element, depth + 1)) return false;
-        }
-        return true;
+        return isA(value, od::json_type::array, "The geometries are") &&
+               elements(value, depth, [&](od::value& element) { return geometry(element, depth + 1); });
     }
 
     bool point(od::value& value, int depth) {
-        od::json_type type;
-        if (!typeOf(value, type)) return false;
-        if (type != od::json_type::array) {
-            return fail(startOf(value), "The coordinates are " + std::string(TypeName(type)) + ", not an array");
-        }
-        return position(value, depth, true);
+        return isA(value, od::json_type::array, "The coordinates are") && position(value, depth, true);
     }
 
     bool multiPoint(od::value& value, int depth) {
-        od::json_type type;
-        if (!typeOf(value, type)) return false;
-        if (type != od::json_type::array) {
-            return fail(startOf(value), "The coordinates are " + std::string(TypeName(type)) + ", not an array");
-        }
-        od::array array;
-        if (!enter(value, depth, array)) return false;
-        for (auto item : array) {
-            od::value element;
-            if (failed(std::move(item).get(element))) return false;
-            od::json_type kind;
-            if (!typeOf(element, kind)) return false;
-            if (kind != od::json_type::array) {
-                return fail(startOf(element), "A position is " + std::string(TypeName(kind)) + ", not an array");
-            }
-            if (!position(element, depth + 1, false)) return false;
-        }
-        return true;
+        return isA(value, od::json_type::array, "The coordinates are") &&
+               elements(value, depth, [&](od::value& element) {
+                   return isA(element, od::json_type::array, "A position is") && position(element, depth + 1, false);
+               });
     }
 
     // One position: longitude, latitude, an optional elevation, and further
@@ -780,25 +738,18 @@ private:
     // whole Point's coordinates are empty.
     bool position(od::value& value, int depth, bool mayBeEmpty) {
         const char* at = startOf(value);
-        od::array array;
-        if (!enter(value, depth, array)) return false;
         double numbers[3] = {0, 0, 0};
         std::size_t count = 0;
-        for (auto item : array) {
-            od::value element;
-            if (failed(std::move(item).get(element))) return false;
-            od::json_type type;
-            if (!typeOf(element, type)) return false;
-            if (type != od::json_type::number) {
-                return fail(startOf(element), "A coordinate is " + std::string(TypeName(type)) + ", not a number");
-            }
+        const bool read = elements(value, depth, [&](od::value& element) {
             std::string_view text;
-            if (!numberTextOf(element, text)) return false;
+            if (!isA(element, od::json_type::number, "A coordinate is") || !numberTextOf(element, text)) return false;
             const std::optional<double> number = NumberValue(text);
             if (!number) return fail(text.data(), "The coordinate " + Quoted(text) + " is out of range");
             if (count < 3) numbers[count] = *number;
             ++count;
-        }
+            return true;
+        });
+        if (!read) return false;
         if (count == 0 && mayBeEmpty) return true;
         if (count < 2) return fail(at, "A position needs two numbers, longitude and latitude");
         if (numbers[0] < -180 || numbers[0] > 180) {
@@ -828,22 +779,15 @@ private:
         od::json_type type;
         if (!typeOf(value, type)) return false;
         if (type == od::json_type::null) return check(value, depth);
-        if (type != od::json_type::object) {
-            return fail(startOf(value), "The properties are " + std::string(TypeName(type)) + ", not an object");
-        }
-        return propertyMembers(value, depth, Scope::Properties, texts);
+        return isA(value, od::json_type::object, "The properties are") &&
+               propertyMembers(value, depth, Scope::Properties, texts);
     }
 
     bool propertyMembers(od::value& value, int depth, Scope scope, FeatureTexts& texts) {
         od::object object;
-        if (!enter(value, depth, object)) return false;
-        for (auto item : object) {
-            od::field field;
-            std::string_view key;
-            if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
-            if (!property(scope, key, field.value(), depth + 1, texts)) return false;
-        }
-        return true;
+        return enter(value, depth, object) && members(object, [&](std::string_view key, od::value& member) {
+                   return property(scope, key, member, depth + 1, texts);
+               });
     }
 
     bool property(Scope scope, std::string_view key, od::value& value, int depth, FeatureTexts& texts) {
@@ -917,34 +861,23 @@ private:
         od::object object;
         if (!enter(value, 2, object)) return false;
         std::string name;
-        for (auto item : object) {
-            od::field field;
-            std::string_view key;
-            if (failed(std::move(item).get(field)) || !keyOf(field, key)) return false;
-            od::value& member = field.value();
+        const auto nameOf = [&](std::string_view key, od::value& member) {
             od::json_type kind;
             if (!typeOf(member, kind)) return false;
-            if (key != "properties" || kind != od::json_type::object) {
-                if (!check(member, 3)) return false;
-                continue;
-            }
+            if (key != "name" || kind != od::json_type::string) return check(member, 4);
+            std::string_view text;
+            if (!stringOf(member, text)) return false;
+            name.assign(text);
+            return true;
+        };
+        const bool read = members(object, [&](std::string_view key, od::value& member) {
+            od::json_type kind;
+            if (!typeOf(member, kind)) return false;
+            if (key != "properties" || kind != od::json_type::object) return check(member, 3);
             od::object properties;
-            if (!enter(member, 3, properties)) return false;
-            for (auto inner : properties) {
-                od::field property;
-                std::string_view innerKey;
-                if (failed(std::move(inner).get(property)) || !keyOf(property, innerKey)) return false;
-                od::json_type innerType;
-                if (!typeOf(property.value(), innerType)) return false;
-                if (innerKey == "name" && innerType == od::json_type::string) {
-                    std::string_view text;
-                    if (!stringOf(property.value(), text)) return false;
-                    name.assign(text);
-                } else if (!check(property.value(), 4)) {
-                    return false;
-                }
-            }
-        }
+            return enter(member, 3, properties) && members(properties, nameOf);
+        });
+        if (!read) return false;
         if (name.empty() || IsWgs84Name(name)) return true;
         return fail(at, "The coordinates are in " + Quoted(name) +
                             ": only WGS84 longitude and latitude (CRS84, EPSG:4326) are read");

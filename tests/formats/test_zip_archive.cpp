@@ -118,27 +118,19 @@ HeaderPlaces PlacesOf(const std::string& archive) {
     return places;
 }
 
-// Edits of the first member's headers, made the same in both so that the
-// archive stays consistent and only the member itself is wrong.
-void StateSize(std::string& archive, std::uint32_t size) {
+// A field of the first member, at its offset in the local header and in the
+// central directory entry; edits set both alike, so that the archive stays
+// consistent and only the member itself is wrong.
+struct HeaderField {
+    std::size_t local, central, width;
+};
+constexpr HeaderField kFlags{6, 8, 2}, kMethod{8, 10, 2}, kCrc{14, 16, 4}, kStatedSize{22, 24, 4};
+
+void SetField(std::string& archive, HeaderField field, std::uint32_t value) {
     const HeaderPlaces places = PlacesOf(archive);
-    Put32(archive, places.local + 22, size);
-    Put32(archive, places.central + 24, size);
-}
-void SetFlags(std::string& archive, std::uint32_t flags) {
-    const HeaderPlaces places = PlacesOf(archive);
-    Put16(archive, places.local + 6, flags);
-    Put16(archive, places.central + 8, flags);
-}
-void SetMethod(std::string& archive, std::uint32_t method) {
-    const HeaderPlaces places = PlacesOf(archive);
-    Put16(archive, places.local + 8, method);
-    Put16(archive, places.central + 10, method);
-}
-void SetCrc(std::string& archive, std::uint32_t crc) {
-    const HeaderPlaces places = PlacesOf(archive);
-    Put32(archive, places.local + 14, crc);
-    Put32(archive, places.central + 16, crc);
+    const auto put = field.width == 2 ? Put16 : Put32;
+    put(archive, places.local + field.local, value);
+    put(archive, places.central + field.central, value);
 }
 void FlipDataByte(std::string& archive) {
     const HeaderPlaces places = PlacesOf(archive);
@@ -257,7 +249,7 @@ TEST(ZipBomb, AMemberThatUnpacksBeyondTheLimitIsRefused) {
 // actually gives are counted, not the size it states.
 TEST(ZipBomb, AMemberThatUnderstatesItsSizeIsCountedByItsBytes) {
     std::string bomb = ArchiveOf({{"doc.kml", std::string(8 * kMiB, ' ')}});
-    StateSize(bomb, 100);
+    SetField(bomb, kStatedSize, 100);
     zip::Archive archive = OpenOk(bomb, {kMiB, 4 * kMiB});
     ASSERT_EQ(archive.members()[0].size, 100u);
     const zip::ReadResult read = archive.read("doc.kml");
@@ -272,7 +264,7 @@ TEST(ZipBomb, AMemberThatUnderstatesItsSizeIsCountedByItsBytes) {
 // limits before anything is unpacked.
 TEST(ZipBomb, AMemberThatStatesAHugeSizeIsRefusedUnread) {
     std::string bomb = ArchiveOf({{"files/x.kml", "<kml/>"}});
-    StateSize(bomb, 0xFFFFFFF0u);
+    SetField(bomb, kStatedSize, 0xFFFFFFF0u);
     zip::Archive archive = OpenOk(bomb);
     const zip::ReadResult read = archive.read("files/x.kml");
     ASSERT_TRUE(read.error);
@@ -391,14 +383,14 @@ TEST(ZipDamage, DamagedMembersAreRefusedWithTheirName) {
         std::function<void(std::string&)> damage;
         const char* error;
     } cases[] = {
-        {"a wrong checksum", [](std::string& a) { SetCrc(a, 0x12345678); },
+        {"a wrong checksum", [](std::string& a) { SetField(a, kCrc, 0x12345678); },
          "The member \"doc.kml\" of the zip archive is damaged: its checksum does not match its contents"},
         {"damaged packed data", FlipDataByte, "The member \"doc.kml\" of the zip archive is damaged"},
-        {"encrypted", [](std::string& a) { SetFlags(a, 1); },
+        {"encrypted", [](std::string& a) { SetField(a, kFlags, 1); },
          "The member \"doc.kml\" of the zip archive is encrypted; encrypted members are not read"},
-        {"an unknown packing method", [](std::string& a) { SetMethod(a, 97); },
+        {"an unknown packing method", [](std::string& a) { SetField(a, kMethod, 97); },
          "The member \"doc.kml\" of the zip archive is packed by a method that cannot be unpacked here"},
-        {"a stated size larger than the bytes", [&](std::string& a) { StateSize(a, 30000); },
+        {"a stated size larger than the bytes", [&](std::string& a) { SetField(a, kStatedSize, 30000); },
          "The member \"doc.kml\" of the zip archive is damaged"},
     };
     for (const auto& bad : cases) {
