@@ -983,16 +983,19 @@ std::string Describe(const Error& error) {
     return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.message;
 }
 
-Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& take) {
+Decoded DecodeEach(const char* text, std::size_t size, std::size_t readable,
+                   const std::function<bool(const Point&)>& take) {
     Decoded out;
-    if (text.size() > kMaxTextBytes) {
-        out.error = Error{0, 0, "The document is " + std::to_string(text.size()) + " bytes; at most " +
+    if (size > kMaxTextBytes) {
+        out.error = Error{0, 0, "The document is " + std::to_string(size) + " bytes; at most " +
                                     std::to_string(kMaxTextBytes >> 20) + " MiB of GeoJSON is read"};
         return out;
     }
-    const std::size_t size = text.size();
-    text.resize(size + kPadding, '\0');
-    const std::string_view whole(text.data(), size);
+    if (readable < size + kPadding) {
+        out.error = Error{0, 0, "The text has no room for the parser after it"};
+        return out;
+    }
+    const std::string_view whole(text, size);
     // A byte order mark is passed over; places still count from the file's start.
     const std::size_t start = whole.substr(0, 3) == kByteOrderMark ? 3 : 0;
 
@@ -1000,7 +1003,7 @@ Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& ta
     od::parser parser(kMaxTextBytes);
     od::document doc;
     const error_code code =
-        parser.iterate(simdjson::padded_string_view(text.data() + start, size - start, text.size() - start)).get(doc);
+        parser.iterate(simdjson::padded_string_view(text + start, size - start, readable - start)).get(doc);
     if (code != simdjson::SUCCESS) {
         const std::size_t offset = start + LocateTextFault(whole.substr(start), code);
         const Place place = PlaceOf(whole, offset);
@@ -1010,6 +1013,13 @@ Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& ta
     decoder.document(doc);
     decoder.sayChanges();
     return out;
+}
+
+Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& take) {
+    const std::size_t size = text.size();
+    if (size > kMaxTextBytes) return DecodeEach(text.data(), size, size, take);
+    text.resize(size + kPadding, '\0');
+    return DecodeEach(text.data(), size, text.size(), take);
 }
 
 Decoded Decode(std::string text) {

@@ -114,6 +114,13 @@ Decoded Decode(std::string text);
 // a caller whose table is full. The point is only valid during the call.
 Decoded DecodeEach(std::string text, const std::function<bool(const Point&)>& take);
 
+// The same for size bytes of text the caller holds, followed by at least
+// kPadding more that may be read (what they hold does not matter): a buffer
+// with room to spare, or a file mapped into memory whose last page has room.
+// Nothing is copied.
+Decoded DecodeEach(const char* text, std::size_t size, std::size_t readable,
+                   const std::function<bool(const Point&)>& take);
+
 // ---------------------------------------------------------------- encoding
 
 struct Encoded {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -302,6 +303,24 @@ TEST(GeoJsonDecode, DecodeEachStopsWhenAsked) {
     EXPECT_FALSE(decoded.error);
     EXPECT_EQ(taken, (std::vector<std::string>{"p0", "p1", "p2"}));
     EXPECT_TRUE(decoded.points.empty());
+}
+
+// Text in the caller's own buffer is read where it is when it has the room the
+// parser needs after it, and refused without.
+TEST(GeoJsonDecode, TextInTheCallersBufferIsReadInPlace) {
+    const std::string text = EncodeOk({At(1, 2, "a"), At(3, 4, "b")});
+    std::vector<char> buffer(text.size() + geojson::kPadding, '}');
+    std::copy(text.begin(), text.end(), buffer.begin());
+    std::vector<Point> points;
+    const auto take = [&](const Point& point) {
+        points.push_back(point);
+        return true;
+    };
+    EXPECT_FALSE(geojson::DecodeEach(buffer.data(), text.size(), buffer.size(), take).error);
+    ExpectSamePoints(points, {At(1, 2, "a"), At(3, 4, "b")});
+    const Decoded cramped = geojson::DecodeEach(buffer.data(), text.size(), buffer.size() - 1, take);
+    ASSERT_TRUE(cramped.error);
+    EXPECT_EQ(cramped.error->message, "The text has no room for the parser after it");
 }
 
 // ---------------------------------------------------------------- the saved-places export
