@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/text_encoding.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms::geojson {
 namespace {
@@ -25,13 +26,6 @@ static_assert(kPadding >= simdjson::SIMDJSON_PADDING, "the decoder's padding mus
 // ---------------------------------------------------------------- text helpers
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view TrimJsonSpace(std::string_view text) {
-    while (!text.empty() && IsJsonSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -491,7 +485,7 @@ private:
 
     // The text of a number value, checked to be a JSON number.
     bool numberTextOf(od::value& value, std::string_view& text) {
-        text = TrimJsonSpace(value.raw_json_token());
+        text = TrimRight(value.raw_json_token(), kWhiteSpace);
         if (!IsJsonNumber(text)) return fail(text.data(), "The number " + Quoted(text) + " is malformed");
         return true;
     }
@@ -832,8 +826,7 @@ private:
             if (!numberTextOf(value, text)) return false;
         } else if (type == od::json_type::string) {
             if (!stringOf(value, text)) return false;
-            while (!text.empty() && IsJsonSpace(text.front())) text.remove_prefix(1);
-            text = TrimJsonSpace(text);
+            text = Trim(text, kWhiteSpace);
             if (text.empty()) return true;  // an empty ele is no elevation
             if (text.front() == '+') text.remove_prefix(1);
         } else if (!check(value, depth)) {
