@@ -2,12 +2,9 @@
 
 #include <simdjson.h>
 
-#include <array>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -400,7 +397,7 @@ private:
     }
     bool fail(const char* at, std::string message) {
         if (feature_ > 0) {
-            if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+            if (!message.empty()) message[0] = AsciiLower(message[0]);
             message = "Feature " + std::to_string(feature_) + ": " + message;
         }
         setError(offsetOf(at), std::move(message));
