@@ -40,6 +40,10 @@ bool CodePageIsUtf8();
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool IsUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence that starts text, 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text);
+// Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t character);
 
 // The longest start of text no longer than n bytes that does not end inside a
 // UTF-8 sequence: a name cut to its field never keeps half a character.
