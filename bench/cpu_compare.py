@@ -47,11 +47,11 @@ def all_pairs():
     return FIRST + [p for p in rest if p not in FIRST]
 
 
-def run_once(argv):
+def run_once(argv, env=None):
     """CPU seconds (user + system) and minor page faults of one run."""
     null = os.open(os.devnull, os.O_RDWR)
     try:
-        pid = os.posix_spawn(argv[0], argv, os.environ,
+        pid = os.posix_spawn(argv[0], argv, os.environ if env is None else env,
                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 0),
                                            (os.POSIX_SPAWN_DUP2, null, 1),
                                            (os.POSIX_SPAWN_DUP2, null, 2)])
