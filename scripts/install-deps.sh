@@ -13,6 +13,9 @@ packages=(
   man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata
 )
 if [ "${WMS_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# The benchmarks' extra tools: the XML parser they measure expat against, and the
+# profilers of bench/profile.
+if [ "${WMS_WITH_BENCH:-0}" = 1 ]; then packages+=(libpugixml-dev valgrind strace); fi
 # Making the Debian package (dpkg-shlibdeps; file, which CPack runs on each file)
 # and checking it (scripts/test-package.sh).
 if [ "${WMS_WITH_PACKAGING:-0}" = 1 ]; then
