@@ -14,8 +14,11 @@ packages=(
   man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata
 )
 if [ "${WMS_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
-# The GeoJSON benchmark sets the codec beside the other JSON libraries Debian offers.
-if [ "${WMS_WITH_BENCH:-0}" = 1 ]; then packages+=(rapidjson-dev nlohmann-json3-dev); fi
+# The benchmarks' extra tools: the other JSON libraries the GeoJSON codec is set
+# beside, the XML parser expat is measured against, and the profilers of bench/profile.
+if [ "${WMS_WITH_BENCH:-0}" = 1 ]; then
+  packages+=(rapidjson-dev nlohmann-json3-dev libpugixml-dev valgrind strace)
+fi
 # Making the Debian package (dpkg-shlibdeps; file, which CPack runs on each file)
 # and checking it (scripts/test-package.sh).
 if [ "${WMS_WITH_PACKAGING:-0}" = 1 ]; then
