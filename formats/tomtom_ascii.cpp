@@ -62,14 +62,26 @@ void WgsToGrid(double latitude, double longitude, double& easting, double& north
     northing = slot.northing;
 }
 
+// How far inside its metre square the writer must find a stored position, both
+// ways, in metres. The writer's arithmetic is the same as the reader's, but the
+// choice must not hang on its last bits: another compiler or optimisation level,
+// a processor that fuses a multiply and an add, or another maths library may
+// change those, and a point a hair inside the square would then be written as
+// the next square, one metre on at every trip.
+constexpr double kSquareMargin = 0.001;
+
 // Whether the writer finds a stored position in the metre square with the
-// south-west corner (east, north), counting metres as the written reference does.
+// south-west corner (east, north), whole metres, at least kSquareMargin from
+// its sides.
 bool StoredInSquare(float latitude, float longitude, double east, double north) {
     double e = 0.0;
     double n = 0.0;
     WgsToGrid(latitude, longitude, e, n);
-    return std::trunc(e + geo::kLetterOffsetEast) == std::trunc(east + geo::kLetterOffsetEast) &&
-           std::trunc(n + geo::kLetterOffsetNorth) == std::trunc(north + geo::kLetterOffsetNorth);
+    // Written so that a NaN fails the test too.
+    const auto inside = [](double value, double corner) {
+        return value - corner >= kSquareMargin && value - corner <= 1.0 - kSquareMargin;
+    };
+    return inside(e, east) && inside(n, north);
 }
 
 // Moves a WGS84 position until the writer finds it at the grid point (easting,
@@ -96,10 +108,11 @@ void MoveOnto(double easting, double northing, double& latitude, double& longitu
 // of that corner is found by a search that stops within a metre, and rounding to
 // single precision moves it by up to half a metre more (further in the far
 // north). Outside its square, the position would be written as the next square,
-// and every further round trip would move it one metre on. So a corner that falls
-// outside is replaced by the square's centre, taken to within a millimetre, or
-// the nearest single-precision neighbour of it that lies in the square: the point
-// then comes back as the same reference on every trip.
+// and every further round trip would move it one metre on. So a corner that does
+// not fall clearly inside (kSquareMargin) is replaced by the square's centre,
+// taken to within a millimetre, or the nearest single-precision neighbour of it
+// that lies clearly inside: the point then comes back as the same reference on
+// every trip.
 void StoreGridPosition(double east, double north, double latitude, double longitude, PoiEntry& entry) {
     entry.latitude = static_cast<float>(latitude);
     entry.longitude = static_cast<float>(longitude);
