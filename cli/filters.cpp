@@ -316,22 +316,25 @@ std::size_t KeepInBox(const GeoBox& box) {
         const double degrees = std::fmod(longitude - box.west, 360.0);
         return degrees < 0 ? degrees + 360.0 : degrees;
     };
-    // In double precision: the difference of two floats is exact there, so an
-    // entry on the east edge is on it (in float it could round below).
     const double west = box.west, east = box.east;
     const double width = east >= west ? east - west : east - west + 360.0;
     return KeepIf([&](const PoiEntry& entry) {
         if (!HasPosition(entry)) return false;
         if (!(entry.latitude >= box.south && entry.latitude <= box.north)) return false;
         // A pole lies on every meridian.
-        return width >= 360.0 || std::abs(entry.latitude) == 90.0f || eastOfWest(entry.longitude) <= width;
+        return width >= 360.0 || std::abs(entry.latitude) == 90.0 || eastOfWest(entry.longitude) <= width;
     });
 }
 
 std::size_t KeepWithin(const GeoCircle& circle) {
     const UnitVector centre = ToUnitVector(circle.latitude, circle.longitude);
+    const UnitVector rounded = ToUnitVector(static_cast<float>(circle.latitude), static_cast<float>(circle.longitude));
+    const bool oneCentre = centre.x == rounded.x && centre.y == rounded.y && centre.z == rounded.z;
     return KeepIf([&](const PoiEntry& entry) {
-        return HasPosition(entry) && MetresBetween(centre, PositionOf(entry)) <= circle.metres;
+        if (!HasPosition(entry)) return false;
+        const UnitVector point = PositionOf(entry);
+        return MetresBetween(centre, point) <= circle.metres ||
+               (!oneCentre && MetresBetween(rounded, point) <= circle.metres);
     });
 }
 
@@ -367,7 +370,7 @@ void SortEntries(SortKey key) {
             return nameOf(a) < nameOf(b);
         });
     } else {
-        std::vector<float> values(count);
+        std::vector<double> values(count);
         for (std::size_t i = 0; i < count; ++i) {
             values[i] = key == SortKey::kLatitude ? Entry(i).latitude : Entry(i).longitude;
         }
@@ -423,10 +426,16 @@ std::optional<GeoBox> ParseBox(std::string_view text) {
     if (!IsLatitude(south) || !IsLatitude(north) || !IsLongitude(west) || !IsLongitude(east) || south > north) {
         return std::nullopt;
     }
-    // The edges are rounded as the table's positions are, so that an entry read
-    // from the same text as an edge lies on that edge.
-    return GeoBox{static_cast<float>(south), static_cast<float>(west), static_cast<float>(north),
-                  static_cast<float>(east)};
+    // Each edge moved out to the farther of its double and its float. A box
+    // across the 180 meridian whose edges then meet or pass goes all round.
+    const auto rounded = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    GeoBox box{std::min(south, rounded(south)), std::min(west, rounded(west)), std::max(north, rounded(north)),
+               std::max(east, rounded(east))};
+    if (west > east && box.west <= box.east) {
+        box.west = -180.0;
+        box.east = 180.0;
+    }
+    return box;
 }
 
 std::optional<GeoCircle> ParseCircle(std::string_view text) {
@@ -437,8 +446,7 @@ std::optional<GeoCircle> ParseCircle(std::string_view text) {
     if (!IsLatitude(latitude) || !IsLongitude(longitude) || !(metres >= 0.0) || !std::isfinite(metres)) {
         return std::nullopt;
     }
-    // The point is rounded as the table's positions are (see ParseBox).
-    return GeoCircle{static_cast<float>(latitude), static_cast<float>(longitude), metres};
+    return GeoCircle{latitude, longitude, metres};
 }
 
 std::optional<SortKey> ParseSortKey(std::string_view text) {

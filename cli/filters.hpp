@@ -33,7 +33,7 @@ std::size_t DropDuplicates(double metres, bool anyName);
 // A box in degrees; its edges belong to it. WEST greater than EAST crosses the
 // 180 meridian.
 struct GeoBox {
-    float south, west, north, east;
+    double south, west, north, east;
 };
 // Keeps the entries inside the box. A pole that the box reaches is inside it,
 // whatever the longitude written with it.
@@ -41,10 +41,13 @@ std::size_t KeepInBox(const GeoBox& box);
 
 // A point in degrees and a radius in metres.
 struct GeoCircle {
-    float latitude, longitude;
+    double latitude, longitude;
     double metres;
 };
 // Keeps the entries within the radius of the point (the radius itself included).
+// The point is taken both as the double and as the float nearest to it, the two
+// precisions in which readers store positions, so that an entry read from the
+// same text as the point, in any format, lies at distance 0.
 std::size_t KeepWithin(const GeoCircle& circle);
 
 enum class SortKey { kName, kLatitude, kLongitude };
@@ -59,7 +62,9 @@ void SortEntries(SortKey key);
 // METRES: a finite distance, 0 or more.
 std::optional<double> ParseDistance(std::string_view text);
 // SOUTH,WEST,NORTH,EAST: latitudes -90 to 90 with SOUTH not above NORTH,
-// longitudes -180 to 180.
+// longitudes -180 to 180. Each edge takes in both the double and the float
+// nearest to its text, the two precisions in which readers store positions, so
+// that an entry read from the same text as an edge, in any format, lies on it.
 std::optional<GeoBox> ParseBox(std::string_view text);
 // LAT,LON,KM: a latitude -90 to 90, a longitude -180 to 180, a finite radius in
 // kilometres, 0 or more.

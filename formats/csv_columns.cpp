@@ -285,7 +285,7 @@ private:
         return record.values[column];
     }
 
-    bool readCoordinate(const Record& record, Role role, float& value) {
+    bool readCoordinate(const Record& record, Role role, double& value) {
         const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
         const std::size_t column = columns_[role];
         if (column >= record.count) {

@@ -67,7 +67,7 @@ std::string MarkLine(const PoiEntry& entry, std::string_view symbolText) {
 
 // A coordinate value: an unquoted decimal number that a 32-bit float can hold.
 // An empty value leaves the coordinate at 0.
-bool ReadCoordinate(const ListValue& value, float& coordinate) {
+bool ReadCoordinate(const ListValue& value, double& coordinate) {
     if (!value.given) return true;
     if (value.quoted) return false;
     const std::optional<double> number = ParseDecimal(value.text);

@@ -37,8 +37,8 @@ double ByteSource::unit() { return next32() / 4294967295.0; }
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Names that compare equal or not when blanks around them and letter case are
 // ignored; bytes above 127 and tabs are compared as they are.
@@ -52,16 +52,23 @@ struct Place {
 };
 constexpr std::array<Place, 6> kPlaces = {{{90, 0}, {-90, 0}, {0, 180}, {10, -180}, {0, 0}, {51.5, -0.12}}};
 
+// A position as a reader stores it: rounded to single precision as the text
+// formats read it, or to whole 1e-5 degree units as an overlay holds it.
+double AsStored(ByteSource& source, double value) {
+    if (source.below(2) == 0) return static_cast<float>(value);
+    return std::nearbyint(value * 100000.0) / 100000.0;
+}
+
 // A latitude held within -90 to 90 (over the pole it comes down the other side)
 // and a longitude within -180 to 180.
-float Latitude(double value) {
+double Latitude(ByteSource& source, double value) {
     if (value > 90) value = 180 - value;
     if (value < -90) value = -180 - value;
-    return std::clamp(static_cast<float>(value), -90.0f, 90.0f);
+    return std::clamp(AsStored(source, value), -90.0, 90.0);
 }
-float Longitude(double value) {
+double Longitude(ByteSource& source, double value) {
     value = std::remainder(value, 360.0);
-    return std::clamp(static_cast<float>(value), -180.0f, 180.0f);
+    return std::clamp(AsStored(source, value), -180.0, 180.0);
 }
 
 // Degrees of spread around a centre: from a metre to a continent.
@@ -70,7 +77,7 @@ double Spread(ByteSource& source) {
     return kSpreads[source.below(std::size(kSpreads))];
 }
 
-bool SameFloat(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 bool HasPosition(const PoiEntry& entry) { return std::isfinite(entry.latitude) && std::isfinite(entry.longitude); }
 
@@ -95,22 +102,22 @@ double RandomMetres(ByteSource& source, const std::vector<PoiEntry>& entries) {
 
 // A latitude or longitude for an edge of a box or a centre: an entry's own now
 // and then, so that entries on the edges are tried.
-float RandomLatitude(ByteSource& source, const std::vector<PoiEntry>& entries) {
+double RandomLatitude(ByteSource& source, const std::vector<PoiEntry>& entries) {
     if (!entries.empty() && source.below(2) == 0) {
-        const float value = entries[source.below(static_cast<std::uint32_t>(entries.size()))].latitude;
+        const double value = entries[source.below(static_cast<std::uint32_t>(entries.size()))].latitude;
         if (std::isfinite(value)) return value;
     }
     const Place& place = kPlaces[source.below(kPlaces.size())];
-    return Latitude(place.latitude + (source.unit() - 0.5) * Spread(source));
+    return Latitude(source, place.latitude + (source.unit() - 0.5) * Spread(source));
 }
-float RandomLongitude(ByteSource& source, const std::vector<PoiEntry>& entries) {
+double RandomLongitude(ByteSource& source, const std::vector<PoiEntry>& entries) {
     if (!entries.empty() && source.below(2) == 0) {
-        const float value = entries[source.below(static_cast<std::uint32_t>(entries.size()))].longitude;
+        const double value = entries[source.below(static_cast<std::uint32_t>(entries.size()))].longitude;
         if (std::isfinite(value)) return value;
     }
-    if (source.below(8) == 0) return source.below(2) == 0 ? 180.0f : -180.0f;
+    if (source.below(8) == 0) return source.below(2) == 0 ? 180.0 : -180.0;
     const Place& place = kPlaces[source.below(kPlaces.size())];
-    return Longitude(place.longitude + (source.unit() - 0.5) * Spread(source));
+    return Longitude(source, place.longitude + (source.unit() - 0.5) * Spread(source));
 }
 
 // ---------------------------------------------------------------- the plain pass
@@ -153,9 +160,14 @@ bool PlainInBox(const PoiEntry& entry, const GeoBox& box) {
     return false;
 }
 
+// Within the radius of the point taken as a double or as a float.
 bool PlainWithin(const PoiEntry& entry, const GeoCircle& circle) {
-    return HasPosition(entry) &&
-           GreatCircleMetres(circle.latitude, circle.longitude, entry.latitude, entry.longitude) <= circle.metres;
+    if (!HasPosition(entry)) return false;
+    const auto within = [&](double latitude, double longitude) {
+        return GreatCircleMetres(latitude, longitude, entry.latitude, entry.longitude) <= circle.metres;
+    };
+    return within(circle.latitude, circle.longitude) ||
+           within(static_cast<float>(circle.latitude), static_cast<float>(circle.longitude));
 }
 
 std::vector<PoiEntry> PlainSort(std::vector<PoiEntry> entries, SortKey key) {
@@ -207,16 +219,16 @@ std::size_t RunOnTable(const FilterStep& step) {
 
 std::string EntryText(const PoiEntry& entry) {
     char position[64];
-    std::snprintf(position, sizeof position, "%.9g, %.9g", entry.latitude, entry.longitude);
+    std::snprintf(position, sizeof position, "%.17g, %.17g", entry.latitude, entry.longitude);
     return "\"" + entry.comment.str() + "\" (" + position + ", \"" + entry.name.str() + "\")";
 }
 
 }  // namespace
 
 bool SameEntry(const PoiEntry& a, const PoiEntry& b) {
-    return a.ident == b.ident && SameFloat(a.longitude, b.longitude) && SameFloat(a.latitude, b.latitude) &&
+    return a.ident == b.ident && SameBits(a.longitude, b.longitude) && SameBits(a.latitude, b.latitude) &&
            a.date == b.date && a.time == b.time && a.altitude == b.altitude && a.name == b.name &&
-           a.comment == b.comment && SameFloat(a.proximity, b.proximity) && a.symbol == b.symbol &&
+           a.comment == b.comment && SameBits(a.proximity, b.proximity) && a.symbol == b.symbol &&
            a.textIsUtf8 == b.textIsUtf8;
 }
 
@@ -243,20 +255,20 @@ std::vector<PoiEntry> RandomEntries(ByteSource& source, std::size_t count) {
         if (kind == 0 && i > 0) {
             entry = entries[source.below(static_cast<std::uint32_t>(i))];  // the same point again
         } else if (kind == 1) {
-            const float odd[] = {kNaN, kInfinity, -kInfinity};
-            entry.latitude = source.below(2) == 0 ? odd[source.below(3)] : 0.0f;
-            entry.longitude = entry.latitude == 0.0f ? odd[source.below(3)] : 0.0f;
+            const double odd[] = {kNaN, kInfinity, -kInfinity};
+            entry.latitude = source.below(2) == 0 ? odd[source.below(3)] : 0.0;
+            entry.longitude = entry.latitude == 0.0 ? odd[source.below(3)] : 0.0;
         } else if (kind == 2) {
-            entry.latitude = source.below(2) == 0 ? 90.0f : -90.0f;
-            entry.longitude = Longitude(source.unit() * 360.0 - 180.0);
+            entry.latitude = source.below(2) == 0 ? 90.0 : -90.0;
+            entry.longitude = Longitude(source, source.unit() * 360.0 - 180.0);
         } else if (kind == 3) {
-            entry.latitude = Latitude(source.unit() * 180.0 - 90.0);
-            entry.longitude = source.below(2) == 0 ? 180.0f : -180.0f;
+            entry.latitude = Latitude(source, source.unit() * 180.0 - 90.0);
+            entry.longitude = source.below(2) == 0 ? 180.0 : -180.0;
         } else {
             const Place& centre = centres[source.below(centres.size())];
-            entry.latitude = Latitude(centre.latitude + (source.unit() - 0.5) * spread);
+            entry.latitude = Latitude(source, centre.latitude + (source.unit() - 0.5) * spread);
             const double stretch = std::abs(centre.latitude) > 89 ? 1e4 : 1.0;  // around a pole, every meridian
-            entry.longitude = Longitude(centre.longitude + (source.unit() - 0.5) * spread * stretch);
+            entry.longitude = Longitude(source, centre.longitude + (source.unit() - 0.5) * spread * stretch);
         }
         entry.name = kNames[source.below(kNames.size())];
         entry.comment = "entry " + std::to_string(i + 1);  // tells equal entries apart
@@ -275,7 +287,7 @@ FilterStep RandomStep(ByteSource& source, const std::vector<PoiEntry>& entries, 
             step.anyName = source.below(2) == 0;
             break;
         case FilterKind::kBox: {
-            float south = RandomLatitude(source, entries), north = RandomLatitude(source, entries);
+            double south = RandomLatitude(source, entries), north = RandomLatitude(source, entries);
             if (south > north) std::swap(south, north);
             step.box = {south, RandomLongitude(source, entries), north, RandomLongitude(source, entries)};
             break;

@@ -314,6 +314,28 @@ TEST_F(FilterTest, SortEntriesOrdersStablyByEachKey) {
     }
 }
 
+// An entry read from the same text as an edge of the box, or as its point, lies
+// on it, whether a text format read it (single precision) or an overlay (whole
+// units, in double precision).
+TEST_F(FilterTest, AnEdgeHoldsEntriesReadFromItsTextInEitherPrecision) {
+    const double latitude = 51.50001, longitude = 144.76525;  // neither a float
+    ASSERT_NE(latitude, static_cast<double>(static_cast<float>(latitude)));
+    ASSERT_NE(longitude, static_cast<double>(static_cast<float>(longitude)));
+    const auto fill = [&] {
+        ClearTable();
+        test::AddAt(static_cast<float>(latitude), static_cast<float>(longitude), "text");
+        test::AddAt(0.0f, 0.0f, "overlay");
+        Poi(2).latitude = latitude;
+        Poi(2).longitude = longitude;
+    };
+    for (const char* box : {"51.50001,144,52,145", "51,144,51.50001,145", "51,144.76525,52,145", "51,144,52,144.76525"}) {
+        fill();
+        EXPECT_EQ(KeepInBox(*ParseBox(box)), 2u) << box;
+    }
+    fill();
+    EXPECT_EQ(KeepWithin(*ParseCircle("51.50001,144.76525,0")), 2u);
+}
+
 // Every filter, and runs of a few, against the plain pass over one array, on
 // random tables at the ends of the table's blocks and at random sizes up to
 // 5000: no entry lost, invented, changed or out of its place.
@@ -365,7 +387,7 @@ TEST(FilterOptionValues, Box) {
 }
 
 TEST(FilterOptionValues, Circle) {
-    EXPECT_EQ(ParseCircle("51.5,-0.12,2.5"), (GeoCircle{51.5f, -0.12f, 2500.0}));
+    EXPECT_EQ(ParseCircle("51.5,-0.12,2.5"), (GeoCircle{51.5, -0.12, 2500.0}));
     ExpectRefused(ParseCircle, {"", "51.5,-0.12", "51.5,-0.12,-1", "91,0,1", "0,181,1", "0,0,1e306", "0,0,1,2"});
 }
 
