@@ -316,8 +316,7 @@ std::size_t KeepInBox(const GeoBox& box) {
         const double degrees = std::fmod(longitude - box.west, 360.0);
         return degrees < 0 ? degrees + 360.0 : degrees;
     };
-    const double west = box.west, east = box.east;
-    const double width = east >= west ? east - west : east - west + 360.0;
+    const double width = box.east >= box.west ? box.east - box.west : box.east - box.west + 360.0;
     return KeepIf([&](const PoiEntry& entry) {
         if (!HasPosition(entry)) return false;
         if (!(entry.latitude >= box.south && entry.latitude <= box.north)) return false;
