@@ -156,6 +156,28 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
+// A GPX file whose one waypoint carries a comment or an attribute of the given
+// size: expat holds such an item whole, and reading it must stay linear (the
+// same bytes a second at every size) up to the longest item read, 16 MB.
+void BM_ReadLongXmlItem(benchmark::State& state, bool attribute) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string path = Path(attribute ? "attribute.gpx" : "comment.gpx");
+    const std::string filler(size, 'x');
+    std::ofstream(path, std::ios::binary)
+        << "<gpx>" << (attribute ? "" : "<!--" + filler + "-->") << "<wpt lat=\"1\" lon=\"2\""
+        << (attribute ? " junk=\"" + filler + "\"" : "") << "/></gpx>";
+    InputFileName = path;
+    for (auto _ : state) {
+        ClearTable();
+        FindReader("gpx")->read();
+        if (PoiCount != 1 || QuitRequested) {
+            state.SkipWithError("the file was not read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +196,13 @@ int main(int argc, char** argv) {
         const std::string extension(reader.extension);
         milliseconds(benchmark::RegisterBenchmark(("BM_Read/" + extension).c_str(), BM_Read, extension, false));
         if (extension == "asc") milliseconds(benchmark::RegisterBenchmark("BM_Read/asc_grid", BM_Read, extension, true));
+    }
+    for (const bool attribute : {false, true}) {
+        milliseconds(benchmark::RegisterBenchmark(attribute ? "BM_ReadLongXmlItem/attribute" : "BM_ReadLongXmlItem/comment",
+                                                  BM_ReadLongXmlItem, attribute)
+                         ->Arg(1 << 20)
+                         ->Arg(4 << 20)
+                         ->Arg((16 << 20) - 64));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -222,15 +222,17 @@ std::string Footer() {
            "  0  done\n"
            "  1  an input held a malformed record, or more entries than --max-entries allows (" +
            std::to_string(kDefaultPoiCapacity) + "\n"
-           "     unless raised); nothing was saved\n"
+           "     unless raised), or an entry holds a value the output's format cannot hold (a latitude\n"
+           "     of 1e6); nothing was saved\n"
            "  2  usage error: unknown option, bad value, missing file names, or an extension with no\n"
            "     reader or writer (checked before anything is read)\n"
            "  3  an input could not be read (missing, a device, UTF-16 text, a path too long), the output\n"
-           "     could not be written (no permission, a full disk, a value its format cannot hold), or\n"
-           "     standard output could not be written\n"
+           "     could not be written (no permission, a full disk, a named pipe), or standard output\n"
+           "     could not be written\n"
            "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
-           "     lacks, a name or comment cut to " + std::to_string(decltype(PoiEntry::name)::kLength) +
-           " bytes, or route, track or line data left out;\n"
+           "     lacks or the format cannot hold (a double quote inside quotes), a text cut to its\n"
+           "     field (a name or comment to " + std::to_string(decltype(PoiEntry::name)::kLength) +
+           " bytes), or route, track or line data left out;\n"
            "     the log says what\n";
 }
 
@@ -247,17 +249,38 @@ std::int32_t MaxEntries(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
+// A --codepage value the 8-bit formats cannot hold their texts in is a usage
+// error that says why.
+void CheckCodePageOption(const std::string& name) {
+    const std::string given = "--codepage \"" + name + "\"";
+    switch (CheckCodePage(name)) {
+        case CodePageFault::None:
+            return;
+        case CodePageFault::Unknown:
+            throw UsageError{"unknown " + given +
+                             ": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
+                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
+        case CodePageFault::Suffix:
+            throw UsageError{given + " carries an iconv suffix (such as //TRANSLIT or //IGNORE): give the code "
+                             "page's name alone. A character the code page lacks is always written as its "
+                             "closest form or \"?\", and the log counts the entries changed"};
+        case CodePageFault::NotAscii:
+            throw UsageError{given + " does not keep ASCII characters as one byte each, as the 8-bit formats "
+                             "need: give a code page such as WINDOWS-1251, ISO-8859-2 or UTF-8"};
+        case CodePageFault::Stateful:
+            throw UsageError{given + " is a stateful encoding: its shift sequences cannot survive fields that "
+                             "are cut and padded by bytes. Give a code page whose characters always have the "
+                             "same bytes, such as SHIFT_JIS, EUC-JP, GBK or UTF-8"};
+    }
+}
+
 // Applies the option values the way the window's dialogs and menu store them.
 void ApplySettings(const Options& o) {
     if (o.maxEntries) PoiTable.setCapacity(MaxEntries(*o.maxEntries));
     if (o.ascGrid) AscCoordMode = true;
     if (o.ov2Index) OverlayIndex = true;
     if (o.codePage) {
-        if (!IsKnownCodePage(*o.codePage)) {
-            throw UsageError{"unknown --codepage \"" + *o.codePage +
-                             "\": give a code page that iconv knows and that keeps ASCII, e.g. WINDOWS-1251, "
-                             "ISO-8859-2 or UTF-8 (iconv --list shows them)"};
-        }
+        CheckCodePageOption(*o.codePage);
         TextCodePage = *o.codePage;
     }
     if (o.garminPrefix) {
@@ -322,6 +345,7 @@ int ExitStatusOf(FailureKind failure) {
         case FailureKind::DataError:
         case FailureKind::StorageLimit:
         case FailureKind::ProgramError:
+        case FailureKind::UnwritableEntry:
             return kConvertDataError;
         case FailureKind::UnsupportedType:
             return kConvertUsageError;
@@ -347,22 +371,30 @@ void CheckExtensions(const std::vector<std::string>& inputs, const std::string* 
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-void ListTable(std::ostream& out) {
-    // Positions take six characters, more when the table holds a million entries or more.
-    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 6).size());
+// Prints the table; stops at the first write that fails and returns its
+// reason (0 when every write succeeded).
+int ListTable(std::ostream& out) {
+    if (!out) return 0;  // failed before (the log's reading line): its reason is taken
+    // Positions take five characters, more when the table holds a hundred thousand
+    // entries or more; a blank parts them from a longitude that fills its ten
+    // characters (-178.65132).
+    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 5).size());
     out << std::string(static_cast<std::size_t>(width) - 1, ' ')
-        << "# longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& e = Poi(i);
-        out << FormatWhole(i, width) << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
+        out << FormatWhole(i, width) << ' ' << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
             << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
+        if (!out) return errno;  // a closed pipe or a full disk: nothing more can be shown
     }
+    return 0;
 }
 
+// outputError receives the reason of a failed write of the listing.
 int Convert(const Options& options, const std::vector<TableFilter>& filters, ConsoleBackend& console,
-            std::ostream& out) {
+            std::ostream& out, int& outputError) {
     std::vector<std::string> inputs = options.files;
     std::string output;
     if (!options.list) {
@@ -389,7 +421,7 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
     ApplyFilters(filters);
 
     if (options.list) {
-        ListTable(out);
+        outputError = ListTable(out);
         return DataAltered ? kConvertAltered : kConvertDone;
     }
     console.queuePath(output);
@@ -400,12 +432,16 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
 }
 
 // The progress log and the listing must reach standard output: a run whose
-// output was lost (a full disk, a closed pipe) does not end as done.
-int WithOutputWritten(std::ostream& out, std::ostream& err, int status) {
+// output was lost (a full disk, a closed pipe) does not end as done. knownError
+// is the reason of a write that failed earlier, when it was taken; otherwise a
+// write that failed just before this call left its reason in errno.
+int WithOutputWritten(std::ostream& out, std::ostream& err, int status, int knownError = 0) {
+    const int errorBefore = errno;
+    const bool failedEarlier = !out;
     errno = 0;
     out.flush();
     if (out) return status;
-    const int error = errno;
+    const int error = !failedEarlier ? errno : knownError != 0 ? knownError : errorBefore;
     err << "waymarkshift-convert: cannot write to standard output"
         << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
     return status == kConvertDone ? kConvertFileError : status;
@@ -456,7 +492,8 @@ void DescribeOptions(CLI::App& app, Options& o) {
                        std::string(MaptechSymbolTable[static_cast<std::size_t>(maptech.symbolIndex)].name) + ")");
     app.add_option("--codepage", o.codePage,
                    "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
-                   "AutoRoute .csv .tab): any name iconv knows, or UTF-8 (default " +
+                   "AutoRoute .csv .tab): any name iconv knows that keeps ASCII and writes every character as the "
+                   "same bytes (not ISO-2022-JP or UTF-7), without suffixes such as //TRANSLIT, or UTF-8 (default " +
                        std::string(kDefaultCodePage) + ")");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
@@ -544,17 +581,22 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     ConsoleBackend console(err);
     InstallToolkitBackend(&console);
-    SetMessageLogListener([&out](std::string_view line) { out << line << '\n'; });
+    int outputError = 0;  // the reason of the first write to standard output that failed
+    SetMessageLogListener([&out, &outputError](std::string_view line) {
+        if (!out) return;
+        out << line << '\n';
+        if (!out) outputError = errno;
+    });
     int status = kConvertDone;
     try {
-        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out);
+        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out, outputError);
     } catch (const UsageError& e) {
         err << "waymarkshift-convert: " << e.message << "\nRun with --help for usage.\n";
         status = kConvertUsageError;
     }
     SetMessageLogListener({});
     InstallToolkitBackend(nullptr);
-    return WithOutputWritten(out, err, status);
+    return WithOutputWritten(out, err, status, outputError);
 }
 
 }  // namespace wms

@@ -8,7 +8,7 @@ namespace wms {
 // Exit statuses of the converter.
 enum ConvertStatus : int {
     kConvertDone = 0,
-    kConvertDataError = 1,   // a reader reported a data error or the storage limit; nothing saved
+    kConvertDataError = 1,   // a data error, the storage limit, or a value the output cannot hold; nothing saved
     kConvertUsageError = 2,  // bad options or arguments; nothing read or written
     kConvertFileError = 3,   // an input could not be read or the output could not be written
     kConvertAltered = 4,     // saved, but a text was cut or changed or points were left out (the log says)

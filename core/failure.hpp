@@ -24,6 +24,7 @@ enum class FailureKind {
     DataError,         // a malformed record in an input; the run ends after the command
     StorageLimit,      // an input holds more entries than the table; the run ends after the command
     ProgramError,      // a routine was called with a value no caller passes; the run ends
+    UnwritableEntry,   // an entry holds a value the output's format cannot hold; nothing is saved
     UnsupportedType,   // a file's extension selects no reader or writer
     InputUnreadable,   // an input could not be opened or read
     OutputUnwritable,  // the output could not be created or written

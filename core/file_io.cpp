@@ -125,10 +125,10 @@ bool InputFile::refill() {
     return end_ > 0;
 }
 
-bool InputFile::checkTextEncoding() {
+bool InputFile::checkTextEncoding(bool readsUtf16) {
     checkedEncoding_ = true;
     const std::string_view encoding = WideEncodingOf(buffer_.data() + begin_, end_ - begin_);
-    if (encoding.empty()) return true;
+    if (encoding.empty() || (readsUtf16 && encoding.starts_with("UTF-16"))) return true;
     failed_ = true;
     ReportFileProblem(FailureKind::InputUnreadable, "Cannot read", path_,
                       "The file is " + std::string(encoding) +
@@ -204,6 +204,14 @@ std::size_t InputFile::read(void* buffer, std::size_t n) {
     return got;
 }
 
+std::size_t InputFile::readText(void* buffer, std::size_t n, bool readsUtf16) {
+    if (!checkedEncoding_ && !failed_) {
+        if (begin_ == end_) refill();
+        if (begin_ != end_ && !checkTextEncoding(readsUtf16)) return 0;
+    }
+    return read(buffer, n);
+}
+
 bool InputFile::skip(std::uint64_t n) {
     char scratch[4096];
     while (n > 0) {
@@ -223,7 +231,7 @@ bool OutputFile::open(const std::string& path) {
     if (!file_.begin(path)) {
         failed_ = true;
         const char* what = file_.failedStage() == FileReplacement::Stage::Replace ? "Cannot replace" : "Cannot create";
-        ReportFileError(FailureKind::OutputUnwritable, what, path, file_.error());
+        ReportFileProblem(FailureKind::OutputUnwritable, what, path, file_.reason());
         return false;
     }
     open_ = true;

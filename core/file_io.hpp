@@ -67,6 +67,13 @@ public:
 
     // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
     std::size_t read(void* buffer, std::size_t n);
+    // Reads like read(), for a text reader that takes its input in pieces rather
+    // than lines: a file of UTF-32 text, and of UTF-16 text unless the reader
+    // decodes UTF-16 itself, is reported as readLine reports it, and gives nothing.
+    std::size_t readText(void* buffer, std::size_t n, bool readsUtf16 = false);
+    // For a reader whose records may span lines: reports about the record name
+    // the line it starts on, given here, rather than the line last read.
+    void setNumber(std::uint64_t number) { number_ = number; }
     // Skips n bytes without storing them; returns false when the file ends first.
     bool skip(std::uint64_t n);
     // Bytes consumed so far.
@@ -75,7 +82,7 @@ public:
 
 private:
     void checkReadError();
-    bool checkTextEncoding();
+    bool checkTextEncoding(bool readsUtf16 = false);
     bool refill();
     std::FILE* file_ = nullptr;
     // Bytes read ahead from the file: buffer_[begin_, end_) are not consumed yet.

@@ -29,7 +29,9 @@ public:
     bool valid() const { return cd_ != kNoConverter; }
 
     // Converts as much of in as it can, appending to out; returns false at the
-    // first sequence it cannot convert (in then starts there).
+    // first sequence it cannot convert (in then starts there). The counts iconv
+    // gives back are checked before they are used: a conversion that claims to
+    // have taken more than it was given, or that makes no progress, ends here.
     bool convert(std::string_view& in, std::string& out) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
         std::array<char, 512> buffer;
@@ -40,10 +42,28 @@ public:
             std::size_t outLeft = buffer.size();
             const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
             const int error = errno;
-            out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-            in.remove_prefix(in.size() - inLeft);
+            if (inLeft > in.size() || outLeft > buffer.size()) return false;
+            out.append(buffer.data(), buffer.size() - outLeft);
+            const std::size_t taken = in.size() - inLeft;
+            in.remove_prefix(taken);
             if (result == static_cast<std::size_t>(-1) && error != E2BIG) return false;
+            if (taken == 0 && outLeft == buffer.size()) return false;
         }
+        return true;
+    }
+
+    // The bytes of the whole text, the return to the initial shift state
+    // included; false when a character cannot be converted.
+    bool convertWhole(std::string_view in, std::string& out) {
+        if (!convert(in, out)) return false;
+        std::array<char, 64> buffer;
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+            outLeft > buffer.size()) {
+            return false;
+        }
+        out.append(buffer.data(), buffer.size() - outLeft);
         return true;
     }
 
@@ -51,19 +71,18 @@ private:
     iconv_t cd_;
 };
 
-// The converters for the current code page, opened once per code page.
+// The conversions for the current code page, opened once per code page.
 struct CodePageConverters {
     std::string codePage;
-    std::unique_ptr<Converter> toUtf8, fromUtf8, transliterating;
+    std::unique_ptr<TextConversion> toUtf8, fromUtf8;
 };
 
 CodePageConverters& Converters() {
     static CodePageConverters converters;
     if (converters.codePage != TextCodePage || !converters.toUtf8) {
         converters.codePage = TextCodePage;
-        converters.toUtf8 = std::make_unique<Converter>("UTF-8", TextCodePage);
-        converters.fromUtf8 = std::make_unique<Converter>(TextCodePage, "UTF-8");
-        converters.transliterating = std::make_unique<Converter>(TextCodePage + "//TRANSLIT", "UTF-8");
+        converters.toUtf8 = std::make_unique<TextConversion>(TextCodePage, "UTF-8");
+        converters.fromUtf8 = std::make_unique<TextConversion>("UTF-8", TextCodePage);
     }
     return converters;
 }
@@ -122,7 +141,48 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// Whether every character the code page holds is written as the same bytes
+// wherever it stands, as a field that is cut and padded by bytes needs. An
+// encoding that shifts between character sets (ISO-2022-JP, ISO-2022-KR, UTF-7)
+// writes a character differently beside another one, or needs bytes at the end
+// to shift back. Tried with characters of many scripts; those the code page
+// lacks are passed over.
+bool HasFixedForms(Converter& converter) {
+    static constexpr std::string_view kSamples[] = {"é", "Ł", "Ж", "α", "א", "ا", "ก", "€", "日", "中", "한", "\xF0\x9F\x98\x80"};
+    for (const std::string_view sample : kSamples) {
+        std::string alone;
+        if (!converter.convertWhole(sample, alone)) continue;
+        const std::string twice = std::string(sample) + std::string(sample);
+        const std::string between = "a" + std::string(sample) + "a";
+        std::string twiceOut, betweenOut;
+        if (!converter.convertWhole(twice, twiceOut) || twiceOut != alone + alone) return false;
+        if (!converter.convertWhole(between, betweenOut) || betweenOut != "a" + alone + "a") return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) { return text.empty() ? 0 : SequenceLength(text); }
+
+void AppendUtf8(std::string& out, char32_t character) {
+    const auto continuation = [](char32_t bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+        out += continuation(character);
+    } else if (character < 0x10000) {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += continuation(character >> 6);
+        out += continuation(character);
+    } else {
+        out += static_cast<char>(0xF0 | (character >> 18));
+        out += continuation(character >> 12);
+        out += continuation(character >> 6);
+        out += continuation(character);
+    }
+}
 
 bool IsUtf8(std::string_view text) {
     while (!text.empty()) {
@@ -141,17 +201,19 @@ std::string_view CutUtf8(std::string_view text, std::size_t n) {
     return text.substr(0, end);
 }
 
-bool IsKnownCodePage(std::string_view name) {
-    if (name.empty()) return false;
-    if (FoldedKey(name, "-_") == "utf8") return true;
+CodePageFault CheckCodePage(std::string_view name) {
+    // iconv reads "//" and what follows as instructions, not as part of the name.
+    if (name.find('/') != std::string_view::npos) return CodePageFault::Suffix;
+    if (name.empty()) return CodePageFault::Unknown;
+    if (FoldedKey(name, "-_") == "utf8") return CodePageFault::None;
     const std::string codePage(name);
     Converter from(codePage, "UTF-8"), to("UTF-8", codePage);
-    if (!from.valid() || !to.valid()) return false;
+    if (!from.valid() || !to.valid()) return CodePageFault::Unknown;
     // The 8-bit formats need ASCII to stay one byte each (UTF-16 or EBCDIC would not).
     const std::string_view ascii = "AZaz09 ,.;\"'\t";
-    std::string_view in = ascii;
     std::string out;
-    return from.convert(in, out) && out == ascii;
+    if (!from.convertWhole(ascii, out) || out != ascii) return CodePageFault::NotAscii;
+    return HasFixedForms(from) ? CodePageFault::None : CodePageFault::Stateful;
 }
 
 bool CodePageIsUtf8() {
@@ -167,29 +229,40 @@ bool CodePageIsUtf8() {
 
 Converted CodePageToUtf8(std::string_view text) {
     if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
-    Converted result;
-    Converter& converter = *Converters().toUtf8;
-    while (!converter.convert(text, result.text)) {
-        // A byte the code page leaves undefined (0x81 in Windows-1252), or a
-        // multibyte character cut short at the end.
-        result.text += '?';
-        result.changed = true;
-        text.remove_prefix(1);
-    }
-    return result;
+    return Converters().toUtf8->convert(text);
 }
 
 Converted Utf8ToCodePage(std::string_view text) {
     if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
+    return Converters().fromUtf8->convert(text);
+}
+
+struct TextConversion::Descriptors {
+    Descriptors(const std::string& from, const std::string& to)
+        : converter(to, from), transliterating(to + "//TRANSLIT", from), fromUtf8(FoldedKey(from, "-_") == "utf8") {}
+    Converter converter, transliterating;
+    bool fromUtf8;
+};
+
+TextConversion::TextConversion(const std::string& from, const std::string& to)
+    : descriptors_(std::make_unique<Descriptors>(from, to)) {}
+
+TextConversion::~TextConversion() = default;
+
+bool TextConversion::valid() const { return descriptors_->converter.valid(); }
+
+Converted TextConversion::convert(std::string_view text) {
     Converted result;
-    CodePageConverters& converters = Converters();
-    while (!converters.fromUtf8->convert(text, result.text)) {
-        const std::size_t length = SequenceLength(text);
+    while (!descriptors_->converter.convert(text, result.text) && !text.empty()) {
+        // From UTF-8, a character the target lacks; otherwise a byte the source
+        // leaves undefined (0x81 in Windows-1252), or a multibyte character cut
+        // short at the end.
+        const std::size_t length = descriptors_->fromUtf8 ? SequenceLength(text) : 0;
         if (length == 0) {
             result.text += '?';
             text.remove_prefix(1);
         } else {
-            result.text += Transliterated(text.substr(0, length), *converters.transliterating);
+            result.text += Transliterated(text.substr(0, length), descriptors_->transliterating);
             text.remove_prefix(length);
         }
         result.changed = true;

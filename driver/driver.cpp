@@ -15,6 +15,7 @@
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "formats/format_table.hpp"
+#include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -98,10 +99,11 @@ void ReadInputFile(const ReaderFormat& reader) {
 
 // While an 8-bit writer runs, the names and comments of entries read from a
 // UTF-8 format are held in the code page; the table gets its own texts back
-// afterwards, so a later save in a UTF-8 format loses nothing.
+// afterwards, so a later save in a UTF-8 format loses nothing. An entry counts
+// as changed to fit the code page only for a text the writer writes.
 class CodePageTexts {
 public:
-    CodePageTexts() {
+    explicit CodePageTexts(bool commentsWritten) {
         if (CodePageIsUtf8()) return;
         for (int i = 1; i <= PoiCount; ++i) {
             PoiEntry& entry = Poi(i);
@@ -116,8 +118,9 @@ public:
             held_.push_back({i, entry.name, entry.comment});
             entry.name = name.text;
             entry.comment = comment.text;
-            const bool cut = name.text.size() > entry.name.size() || comment.text.size() > entry.comment.size();
-            if (name.changed || comment.changed || cut) ++ChangedTextEntries;
+            const bool nameChanged = name.changed || name.text.size() > entry.name.size();
+            const bool commentChanged = comment.changed || comment.text.size() > entry.comment.size();
+            if (nameChanged || (commentsWritten && commentChanged)) ++ChangedTextEntries;
         }
     }
     ~CodePageTexts() {
@@ -142,10 +145,25 @@ private:
     std::vector<Held> held_;  // the UTF-8 texts of entries whose bytes differ in the code page
 };
 
+// What the writer changed so that its records read back, one line a kind.
+void LogWriterChanges(const WriterFormat& writer) {
+    if (WriterChanges.replacedEntries > 0) {
+        LogLine(std::to_string(WriterChanges.replacedEntries) + " entries changed to fit the ." +
+                std::string(writer.extension) + " file");
+        DataAltered = true;
+    }
+    if (WriterChanges.cutEntries > 0) {
+        LogLine(std::to_string(WriterChanges.cutEntries) + " entries with " + std::string(WriterChanges.cutField) +
+                " cut to " + std::to_string(WriterChanges.cutLength) + " characters");
+        DataAltered = true;
+    }
+}
+
 void RunWriter(const WriterFormat& writer) {
     ChangedTextEntries = 0;
+    WriterChanges = {};
     if (writer.text == TextEncoding::CodePage) {
-        CodePageTexts converted;
+        CodePageTexts converted(writer.writesComments());
         writer.write();
     } else {
         writer.write();
@@ -202,6 +220,8 @@ void Save() {
             LogLine(std::to_string(ChangedTextEntries) + " entries changed to fit " + target);
             DataAltered = true;
         }
+        LogWriterChanges(*writer);
+        if (writer->besideOutput != nullptr) writer->besideOutput();
     }
     TraceLog("Exit from Subroutine Save");
 }
@@ -213,6 +233,7 @@ void OpenCommand() {
     const ReaderFormat* reader = ChooseInputFile();
     if (reader == nullptr) return;
     ClearTable();
+    ForgetCoordinatesAsRead();
     TraceLog("Window clear");
     EmptyMessageLog();
     ReadInputFile(*reader);

@@ -7,6 +7,7 @@
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
+#include "formats/write_rules.hpp"
 #include "geo/transform.hpp"
 
 namespace wms {
@@ -21,6 +22,8 @@ void ResetProgramState() {
     OverlayIndex = false;
     TextCodePage = kDefaultCodePage;
     ChangedTextEntries = 0;
+    WriterChanges = {};
+    ForgetCoordinatesAsRead();
 
     QuitRequested = false;
     DataAltered = false;

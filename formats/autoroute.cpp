@@ -25,12 +25,14 @@ void WriteAutoRoute(std::string_view header, char separator, std::string (*numbe
         line = number(entry.longitude);
         line += separator;
         line += number(entry.latitude);
+        EntryChanges changes;
         line += nameOpen;
-        line += WrittenText(entry.name.trimmed(), Enclosure::DoubleQuotes);
+        line += WrittenText(NameOrIdent(entry), Enclosure::DoubleQuotes, changes);
         line += commentOpen;
-        line += WrittenText(entry.comment.trimmed(), Enclosure::DoubleQuotes);
+        line += WrittenText(entry.comment.trimmed(), Enclosure::DoubleQuotes, changes);
         line += '"';
         out.writeLine(line);
+        CountWriterChanges(changes);
     }
     out.commit();
 }

@@ -1,11 +1,13 @@
 #include "formats/csv_columns.hpp"
 
 #include <array>
-#include <optional>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/file_io.hpp"
+#include "core/message_log.hpp"
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "formats/data_error_report.hpp"
@@ -17,10 +19,10 @@ namespace wms {
 namespace {
 
 constexpr std::size_t kPieceSize = 64 * 1024;
-constexpr std::size_t kFieldLimit = 1024;      // bytes kept of one value
-constexpr std::size_t kColumnLimit = 1024;     // values kept of one record
+constexpr std::size_t kFieldLimit = 1024;  // bytes kept of one value: more than any field holds
 constexpr std::size_t kShownRecordLength = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kNoColumn = std::numeric_limits<std::size_t>::max();
 
 constexpr std::string_view kColumnsHint =
     "Longitude: longitude, lon, lng, long or x. Latitude: latitude, lat or y.";
@@ -37,156 +39,78 @@ const std::array<std::vector<std::string_view>, kRoleCount> kRoleNames = {{
 
 // ---------------------------------------------------------------- encoding
 
-// Whether the whole file is UTF-8; read once before the records, in pieces.
-// Nothing when the file cannot be read (which is reported).
-std::optional<bool> FileIsUtf8() {
-    InputFile in;
-    if (!in.open()) return std::nullopt;
-    std::string held;  // a character cut by the end of a piece
-    std::vector<char> piece(kPieceSize);
-    for (;;) {
-        const std::size_t got = in.read(piece.data(), piece.size());
-        if (in.failed()) return std::nullopt;
-        if (got == 0) return held.empty();
-        held.append(piece.data(), got);
-        // Keep back the start of a character that the next piece completes.
-        std::size_t complete = held.size();
-        for (std::size_t back = 1; back <= 3 && back <= held.size(); ++back) {
-            const auto byte = static_cast<unsigned char>(held[held.size() - back]);
-            if ((byte & 0xC0u) == 0x80u) continue;
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            if (length > back) complete = held.size() - back;
-            break;
-        }
-        if (!IsUtf8(std::string_view(held).substr(0, complete))) return false;
-        held.erase(0, complete);
-    }
-}
-
-// ---------------------------------------------------------------- records
-
-struct Record {
-    std::vector<std::string> values;
-    std::size_t count = 0;  // values in the record, also those not kept
-    std::string shown;      // the record as read, for a report
-    void clear() {
-        for (std::string& value : values) value.clear();
-        count = 0;
-        shown.clear();
-    }
-    bool blank() const { return count <= 1 && (values.empty() || values[0].empty()); }
-};
-
-// Splits bytes into records of values, one byte at a time.
-class RecordReader {
+// Tells, one byte at a time, whether a file is UTF-8 throughout, so that the
+// file is read once (a pipe cannot be read twice): the encoding of its texts is
+// settled when the reading ends.
+class Utf8Check {
 public:
-    explicit RecordReader(char separator) : separator_(separator) {}
-
-    // Takes the next byte; true when it ended a record (then record() holds it).
-    bool take(char c) {
-        if (ended_) {
-            record_.clear();
-            ended_ = false;
+    // Takes the next byte, read on the given line (counted from 1).
+    void take(unsigned char byte, std::uint64_t line) {
+        if (needed_ > 0) {
+            if (byte >= low_ && byte <= high_) {
+                low_ = 0x80;
+                high_ = 0xBF;
+                if (--needed_ == 0) sawCharacter_ = true;
+                return;
+            }
+            bad(sequenceLine_);  // a character cut short; this byte begins afresh
+            needed_ = 0;
         }
-        if (c != '\r' && c != '\n' && record_.shown.size() < kShownRecordLength) record_.shown += c;
-        switch (state_) {
-            case State::FieldStart:
-                if (c == ' ') return false;
-                if (c == '"') {
-                    state_ = State::Quoted;
-                    value().clear();
-                    return false;
-                }
-                value().clear();
-                [[fallthrough]];
-            case State::Unquoted:
-                if (c == separator_) return endValue(false);
-                if (c == '\n') return endValue(true);
-                if (c == '\r') return false;
-                state_ = State::Unquoted;
-                add(c);
-                return false;
-            case State::Quoted:
-                if (c == '"') {
-                    state_ = State::AfterQuote;
-                    blanks_ = 0;
-                } else {
-                    add(c);
-                }
-                return false;
-            case State::AfterQuote:
-                if (c == '"' && blanks_ == 0) {
-                    add('"');  // a doubled quote
-                    state_ = State::Quoted;
-                } else if (c == ' ' || c == '\r') {
-                    blanks_ += c == ' ' ? 1 : 0;
-                } else if (c == separator_ || c == '\n') {
-                    return endValue(c == '\n');
-                } else {
-                    // A quote that ends nothing: it belongs to the value.
-                    add('"');
-                    for (; blanks_ > 0; --blanks_) add(' ');
-                    add(c);
-                    state_ = State::Quoted;
-                }
-                return false;
+        if (byte < 0x80) return;
+        sequenceLine_ = line;
+        low_ = 0x80;
+        high_ = 0xBF;
+        // The second byte's range rules out overlong forms, surrogates and
+        // values above U+10FFFF.
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            needed_ = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            needed_ = 2;
+            if (byte == 0xE0) low_ = 0xA0;
+            if (byte == 0xED) high_ = 0x9F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            needed_ = 3;
+            if (byte == 0xF0) low_ = 0x90;
+            if (byte == 0xF4) high_ = 0x8F;
+        } else {
+            bad(line);
         }
-        return false;
+    }
+    // At the end of the file: a character it cuts short is no UTF-8.
+    void finish() {
+        if (needed_ > 0) bad(sequenceLine_);
+        needed_ = 0;
     }
 
-    // At the end of the file: true when a last record without a line end is
-    // complete; unclosed is set when it stops inside a quoted value.
-    bool finish(bool& unclosed) {
-        unclosed = state_ == State::Quoted;
-        if (unclosed) return false;
-        if (ended_ || (state_ == State::FieldStart && count_ == 0 && record_.shown.empty())) return false;
-        return endValue(true);
-    }
-
-    Record& record() { return record_; }
+    bool utf8() const { return firstBadLine_ == 0; }
+    // Whether the file holds a character of more than one byte in UTF-8.
+    bool sawCharacter() const { return sawCharacter_; }
+    // The line of the first byte that is not UTF-8 (0 when there is none).
+    std::uint64_t firstBadLine() const { return firstBadLine_; }
 
 private:
-    enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
-
-    std::string& value() {
-        static std::string overflow;
-        if (count_ >= kColumnLimit) {
-            overflow.clear();
-            return overflow;
-        }
-        if (record_.values.size() <= count_) record_.values.resize(count_ + 1);
-        return record_.values[count_];
+    void bad(std::uint64_t line) {
+        if (firstBadLine_ == 0) firstBadLine_ = line;
     }
 
-    void add(char c) {
-        std::string& v = value();
-        if (v.size() > kFieldLimit) return;  // longer than any field: the entry shows it was cut
-        // A line break inside a quoted value becomes a blank: names are one line.
-        v += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
-    }
-
-    bool endValue(bool endsRecord) {
-        if (state_ == State::Unquoted) {
-            std::string& v = value();
-            while (!v.empty() && v.back() == ' ') v.pop_back();
-        }
-        if (state_ == State::FieldStart) value().clear();
-        ++count_;
-        state_ = State::FieldStart;
-        if (!endsRecord) return false;
-        record_.count = count_;
-        count_ = 0;
-        ended_ = true;
-        return true;
-    }
-
-    char separator_;
-    State state_ = State::FieldStart;
-    std::size_t blanks_ = 0;
-    std::size_t count_ = 0;
-    bool ended_ = false;
-    Record record_;
+    int needed_ = 0;  // continuation bytes still to come
+    unsigned char low_ = 0x80, high_ = 0xBF;
+    std::uint64_t sequenceLine_ = 0;
+    std::uint64_t firstBadLine_ = 0;
+    bool sawCharacter_ = false;
 };
+
+// The text without a last character that a cut at a byte count split.
+std::string_view WithoutSplitCharacter(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0u) == 0x80u) {
+        --start;
+    }
+    if (start == 0) return text;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > text.size() - start + 1 ? text.substr(0, start - 1) : text;
+}
 
 // The separator the header line uses most: comma, semicolon or tab.
 char DetectSeparator(std::string_view start) {
@@ -195,7 +119,7 @@ char DetectSeparator(std::string_view start) {
     for (char c : start) {
         if (c == '"') quoted = !quoted;
         if (quoted) continue;
-        if (c == '\n') break;
+        if (c == '\n' || c == '\r') break;
         commas += c == ',';
         semicolons += c == ';';
         tabs += c == '\t';
@@ -207,99 +131,189 @@ char DetectSeparator(std::string_view start) {
 
 // ---------------------------------------------------------------- reading
 
+// Reads the file in one pass, a byte at a time: line ends (LF, CR LF or a CR
+// alone) are counted and become one '\n'; values are split by RFC 4180 quoting,
+// and only the values of the columns the header names are kept, so neither the
+// number of columns nor the length of a value decides what memory is taken.
 class CsvReader {
 public:
-    explicit CsvReader(bool utf8) : utf8_(utf8) {}
-
     void run() {
-        InputFile in;
-        if (!in.open()) return;
-        std::vector<char> piece(kPieceSize);
-        std::optional<RecordReader> records;
-        bool first = true;
-        bool lineStart = true;
-        for (;;) {
-            const std::size_t got = in.read(piece.data(), piece.size());
-            if (in.failed()) return;
-            std::string_view bytes(piece.data(), got);
-            if (got == 0) break;
-            if (first && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-                bytes.remove_prefix(kByteOrderMark.size());
-            }
-            if (!records) records.emplace(DetectSeparator(bytes));
-            first = false;
-            for (char c : bytes) {
-                // Reports name the line being read (the last line of a record).
-                if (lineStart) in.beginRecord();
-                lineStart = c == '\n';
-                if (records->take(c) && !record(records->record())) return;
-            }
-        }
-        if (!records) return;  // an empty file
-        bool unclosed = false;
-        if (records->finish(unclosed) && !record(records->record())) return;
-        if (unclosed) {
-            DataErrorReport(DataErrorMode::Format, "Quoted value not closed at the end of the file", "\"text\"",
-                            records->record().shown);
-            return;
-        }
-        if (!header_) {
-            return;
-        }
-        losses_.log();
+        if (!in_.open()) return;
+        firstEntry_ = PoiCount + 1;
+        if (readAll()) endFile();
+        settleEncoding();
     }
 
 private:
-    // Returns false when reading must stop.
-    bool record(const Record& record) {
-        if (!header_) return readHeader(record);
-        if (record.blank()) return true;
-        return readEntry(record);
-    }
+    enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
 
-    bool readHeader(const Record& record) {
-        if (record.blank()) return true;  // blank lines before the header
-        columns_.fill(kColumnLimit);
-        const std::size_t kept = std::min(record.count, record.values.size());
-        for (std::size_t i = 0; i < kept; ++i) {
-            const std::string key = FoldedKey(record.values[i], " \t");
-            for (std::size_t role = 0; role < kRoleCount; ++role) {
-                if (columns_[role] != kColumnLimit) continue;
-                for (std::string_view name : kRoleNames[role]) {
-                    if (key == name) columns_[role] = i;
+    // Returns false when reading stopped before the end of the file.
+    bool readAll() {
+        std::vector<char> piece(kPieceSize);
+        bool first = true;
+        bool afterCarriageReturn = false;
+        for (;;) {
+            const std::size_t got = in_.readText(piece.data(), piece.size());
+            if (in_.failed()) return false;
+            if (got == 0) return true;
+            std::string_view bytes(piece.data(), got);
+            if (first) {
+                if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+                separator_ = DetectSeparator(bytes);
+                first = false;
+            }
+            for (const char byte : bytes) {
+                // The LF of a CR LF: its line end is taken already.
+                if (afterCarriageReturn && byte == '\n') {
+                    afterCarriageReturn = false;
+                    continue;
                 }
+                afterCarriageReturn = byte == '\r';
+                const char c = byte == '\r' ? '\n' : byte;
+                utf8_.take(static_cast<unsigned char>(c), line_);
+                if (!take(c)) return false;
+                if (c == '\n') ++line_;
             }
         }
-        if (columns_[kLongitude] == kColumnLimit || columns_[kLatitude] == kColumnLimit) {
-            DataErrorReport(DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
-                            record.shown);
-            return false;
+    }
+
+    // The last record may have no line end; then the file's changes are said.
+    void endFile() {
+        utf8_.finish();
+        if (state_ == State::Quoted) {
+            in_.setNumber(recordLine_);
+            DataErrorReport(DataErrorMode::Format, "Quoted value not closed at the end of the file", "\"text\"",
+                            shown_);
+            return;
         }
-        header_ = true;
+        if (started_ && !endValue(true)) return;
+        if (header_) logWhatWasChanged();
+    }
+
+    // Takes the next character; false when reading must stop.
+    bool take(char c) {
+        if (!started_) startRecord();
+        if (c != '\n' && shown_.size() < kShownRecordLength) shown_ += c;
+        switch (state_) {
+            case State::FieldStart:
+                if (c == ' ') return true;
+                value_.clear();
+                if (c == '"') {
+                    state_ = State::Quoted;
+                    return true;
+                }
+                state_ = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted:
+                if (c == separator_ || c == '\n') return endValue(c == '\n');
+                add(c);
+                return true;
+            case State::Quoted:
+                if (c == '"') {
+                    state_ = State::AfterQuote;
+                    blanks_ = 0;
+                } else {
+                    if (c == '\n' && shown_.size() < kShownRecordLength) shown_ += ' ';
+                    add(c);
+                }
+                return true;
+            case State::AfterQuote:
+                if (c == '"' && blanks_ == 0) {
+                    add('"');  // a doubled quote
+                    state_ = State::Quoted;
+                } else if (c == ' ') {
+                    ++blanks_;
+                } else if (c == separator_ || c == '\n') {
+                    return endValue(c == '\n');
+                } else {
+                    // A quote that ends nothing: it belongs to the value.
+                    add('"');
+                    for (; blanks_ > 0; --blanks_) add(' ');
+                    add(c);
+                    state_ = State::Quoted;
+                }
+                return true;
+        }
         return true;
     }
 
-    std::string_view valueOf(const Record& record, Role role) const {
-        const std::size_t column = columns_[role];
-        if (column == kColumnLimit || column >= record.count || column >= record.values.size()) return {};
-        return record.values[column];
+    void startRecord() {
+        started_ = true;
+        recordLine_ = line_;
+        count_ = 0;
+        filled_ = 0;
+        shown_.clear();
+        for (std::string& value : values_) value.clear();
+        present_.fill(false);
+        cut_.fill(false);
     }
 
-    bool readCoordinate(const Record& record, Role role, double& value) {
-        const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
-        const std::size_t column = columns_[role];
-        if (column >= record.count) {
-            DataErrorReport(DataErrorMode::Format, "Record without a value in every header column",
-                            "one value under each header name", record.shown);
+    void add(char c) {
+        if (value_.size() > kFieldLimit) return;  // longer than any field: the entry shows it was cut
+        // A line break inside a quoted value becomes a blank: names are one line.
+        value_ += (c == '\n' || c == '\t') ? ' ' : c;
+    }
+
+    // Ends the value being read, and the record with it when endsRecord;
+    // false when reading must stop.
+    bool endValue(bool endsRecord) {
+        if (state_ == State::Unquoted) {
+            while (!value_.empty() && value_.back() == ' ') value_.pop_back();
+        }
+        if (state_ == State::FieldStart) value_.clear();
+        keepValue(count_);
+        ++count_;
+        if (!value_.empty()) filled_ = count_;
+        state_ = State::FieldStart;
+        if (!endsRecord) return true;
+        started_ = false;
+        in_.setNumber(recordLine_);
+        if (filled_ == 0) return true;  // a blank line, or a record of empty values
+        return header_ ? readEntry() : readHeader();
+    }
+
+    // Before the header is read, every value names a column; after it, the
+    // values of the columns with a role are kept.
+    void keepValue(std::size_t column) {
+        if (!header_) {
+            const std::string key = FoldedKey(value_, " \t");
+            for (std::size_t role = 0; role < kRoleCount; ++role) {
+                if (columns_[role] != kNoColumn) continue;
+                for (std::string_view name : kRoleNames[role]) {
+                    if (key == name) columns_[role] = column;
+                }
+            }
+            return;
+        }
+        for (std::size_t role = 0; role < kRoleCount; ++role) {
+            if (columns_[role] != column) continue;
+            values_[role] = value_;
+            present_[role] = true;
+            cut_[role] = value_.size() > kFieldLimit;
+        }
+    }
+
+    bool readHeader() {
+        if (columns_[kLongitude] == kNoColumn || columns_[kLatitude] == kNoColumn) {
+            DataErrorReport(DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
+                            shown_);
             return false;
         }
-        std::string text(valueOf(record, role));
+        header_ = true;
+        headerColumns_ = count_;
+        return true;
+    }
+
+    bool readCoordinate(Role role, double& value) {
+        const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
+        std::string text = values_[role];
         // A decimal comma, as spreadsheets write in semicolon files.
         if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
             if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
         }
-        const auto failure = [&record](DataErrorMode mode, std::string_view message, std::string_view hint) {
-            DataErrorReport(mode, message, hint, record.shown);
+        if (cut_[role]) text = "?";  // no number is that long
+        const auto failure = [this](DataErrorMode mode, std::string_view message, std::string_view hint) {
+            DataErrorReport(mode, message, hint, shown_);
         };
         return ReadDegrees(text, axis, value, failure, [axis] {
             return DataErrorText{DataErrorMode::Reading,
@@ -308,38 +322,94 @@ private:
         });
     }
 
-    bool readEntry(const Record& record) {
-        PoiEntry poi;
-        if (!readCoordinate(record, kLongitude, poi.longitude)) return false;
-        if (!readCoordinate(record, kLatitude, poi.latitude)) return false;
-        const std::string_view name = valueOf(record, kName), comment = valueOf(record, kComment);
-        bool cut = false;
-        if (utf8_) {
-            cut = SetUtf8Texts(poi, name, comment);
-        } else {
-            poi.name = name;
-            poi.comment = comment;
-            cut = name.size() > decltype(poi.name)::kLength || comment.size() > decltype(poi.comment)::kLength;
+    bool readEntry() {
+        if (filled_ > headerColumns_) {
+            // A value holding the separator unquoted: every value after it has moved.
+            DataErrorReport(DataErrorMode::Format,
+                            "Record with " + std::to_string(count_) + " values under a header of " +
+                                std::to_string(headerColumns_) + " columns",
+                            "one value under each header name, in double quotes when it holds the separator", shown_);
+            return false;
         }
-        if (cut) ++losses_.cutEntries;
+        const auto blank = [this](Role role) { return !present_[role] || IsBlank(values_[role], kWhiteSpace); };
+        if (blank(kLongitude) && blank(kLatitude)) {
+            losses_.add(InputLoss::RecordsWithoutPosition);  // a name without a place: nothing to put on a map
+            return true;
+        }
+        if (!present_[kLongitude] || !present_[kLatitude]) {
+            DataErrorReport(DataErrorMode::Format, "Record without a value in every header column",
+                            "one value under each header name", shown_);
+            return false;
+        }
+        PoiEntry poi;
+        if (!readCoordinate(kLongitude, poi.longitude)) return false;
+        if (!readCoordinate(kLatitude, poi.latitude)) return false;
+        // The bytes as read: whether they are UTF-8 is known at the end of the file.
+        poi.name = values_[kName];
+        poi.comment = values_[kComment];
+        if (values_[kName].size() > decltype(poi.name)::kLength ||
+            values_[kComment].size() > decltype(poi.comment)::kLength) {
+            losses_.add(InputLoss::TextsCut);
+        }
         PoiEntry* entry = AddEntry();
         if (entry == nullptr) return false;
         *entry = poi;
         return true;
     }
 
-    bool utf8_;
+    // A file that is UTF-8 throughout holds UTF-8 texts; any other is in the
+    // code page, and its bytes pass unchanged to the 8-bit formats.
+    void settleEncoding() {
+        if (!utf8_.utf8()) return;
+        for (int i = firstEntry_; i <= PoiCount; ++i) {
+            PoiEntry& entry = Poi(i);
+            entry.textIsUtf8 = true;
+            // A text cut at its field's last byte may have split a character.
+            entry.name = WithoutSplitCharacter(entry.name.trimmed());
+            entry.comment = WithoutSplitCharacter(entry.comment.trimmed());
+        }
+    }
+
+    void logWhatWasChanged() {
+        // UTF-8 characters beside a byte that cannot be UTF-8: whichever was
+        // meant, some text is not what the file's writer saw. Say which line.
+        if (!utf8_.utf8() && utf8_.sawCharacter()) {
+            AppendToMessageLog("Line " + std::to_string(utf8_.firstBadLine()) +
+                               " is not UTF-8: the file's texts are read in the code page " + TextCodePage);
+            DataAltered = true;
+        }
+        losses_.log();
+    }
+
+    InputFile in_;
+    Utf8Check utf8_;
+    char separator_ = ',';
+    int firstEntry_ = 1;
+    std::uint64_t line_ = 1;  // the line of the character being read
+
+    // The record being read.
+    State state_ = State::FieldStart;
+    bool started_ = false;
+    std::uint64_t recordLine_ = 1;
+    std::size_t count_ = 0;   // values so far
+    std::size_t filled_ = 0;  // values up to the last that is not empty
+    std::size_t blanks_ = 0;  // blanks after a closing quote
+    std::string value_;
+    std::string shown_;  // the record as read, line breaks as blanks, for a report
+    std::array<std::string, kRoleCount> values_;
+    std::array<bool, kRoleCount> present_{};
+    std::array<bool, kRoleCount> cut_{};
+
     bool header_ = false;
-    std::array<std::size_t, kRoleCount> columns_{};
-    InputLosses losses_{0, 0, ""};
+    std::size_t headerColumns_ = 0;
+    std::array<std::size_t, kRoleCount> columns_{kNoColumn, kNoColumn, kNoColumn, kNoColumn};
+    InputLosses losses_;
 };
 
 }  // namespace
 
 void ReadCsvColumns() {
-    const std::optional<bool> utf8 = FileIsUtf8();
-    if (!utf8) return;
-    CsvReader reader(*utf8);
+    CsvReader reader;
     reader.run();
 }
 

@@ -31,10 +31,10 @@ constexpr std::array<ReaderFormat, 9> kReaders = {{
 }};
 
 constexpr std::array<WriterFormat, 8> kWriters = {{
-    {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay},
+    {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay, TextEncoding::CodePage, CommentsNotWritten, PlaceSymbolBitmap},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
-    {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints},
-    {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii},
+    {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints, TextEncoding::CodePage, CommentsNotWritten},
+    {"asc", "TomTom ASCII (*.asc)", WriteTomTomAscii, TextEncoding::CodePage, AsciiWritesComments},
     {"csv", "AutoRoute (*.csv)", WriteAutoRouteCsv},
     {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
     {"gpx", "GPX (*.gpx)", WriteGpx, TextEncoding::Utf8},

@@ -21,11 +21,20 @@ enum class TextEncoding {
     Utf8,      // the writer converts entries read in the code page itself
 };
 
+inline bool CommentsWritten() { return true; }
+inline bool CommentsNotWritten() { return false; }
+
 struct WriterFormat {
     std::string_view extension;
     std::string_view description;  // as shown in the Save dialog
     void (*write)();               // writes the table to the file named by OutputFileName
     TextEncoding text = TextEncoding::CodePage;
+    // Whether the writer writes the entries' comments, with the settings in
+    // force: a comment it never writes is not changed on the way.
+    bool (*writesComments)() = CommentsWritten;
+    // Run once the file is written and its count logged, for a file that goes
+    // beside it (the overlay's symbol bitmap); reports its own failures.
+    void (*besideOutput)() = nullptr;
 };
 
 // In the order of the dialogs' lists (the first is selected when a dialog opens).

@@ -17,7 +17,9 @@
 #include "formats/data_error_report.hpp"
 #include "formats/utf8_input.hpp"
 #include "formats/xml_input.hpp"
+#include "formats/write_rules.hpp"
 #include "formats/xml_output.hpp"
+#include "toolkit/text.hpp"
 
 namespace wms {
 
@@ -32,7 +34,7 @@ constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR"
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // Two-digit years from 80 on are read as 19xx, the others as 20xx.
-constexpr int kCenturyPivot = 80;
+constexpr int kCenturyPivot = kFirstTableYear % 100;
 
 // ---------------------------------------------------------------- time
 
@@ -46,48 +48,92 @@ std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t cou
     return value;
 }
 
-// An xsd:dateTime (2003-06-14T16:06:00, fractions of a second and a zone
-// allowed) as a UTC moment; a time without a zone is taken as UTC.
-std::optional<std::tm> ReadDateTime(std::string_view text) {
-    const auto year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
-    const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
-    std::size_t at = 19;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        const std::size_t digits = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-        if (at == digits) return std::nullopt;
+bool IsLeapYear(long long year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int month, long long year) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// What a GPX time gives the table.
+struct GpxTime {
+    enum class Kind { Moment, Malformed, Impossible, OutsideTableYears };
+    Kind kind = Kind::Malformed;
+    std::tm moment{};          // for a Moment: the UTC moment, to the second
+    bool cutToSecond = false;  // a fraction of a second, or a leap second, was dropped
+};
+
+// An xsd:dateTime: [-]YYYY-MM-DDThh:mm:ss, a year of four digits or more,
+// fractions of a second and a zone allowed; a time without a zone is taken as
+// UTC. Its UTC moment is held where the table's two-digit years can hold it.
+GpxTime ReadDateTime(std::string_view text) {
+    GpxTime result;
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    const bool beforeCommonEra = at == 1;
+    const std::size_t yearStart = at;
+    long long year = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        if (year < 1'000'000) year = year * 10 + (text[at] - '0');  // any later year is as far outside the table
     }
-    int offsetMinutes = 0;
-    if (at < text.size() && text[at] == 'Z') {
+    const std::size_t yearDigits = at - yearStart;
+    if (yearDigits < 4 || (yearDigits > 4 && text[yearStart] == '0')) return result;
+    if (beforeCommonEra) year = -year;
+
+    const std::string_view rest = text.substr(at);  // -MM-DDThh:mm:ss...
+    const auto month = Digits(rest, 1, 2), day = Digits(rest, 4, 2);
+    const auto hour = Digits(rest, 7, 2), minute = Digits(rest, 10, 2), second = Digits(rest, 13, 2);
+    if (!month || !day || !hour || !minute || !second) return result;
+    if (rest[0] != '-' || rest[3] != '-' || rest[6] != 'T' || rest[9] != ':' || rest[12] != ':') return result;
+    at = 15;
+    bool fraction = false;
+    if (at < rest.size() && rest[at] == '.') {
+        const std::size_t digits = ++at;
+        for (; at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; ++at) fraction = fraction || rest[at] != '0';
+        if (at == digits) return result;
+    }
+    int zoneHours = 0, zoneMinutes = 0, zoneSign = 1;
+    if (at < rest.size() && rest[at] == 'Z') {
         ++at;
-    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        const auto zoneHours = Digits(text, at + 1, 2), zoneMinutes = Digits(text, at + 4, 2);
-        if (!zoneHours || !zoneMinutes || text[at + 3] != ':') return std::nullopt;
-        offsetMinutes = (text[at] == '-' ? -1 : 1) * (*zoneHours * 60 + *zoneMinutes);
+    } else if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+        const auto hours = Digits(rest, at + 1, 2), minutes = Digits(rest, at + 4, 2);
+        if (!hours || !minutes || rest[at + 3] != ':') return result;
+        zoneSign = rest[at] == '-' ? -1 : 1;
+        zoneHours = *hours;
+        zoneMinutes = *minutes;
         at += 6;
     }
-    if (at != text.size()) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 24 || *minute > 59 || *second > 60) {
-        return std::nullopt;
+    if (at != rest.size()) return result;
+
+    // 24:00:00 is the end of the day; 60 seconds a leap second.
+    const bool endOfDay = *hour == 24 && *minute == 0 && *second == 0 && !fraction;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*month, year) || (*hour > 23 && !endOfDay) ||
+        *minute > 59 || *second > 60 || zoneHours > 14 || zoneMinutes > 59 || (zoneHours == 14 && zoneMinutes > 0)) {
+        result.kind = GpxTime::Kind::Impossible;
+        return result;
     }
+    result.kind = GpxTime::Kind::OutsideTableYears;
+    // A zone moves the moment by less than a day, so only a year beside the
+    // table's can come into it.
+    if (year < kFirstTableYear - 1 || year > kLastTableYear + 1) return result;
     std::tm moment{};
-    moment.tm_year = *year - 1900;
+    moment.tm_year = static_cast<int>(year) - 1900;
     moment.tm_mon = *month - 1;
     moment.tm_mday = *day;
     moment.tm_hour = *hour;
-    moment.tm_min = *minute - offsetMinutes;  // timegm carries it into hours and days
+    moment.tm_min = *minute - zoneSign * (zoneHours * 60 + zoneMinutes);  // timegm carries it into hours and days
     moment.tm_sec = std::min(*second, 59);
     const std::time_t utc = timegm(&moment);
-    std::tm normalised{};
-    if (!gmtime_r(&utc, &normalised)) return std::nullopt;
-    return normalised;
+    if (!gmtime_r(&utc, &result.moment)) return result;
+    const int utcYear = result.moment.tm_year + 1900;
+    if (utcYear < kFirstTableYear || utcYear > kLastTableYear) return result;
+    result.kind = GpxTime::Kind::Moment;
+    result.cutToSecond = fraction || *second == 60;
+    return result;
 }
 
 // The entry's date (DD-MMM-YY) and time (HH:MM:SS) as an xsd:dateTime in UTC; a
-// blank time is midnight. Nothing when the date is blank or not in that form.
+// blank time is midnight. Nothing when the date is blank, not in that form, or
+// names a day or time that does not exist.
 std::optional<std::string> DateTimeText(const PoiEntry& entry) {
     const std::string_view date = entry.date.view();
     const auto day = Digits(date, 0, 2), year = Digits(date, 7, 2);
@@ -99,6 +145,10 @@ std::optional<std::string> DateTimeText(const PoiEntry& entry) {
     const auto hour = Digits(time, 0, 2), minute = Digits(time, 3, 2), second = Digits(time, 6, 2);
     if (!hour || !minute || !second || time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
     const int fullYear = *year + (*year >= kCenturyPivot ? 1900 : 2000);
+    // A date or time that does not exist (a device file may hold one) is no xsd:dateTime.
+    if (*day < 1 || *day > DaysInMonth(month + 1, fullYear) || *hour > 23 || *minute > 59 || *second > 59) {
+        return std::nullopt;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%sZ", fullYear, month + 1, *day, time.c_str());
     return std::string(text);
@@ -124,12 +174,15 @@ public:
             if (field_ != nullptr) field_->clear();
             input_.wantCharacters(field_ != nullptr);
         } else if (!inWaypoint_ && (name == "rtept" || name == "trkpt")) {
-            ++losses_.ignoredPoints;
+            losses_.add(InputLoss::RouteAndTrackPoints);
         }
     }
 
     void endElement(std::string_view) override {
         if (inWaypoint_ && depth_ == 3 && field_ != nullptr) {
+            // Read where they stand, so that a report names their line.
+            if (field_ == &ele_) readElevation();
+            if (field_ == &time_) readTime();
             field_ = nullptr;
             input_.wantCharacters(false);
         }
@@ -164,8 +217,7 @@ private:
         return [this](DataErrorMode mode, std::string_view message, std::string_view hint) { fail(mode, message, hint); };
     }
 
-    bool readCoordinate(const char** attributes, const char* attribute, Axis axis, double& value) {
-        const char* text = XmlAttribute(attributes, attribute);
+    bool readCoordinate(const char* text, const char* attribute, Axis axis, double& value) {
         if (text == nullptr) {
             fail(DataErrorMode::Format, "Waypoint without lat and lon", R"(<wpt lat="51.5" lon="-0.125">)");
             return false;
@@ -179,30 +231,62 @@ private:
     void startWaypoint(const char** attributes) {
         waypoint_.setUnset();
         for (LineText* text : {&name_, &desc_, &cmt_, &ele_, &time_}) text->clear();
-        if (!readCoordinate(attributes, "lat", Axis::Latitude, waypoint_.latitude)) return;
-        if (!readCoordinate(attributes, "lon", Axis::Longitude, waypoint_.longitude)) return;
+        altitudeRounded_ = timeCut_ = timeLeftOut_ = false;
+        const char* latitude = XmlAttribute(attributes, "lat");
+        const char* longitude = XmlAttribute(attributes, "lon");
+        const auto blank = [](const char* text) { return text == nullptr || IsBlank(text, kWhiteSpace); };
+        // Neither lat nor lon: a waypoint with no place, left out and counted.
+        unplaced_ = blank(latitude) && blank(longitude);
+        if (!unplaced_) {
+            if (!readCoordinate(latitude, "lat", Axis::Latitude, waypoint_.latitude)) return;
+            if (!readCoordinate(longitude, "lon", Axis::Longitude, waypoint_.longitude)) return;
+        }
         inWaypoint_ = true;
+    }
+
+    // The table holds whole metres: decimals are rounded, and said.
+    void readElevation() {
+        if (ele_.empty()) return;
+        const std::optional<double> metres = ParseDecimal(ele_.text());
+        if (!metres || ele_.cut()) return fail(DataErrorMode::Reading, "Cannot read ele", "metres, e.g. 12.5");
+        if (!(std::fabs(*metres) < std::numeric_limits<std::int32_t>::max())) {
+            return fail(DataErrorMode::Range, "Elevation out of range", "Valid range is -2147483647 to 2147483647");
+        }
+        const long rounded = std::lround(*metres);
+        waypoint_.altitude = static_cast<std::int32_t>(rounded);
+        altitudeRounded_ = static_cast<double>(rounded) != *metres;
+    }
+
+    void readTime() {
+        waypoint_.date.clear();
+        waypoint_.time.clear();
+        timeCut_ = timeLeftOut_ = false;
+        if (time_.empty()) return;
+        const std::string text(time_.text());
+        const GpxTime read = time_.cut() ? GpxTime{} : ReadDateTime(text);
+        switch (read.kind) {
+            case GpxTime::Kind::Malformed: return fail(DataErrorMode::Format, "Cannot read time", kTimeHint);
+            case GpxTime::Kind::Impossible:
+                return fail(DataErrorMode::Format, "No such date or time: " + text, kTimeHint);
+            case GpxTime::Kind::OutsideTableYears: timeLeftOut_ = true; return;
+            case GpxTime::Kind::Moment:
+                waypoint_.date = DateText(read.moment);
+                waypoint_.time = TimeText(read.moment);
+                timeCut_ = read.cutToSecond;
+                return;
+        }
     }
 
     void endWaypoint() {
         inWaypoint_ = false;
-        if (!ele_.empty()) {
-            const std::optional<double> metres = ParseDecimal(ele_.text());
-            if (!metres || ele_.cut()) return fail(DataErrorMode::Reading, "Cannot read ele", "metres, e.g. 12.5");
-            if (!(std::fabs(*metres) < std::numeric_limits<std::int32_t>::max())) {
-                return fail(DataErrorMode::Range, "Elevation out of range", "Valid range is -2147483647 to 2147483647");
-            }
-            waypoint_.altitude = static_cast<std::int32_t>(std::lround(*metres));
-        }
-        if (!time_.empty()) {
-            const std::optional<std::tm> moment = time_.cut() ? std::nullopt : ReadDateTime(time_.text());
-            if (!moment) return fail(DataErrorMode::Format, "Cannot read time", kTimeHint);
-            waypoint_.date = DateText(*moment);
-            waypoint_.time = TimeText(*moment);
-        }
+        if (stopped_) return;
+        if (unplaced_) return losses_.add(InputLoss::WaypointsWithoutPosition);
+        if (altitudeRounded_) losses_.add(InputLoss::AltitudesRounded);
+        if (timeCut_) losses_.add(InputLoss::TimesCutToSeconds);
+        if (timeLeftOut_) losses_.add(InputLoss::TimesOutsideTableYears);
         const LineText& comment = desc_.empty() ? cmt_ : desc_;
         if (SetUtf8Texts(waypoint_, name_.text(), comment.text()) || name_.cut() || comment.cut()) {
-            ++losses_.cutEntries;
+            losses_.add(InputLoss::TextsCut);
         }
         if (PoiEntry* entry = AddEntry()) {
             *entry = waypoint_;
@@ -216,10 +300,12 @@ private:
     int depth_ = 0;
     bool inWaypoint_ = false;
     bool stopped_ = false;
+    // What the waypoint being read holds that the table takes only in part.
+    bool unplaced_ = false, altitudeRounded_ = false, timeCut_ = false, timeLeftOut_ = false;
     PoiEntry waypoint_;
     LineText name_{kTextLimit}, desc_{kTextLimit}, cmt_{kTextLimit}, ele_{kValueLimit}, time_{kValueLimit};
     LineText* field_ = nullptr;
-    InputLosses losses_{0, 0, "route and track points"};
+    InputLosses losses_;
 };
 
 // ---------------------------------------------------------------- writing
@@ -242,6 +328,7 @@ void ReadGpx() {
 }
 
 void WriteGpx() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);

@@ -13,6 +13,7 @@
 #include "formats/data_error_report.hpp"
 #include "formats/utf8_input.hpp"
 #include "formats/xml_input.hpp"
+#include "formats/write_rules.hpp"
 #include "formats/xml_output.hpp"
 #include "toolkit/text.hpp"
 
@@ -192,6 +193,7 @@ private:
 struct Position {
     float longitude = 0.0f, latitude = 0.0f;
     std::int32_t altitude = kUnsetAltitude;
+    bool altitudeRounded = false;  // the table holds whole metres
 };
 
 class KmlReader final : public XmlHandler {
@@ -221,11 +223,9 @@ public:
         } else if (name == "Point" && pointDepth_ == 0) {
             pointDepth_ = depth_;
             coordinates_.clear();
-            sawCoordinates_ = false;
         } else if (pointDepth_ != 0 && depth_ == pointDepth_ + 1 && name == "coordinates") {
             startField(Field::Coordinates);
             coordinates_.clear();  // a second coordinates element replaces the first
-            sawCoordinates_ = true;
         }
     }
 
@@ -280,6 +280,8 @@ private:
     }
 
     // One longitude,latitude[,altitude] tuple; blanks after a comma are allowed.
+    // A Point without coordinates, or with empty ones, holds no position: it
+    // adds none, and a placemark left without any is counted as one without a point.
     void endPoint() {
         pointDepth_ = 0;
         if (stopped_) return;
@@ -288,7 +290,8 @@ private:
             if (c == ' ' && !tuple.empty() && tuple.back() == ',') continue;
             tuple += c;
         }
-        if (!sawCoordinates_ || tuple.empty() || coordinates_.cut() || tuple.find(' ') != std::string::npos) {
+        if (tuple.empty()) return;
+        if (coordinates_.cut() || tuple.find(' ') != std::string::npos) {
             return fail(DataErrorMode::Format, "A Point needs one position", kCoordinatesHint);
         }
         const std::size_t comma = tuple.find(',');
@@ -303,7 +306,9 @@ private:
             if (!altitude || !(std::fabs(*altitude) < std::numeric_limits<std::int32_t>::max())) {
                 return fail(DataErrorMode::Format, "Cannot read the altitude", kCoordinatesHint);
             }
-            position.altitude = static_cast<std::int32_t>(std::lround(*altitude));
+            const long rounded = std::lround(*altitude);
+            position.altitude = static_cast<std::int32_t>(rounded);
+            position.altitudeRounded = static_cast<double>(rounded) != *altitude;
         }
         // More than the table can hold is not kept: the storage limit stops reading.
         if (positions_.size() <= static_cast<std::size_t>(PoiTable.capacity())) positions_.push_back(position);
@@ -313,14 +318,15 @@ private:
         placemarkDepth_ = 0;
         if (stopped_) return;
         if (positions_.empty()) {
-            ++losses_.ignoredPoints;
+            losses_.add(InputLoss::PlacemarksWithoutPoint);
             return;
         }
         PoiEntry placemark;
         const bool cut = SetUtf8Texts(placemark, name_.text(), description_.text()) || name_.cut() ||
                          description_.cut();
         for (const Position& position : positions_) {
-            if (cut) ++losses_.cutEntries;
+            if (cut) losses_.add(InputLoss::TextsCut);
+            if (position.altitudeRounded) losses_.add(InputLoss::AltitudesRounded);
             PoiEntry* entry = AddEntry();
             if (entry == nullptr) return stop();
             *entry = placemark;
@@ -334,7 +340,6 @@ private:
     int depth_ = 0;
     int placemarkDepth_ = 0;  // depth of the open Placemark, 0 outside one
     int pointDepth_ = 0;      // depth of the open Point, 0 outside one
-    bool sawCoordinates_ = false;
     bool stopped_ = false;
     Field field_ = Field::None;
     int fieldDepth_ = 0;
@@ -343,7 +348,7 @@ private:
     HtmlText descriptionMarkup_{description_};
     LineText coordinates_{kCoordinatesLimit};
     std::vector<Position> positions_;
-    InputLosses losses_{0, 0, "placemarks without a point"};
+    InputLosses losses_;
 };
 
 }  // namespace
@@ -354,6 +359,7 @@ void ReadKml() {
 }
 
 void WriteKml() {
+    if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);

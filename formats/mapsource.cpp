@@ -10,6 +10,8 @@
 #include "core/number_read.hpp"
 #include "core/state.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/text_cuts.hpp"
+#include "formats/write_rules.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
@@ -125,6 +127,12 @@ std::optional<float> ReadSexagesimal(std::span<const std::string_view> parts, ch
     return static_cast<float>(letter == negative ? -value : value);
 }
 
+// The text from the first word to the end of the last, as the line holds it.
+std::string_view WordsText(std::span<const std::string_view> words) {
+    const char* start = words.front().data();
+    return {start, static_cast<std::size_t>(words.back().data() + words.back().size() - start)};
+}
+
 // The position field written in degrees and minutes or in degrees, minutes and
 // seconds: the latitude's words, then the longitude's. Returns false after
 // reporting a malformed part; a latitude read before the longitude fails stays.
@@ -139,11 +147,13 @@ bool ReadSexagesimalPosition(std::string_view text, const GridForm& form, PoiEnt
     const auto latitude = ReadSexagesimal(all.first(perCoordinate), 'N', 'S');
     if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
     entry.latitude = *latitude;
+    NoteCoordinateAsRead(Coordinate::Latitude, *latitude, WordsText(all.first(perCoordinate)));
 
     if (!fits || count != 2 * perCoordinate) return ReportDataFormatError(form.longitudeHint, record);
     const auto longitude = ReadSexagesimal(all.subspan(perCoordinate), 'E', 'W');
     if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
     entry.longitude = *longitude;
+    NoteCoordinateAsRead(Coordinate::Longitude, *longitude, WordsText(all.subspan(perCoordinate)));
     return true;
 }
 
@@ -158,16 +168,14 @@ std::string_view TakeTabField(std::string_view line, int& position) {
 
 // Reads one waypoint line into a new entry. Returns false when reading must stop
 // (the table is full or the line is malformed); the entry then keeps what was read.
-bool ReadWaypointLine(std::string_view record, const GridForm& form) {
+bool ReadWaypointLine(std::string_view record, const GridForm& form, TextCuts& cuts) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
     int position = 1;
     WordText field;
     NextTabField(record, position, field);  // the record kind
-    NextTabField(record, position, field);
-    entry->ident = field.view().substr(0, kIdentLength);
-    NextTabField(record, position, field);
-    entry->name = field.view().substr(0, kNameLength);
+    cuts.set(entry->ident, TakeTabField(record, position), kIdentLength, CutText::Ident);
+    cuts.set(entry->name, TakeTabField(record, position), kNameLength, CutText::Description);
     NextTabField(record, position, field);  // not used
 
     // The position field: latitude, blanks, longitude.
@@ -176,10 +184,12 @@ bool ReadWaypointLine(std::string_view record, const GridForm& form) {
         const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
         if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
         entry->latitude = *latitude;
+        NoteCoordinateAsRead(Coordinate::Latitude, *latitude, field.view());
         NextTabField(record, position, field);
         const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
         if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
         entry->longitude = *longitude;
+        NoteCoordinateAsRead(Coordinate::Longitude, *longitude, field.view());
     } else if (!ReadSexagesimalPosition(TakeTabField(record, position), form, *entry, record)) {
         return false;
     }
@@ -213,7 +223,9 @@ void ReadMapSourceText() {
     // A grid line sets how the positions of the waypoint lines after it are written.
     const GridForm* form = &kGridForms[0];
     std::size_t tabsOfWholeLine = kTabsToProximity;
-    ReadTextLines(LinePadding::ToBuffer, [&form, &tabsOfWholeLine](std::string_view record, const InputFile& in) {
+    TextCuts cuts;
+    ReadTextLines(LinePadding::ToBuffer, [&form, &tabsOfWholeLine, &cuts](std::string_view record,
+                                                                           const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
         }
@@ -224,7 +236,9 @@ void ReadMapSourceText() {
             }
             // The fields are read from the line without its padding, so that
             // the padding is not scanned again for every field.
-            return ReadWaypointLine(TrimRight(record), *form);
+            const bool goOn = ReadWaypointLine(TrimRight(record), *form, cuts);
+            cuts.endEntry();
+            return goOn;
         }
         if (record.starts_with(kGridKind)) {
             form = FormOfGridLine(record);
@@ -235,6 +249,7 @@ void ReadMapSourceText() {
         }
         return true;  // every other line (header, datum, routes, tracks, lower-case kinds) is ignored
     });
+    cuts.log();
 }
 
 }  // namespace wms

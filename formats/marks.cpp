@@ -11,6 +11,7 @@
 #include "core/number_read.hpp"
 #include "core/state.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/text_cuts.hpp"
 #include "formats/write_rules.hpp"
 
 namespace wms {
@@ -44,20 +45,20 @@ void FillShortName(PoiEntry& entry, int position) {
     entry.ident = shortName;  // cut to the field
 }
 
-void AppendQuoted(std::string& line, std::string_view text) {
+void AppendQuoted(std::string& line, std::string_view text, EntryChanges& changes) {
     line += " \"";
-    line += WrittenText(text, Enclosure::DoubleQuotes);
+    line += WrittenText(text, Enclosure::DoubleQuotes, changes);
     line += "\",";
 }
 
-std::string MarkLine(const PoiEntry& entry, std::string_view symbolText) {
+std::string MarkLine(const PoiEntry& entry, std::string_view symbolText, EntryChanges& changes) {
     std::string line = FormatDegrees(entry.latitude);
     line += ',';
     line += FormatDegrees(entry.longitude);
     line += ',';
-    AppendQuoted(line, entry.name.trimmed());
-    AppendQuoted(line, entry.ident.trimmed());
-    AppendQuoted(line, entry.comment.trimmed());
+    AppendQuoted(line, entry.name.trimmed(), changes);
+    AppendQuoted(line, entry.ident.trimmed(), changes);
+    AppendQuoted(line, entry.comment.trimmed(), changes);
     line += ' ';
     line += kWrittenColour;
     line += ',';
@@ -66,8 +67,9 @@ std::string MarkLine(const PoiEntry& entry, std::string_view symbolText) {
 }
 
 // A coordinate value: an unquoted decimal number that a 32-bit float can hold.
-// An empty value leaves the coordinate at 0.
-bool ReadCoordinate(const ListValue& value, double& coordinate) {
+// An empty value leaves the coordinate at 0. No range is checked here; a value
+// out of range keeps its text for the save that refuses it.
+bool ReadCoordinate(const ListValue& value, Coordinate which, double& coordinate) {
     if (!value.given) return true;
     if (value.quoted) return false;
     const std::optional<double> number = ParseDecimal(value.text);
@@ -75,6 +77,7 @@ bool ReadCoordinate(const ListValue& value, double& coordinate) {
     const float stored = static_cast<float>(*number);
     if (!std::isfinite(stored)) return false;
     coordinate = stored;
+    NoteCoordinateAsRead(which, stored, value.text);
     return true;
 }
 
@@ -88,16 +91,16 @@ bool ReadSymbol(const ListValue& value, std::int32_t& symbol) {
 }
 
 // Fills entry (already unset) from a line; false when the line is malformed.
-bool ReadMarkLine(std::string_view line, PoiEntry& entry) {
+bool ReadMarkLine(std::string_view line, PoiEntry& entry, TextCuts& cuts) {
     std::array<ListValue, kMarkValueCount> values;
     if (!ReadListValues(line, values)) return false;
-    if (!ReadCoordinate(values[kLatitude], entry.latitude)) return false;
-    if (!ReadCoordinate(values[kLongitude], entry.longitude)) return false;
+    if (!ReadCoordinate(values[kLatitude], Coordinate::Latitude, entry.latitude)) return false;
+    if (!ReadCoordinate(values[kLongitude], Coordinate::Longitude, entry.longitude)) return false;
     if (!ReadSymbol(values[kSymbol], entry.symbol)) return false;
     // Texts not given stay blank; longer ones are cut to their fields.
-    entry.name = values[kName].text;
-    entry.ident = values[kShortName].text;
-    entry.comment = values[kComment].text;
+    cuts.set(entry.name, values[kName].text, CutText::NameOrComment);
+    cuts.set(entry.ident, values[kShortName].text, CutText::Ident);
+    cuts.set(entry.comment, values[kComment].text, CutText::NameOrComment);
     return true;
 }
 
@@ -111,13 +114,16 @@ void WriteMarks() {
     for (int i = 1; i <= PoiCount; ++i) {
         PoiEntry& entry = Poi(i);
         FillShortName(entry, i);
-        out.writeLine(MarkLine(entry, symbolText));
+        EntryChanges changes;
+        out.writeLine(MarkLine(entry, symbolText, changes));
+        CountWriterChanges(changes);
     }
     out.commit();
 }
 
 void ReadMarks() {
-    ReadTextLines(LinePadding::None, [](std::string_view line) {
+    TextCuts cuts;
+    ReadTextLines(LinePadding::None, [&cuts](std::string_view line) {
         if (TableFull()) {
             ReportStorageLimit();
             return false;
@@ -125,13 +131,15 @@ void ReadMarks() {
         // The line is read whole before it becomes an entry, so a malformed line
         // leaves no half-filled entry behind.
         PoiEntry mark;
-        if (!ReadMarkLine(line, mark)) {
+        if (!ReadMarkLine(line, mark, cuts)) {
             DataErrorReport(DataErrorMode::Reading, "Data format error", kLineHint, line);
             return false;
         }
+        cuts.endEntry();
         if (PoiEntry* entry = AddEntry()) *entry = mark;
         return true;
     });
+    cuts.log();
 }
 
 }  // namespace wms

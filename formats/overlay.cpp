@@ -158,8 +158,9 @@ void AppendInt32(std::string& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
 }
 
-void AppendPoiRecord(std::string& bytes, const PoiEntry& entry) {
-    const std::string name = WrittenText(entry.name.trimmed(), Enclosure::None);
+// The entry's record; what its name needed changed is noted in changes.
+void AppendPoiRecord(std::string& bytes, const PoiEntry& entry, EntryChanges& changes) {
+    const std::string name = WrittenText(NameOrIdent(entry), Enclosure::None, changes);
     bytes.push_back(static_cast<char>(kPoi));
     AppendInt32(bytes, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
     AppendInt32(bytes, OverlayUnits(entry.longitude));
@@ -249,7 +250,8 @@ void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first,
         std::sort(first, last, [](const IndexedEntry& a, const IndexedEntry& b) { return a.position < b.position; });
         for (auto e = first; e != last; ++e) {
             bytes.clear();
-            AppendPoiRecord(bytes, Poi(e->position));
+            EntryChanges counted;  // counted when the index was made
+            AppendPoiRecord(bytes, Poi(e->position), counted);
             out.write(bytes);
         }
         return;
@@ -275,7 +277,9 @@ void WriteIndexedOverlay(OutputFile& out) {
         const PoiEntry& entry = Poi(i);
         // The record's size as the writer writes it, so that every block size is exact.
         record.clear();
-        AppendPoiRecord(record, entry);
+        EntryChanges changes;
+        AppendPoiRecord(record, entry, changes);
+        CountWriterChanges(changes);
         entries.push_back({OverlayUnits(entry.longitude), OverlayUnits(entry.latitude), i,
                            static_cast<std::uint32_t>(record.size())});
     }
@@ -283,24 +287,20 @@ void WriteIndexedOverlay(OutputFile& out) {
     WriteIndexedBlock(out, bytes, entries.begin(), entries.end(), true);
 }
 
-// Copies the program's symbol bitmap beside the overlay, under the overlay's name
-// with the extension bmp, unless something of that name is there already (a
-// bitmap the user chose for this overlay is kept). The copy is put in place only
-// where no file is, so a file made meanwhile under that name is never replaced.
+}  // namespace
+
+// The bitmap is skipped where something of its name is there already (a bitmap
+// the user chose for this overlay is kept). The copy is put in place only where
+// no file is, so a file made meanwhile under that name is never replaced.
 void PlaceSymbolBitmap() {
     const std::string bitmap = SplitExtension(OutputFileName.trimmed()).stem.str() + "bmp";
     if (Exists(bitmap)) return;
     std::string reason;
     if (!CopyToFile(ProgramFolder.str() + std::string(kSymbolBitmap), bitmap, &reason, Placement::KeepExisting) &&
         !Exists(bitmap)) {
-        ShowMessageBox(kButtonsOk, kIconExclamation, 1,
-                       "Cannot place the symbol bitmap " + bitmap + "\r" + reason +
-                           "\rThe overlay itself has been written.",
-                       "File Error");
+        ReportOutputFailure("Cannot place the symbol bitmap", bitmap, reason + "\rThe overlay itself has been written.");
     }
 }
-
-}  // namespace
 
 void ReadOverlay() {
     InputFile in;
@@ -338,12 +338,13 @@ void WriteOverlay() {
         std::string record;
         for (int i = 1; i <= PoiCount; ++i) {
             record.clear();
-            AppendPoiRecord(record, Poi(i));
+            EntryChanges changes;
+            AppendPoiRecord(record, Poi(i), changes);
+            CountWriterChanges(changes);
             out.write(record);
         }
     }
-    if (!out.commit()) return;
-    PlaceSymbolBitmap();
+    out.commit();
 }
 
 }  // namespace wms

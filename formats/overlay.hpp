@@ -9,9 +9,13 @@ void ReadOverlay();
 
 // Writes every table entry as a type 2 record to the file named by
 // OutputFileName, in table order, or grouped by position under nested index
-// (type 1) records when OverlayIndex is set; then places a copy of default_symbol.bmp from ProgramFolder
-// beside it under the overlay's name with the extension bmp (an existing bitmap
-// of that name is never replaced).
+// (type 1) records when OverlayIndex is set.
 void WriteOverlay();
+
+// Places a copy of default_symbol.bmp from ProgramFolder beside the overlay
+// named by OutputFileName, under the overlay's name with the extension bmp (an
+// existing bitmap of that name is never replaced). A copy that cannot be made is
+// an output failure: the overlay itself stays written.
+void PlaceSymbolBitmap();
 
 }  // namespace wms

@@ -10,6 +10,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "formats/binary_input.hpp"
+#include "formats/text_cuts.hpp"
 
 namespace wms {
 
@@ -148,19 +149,10 @@ bool ReadPin(RecordReader& reader, Pin& pin, const PinPlace& place) {
 
 }  // namespace
 
-void ReadPushpins() {
-    InputFile in;
-    if (!in.open()) return;
-    RecordReader reader(in);
+namespace {
 
-    unsigned char header[kHeaderSize];
-    if (!reader.read(header, sizeof header)) {
-        // An empty file holds no pins; a shorter header is a cut-off file.
-        if (reader.offset() > 0) reader.reportCutShort("the header", 0);
-        return;
-    }
-    const std::int32_t pinCount = LittleEndianInt32(header + kPinCountOffset);
-
+// Reads the pins after the header, as many as it says, until one cannot be read.
+void ReadPins(RecordReader& reader, std::int32_t pinCount, TextCuts& cuts) {
     for (std::int64_t number = 1; number <= pinCount; ++number) {
         const std::uint64_t start = reader.offset();
         reader.beginRecord();
@@ -175,9 +167,29 @@ void ReadPushpins() {
         if (entry == nullptr) return;
         entry->latitude = static_cast<float>(pin.latitude);
         entry->longitude = static_cast<float>(pin.longitude);
-        entry->name = pin.name.view();
-        entry->comment = std::string(pin.second.view()) + std::string(pin.third.view());
+        cuts.set(entry->name, pin.name.view(), CutText::NameOrComment);
+        cuts.set(entry->comment, std::string(pin.second.view()) + std::string(pin.third.view()),
+                 CutText::NameOrComment);
+        cuts.endEntry();
     }
+}
+
+}  // namespace
+
+void ReadPushpins() {
+    InputFile in;
+    if (!in.open()) return;
+    RecordReader reader(in);
+
+    unsigned char header[kHeaderSize];
+    if (!reader.read(header, sizeof header)) {
+        // An empty file holds no pins; a shorter header is a cut-off file.
+        if (reader.offset() > 0) reader.reportCutShort("the header", 0);
+        return;
+    }
+    TextCuts cuts;
+    ReadPins(reader, LittleEndianInt32(header + kPinCountOffset), cuts);
+    cuts.log();
 }
 
 }  // namespace wms

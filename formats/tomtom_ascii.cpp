@@ -13,6 +13,7 @@
 #include "core/state.hpp"
 #include "core/version.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/text_cuts.hpp"
 #include "formats/write_rules.hpp"
 #include "geo/angle.hpp"
 #include "geo/constants.hpp"
@@ -126,15 +127,15 @@ enum class AfterRecord { GoOn, StopReading };
 // comment; or, without an opening quote, the whole text as the name. A missing
 // closing quote lets the name (or comment) run to the end of the line. Returns
 // whether every quoted text was closed.
-bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
+bool ReadNamePart(std::string_view rest, PoiEntry& entry, TextCuts& cuts) {
     rest = Trim(rest);
     if (rest.empty() || rest.front() != '"') {
-        entry.name = rest;
+        cuts.set(entry.name, rest, CutText::NameOrComment);
         return true;
     }
     rest.remove_prefix(1);
     const std::size_t close = rest.find('"');
-    entry.name = rest.substr(0, close);  // "" gives a blank name
+    cuts.set(entry.name, rest.substr(0, close), CutText::NameOrComment);  // "" gives a blank name
     if (close == std::string_view::npos) return false;
 
     rest = TrimLeft(rest.substr(close + 1));
@@ -142,10 +143,10 @@ bool ReadNamePart(std::string_view rest, PoiEntry& entry) {
     rest = TrimLeft(rest.substr(1));
     if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
-        entry.comment = UpToQuote(rest);
+        cuts.set(entry.comment, UpToQuote(rest), CutText::NameOrComment);
         return rest.find('"') != std::string_view::npos;
     }
-    entry.comment = rest;
+    cuts.set(entry.comment, rest, CutText::NameOrComment);
     return true;
 }
 
@@ -181,7 +182,7 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
 // Reads one record line (line: without its leading blanks; record: as read, for
 // the reports) into a new entry. lineEnded is false for a last line that stops at
 // the end of the file: an unclosed quote there means the file was cut inside it.
-AfterRecord ReadRecord(std::string_view record, std::string_view line, bool lineEnded) {
+AfterRecord ReadRecord(std::string_view record, std::string_view line, bool lineEnded, TextCuts& cuts) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return AfterRecord::StopReading;
 
@@ -217,7 +218,9 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line, bool line
         DataErrorReport(DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
     }
-    if (!ReadNamePart(rest, *entry) && !lineEnded) {
+    const bool closed = ReadNamePart(rest, *entry, cuts);
+    cuts.endEntry();
+    if (!closed && !lineEnded) {
         DataErrorReport(DataErrorMode::Format, "File ends inside a record", kRecordFormatHint, record);
         return AfterRecord::StopReading;
     }
@@ -226,18 +229,16 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line, bool line
 
 // ------------------------------------------------------------ writer
 
-std::string QuotedText(std::string_view text) { return WrittenText(text, Enclosure::DoubleQuotes); }
-
-std::string LongLatRecord(const PoiEntry& entry, bool withComment) {
+std::string LongLatRecord(const PoiEntry& entry, bool withComment, EntryChanges& changes) {
     std::string line = FormatDegrees(entry.longitude);
     line += ',';
     line += FormatDegrees(entry.latitude);
     line += ", \"";
-    line += QuotedText(entry.name.trimmed());
+    line += WrittenText(NameOrIdent(entry), Enclosure::DoubleQuotes, changes);
     line += '"';
     if (withComment && !entry.comment.isBlank()) {
         line += ", \"";
-        line += QuotedText(entry.comment.trimmed());
+        line += WrittenText(entry.comment.trimmed(), Enclosure::DoubleQuotes, changes);
         line += '"';
     }
     return line;
@@ -280,12 +281,12 @@ std::optional<std::string> GridReferenceOf(const PoiEntry& entry) {
     return reference.str();
 }
 
-std::string GridRecord(const PoiEntry& entry) {
+std::string GridRecord(const PoiEntry& entry, EntryChanges& changes) {
     const std::optional<std::string> reference = GridReferenceOf(entry);
-    if (!reference) return LongLatRecord(entry, false);
+    if (!reference) return LongLatRecord(entry, false, changes);
     std::string line = *reference;
     line += ",\"";
-    line += QuotedText(entry.name.trimmed());
+    line += WrittenText(NameOrIdent(entry), Enclosure::DoubleQuotes, changes);
     line += '"';
     return line;
 }
@@ -293,11 +294,13 @@ std::string GridRecord(const PoiEntry& entry) {
 }  // namespace
 
 void ReadTomTomAscii() {
-    ReadTextLines(LinePadding::None, [](std::string_view record, const InputFile& in) {
+    TextCuts cuts;
+    ReadTextLines(LinePadding::None, [&cuts](std::string_view record, const InputFile& in) {
         const std::string_view line = TrimLeft(record);
         if (!line.empty() && line.front() == ';') return true;
-        return ReadRecord(record, line, in.lineEnded()) == AfterRecord::GoOn;
+        return ReadRecord(record, line, in.lineEnded(), cuts) == AfterRecord::GoOn;
     });
+    cuts.log();
 }
 
 void WriteTomTomAscii() {
@@ -313,11 +316,15 @@ void WriteTomTomAscii() {
     }
     for (int i = 1; i <= PoiCount; ++i) {
         const PoiEntry& entry = Poi(i);
-        out.writeLine(AscCoordMode ? GridRecord(entry) : LongLatRecord(entry, true));
+        EntryChanges changes;
+        out.writeLine(AscCoordMode ? GridRecord(entry, changes) : LongLatRecord(entry, true, changes));
+        CountWriterChanges(changes);
     }
     out.writeLine(";* " + FormatWholeAtLeast(PoiCount, 5) + " POI records written.");
     out.commit();
 }
+
+bool AsciiWritesComments() { return !AscCoordMode; }
 
 bool GridReferenceReadsBack(double latitude, double longitude) {
     const FixedText<20> reference = ReferenceOf(latitude, longitude);

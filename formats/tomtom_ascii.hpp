@@ -25,6 +25,10 @@ void WriteTomTomAscii();
 //
 // Whether the grid reference of a WGS84 position reads back within 10 metres.
 bool GridReferenceReadsBack(double latitude, double longitude);
+
+// Whether the writer writes the entries' comments: only with longitude and
+// latitude (AscCoordMode false); a grid record holds a name alone.
+bool AsciiWritesComments();
 // The box around the British Isles (latitude 46 to 63, longitude -11 to 6) in
 // which every reference reads back, so that the writer need not check it there.
 bool InsideGridReach(double latitude, double longitude);

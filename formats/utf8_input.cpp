@@ -41,12 +41,20 @@ bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comme
 }
 
 void InputLosses::log() const {
-    if (ignoredPoints > 0) {
-        AppendToMessageLog(std::to_string(ignoredPoints) + " " + std::string(ignoredWhat) + " ignored");
-        DataAltered = true;
-    }
-    if (cutEntries > 0) {
-        AppendToMessageLog(std::to_string(cutEntries) + " entries with a name or comment cut to 128 bytes");
+    static const std::array<std::string, static_cast<std::size_t>(InputLoss::kCount)> kSaid = {
+        "route and track points ignored",
+        "waypoints without a position ignored",
+        "placemarks without a point ignored",
+        "records without a position ignored",
+        "times outside the years " + std::to_string(kFirstTableYear) + " to " + std::to_string(kLastTableYear) +
+            " left out",
+        "times cut to whole seconds",
+        "altitudes rounded to whole metres",
+        "entries with a name or comment cut to 128 bytes",
+    };
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+        if (counts_[i] == 0) continue;
+        AppendToMessageLog(std::to_string(counts_[i]) + " " + kSaid[i]);
         DataAltered = true;
     }
 }

@@ -3,6 +3,7 @@
 // decimal degrees with their valid ranges, entry texts held as UTF-8, and the
 // log lines that say what a file held that the table does not take.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,13 +54,34 @@ bool ReadDegrees(std::string_view text, Axis axis, Coordinate& value, Report&& r
 // character boundary; returns whether either was cut.
 bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comment);
 
-// Counts what a reader met that the table cannot take whole, and logs it once
-// the file is read (setting DataAltered).
-struct InputLosses {
-    int cutEntries = 0;     // entries whose name or comment was cut to its field
-    int ignoredPoints = 0;  // points the format has but the table does not take
-    std::string_view ignoredWhat;  // e.g. "route and track points"
+// The years a date of the table holds: its two-digit years from 80 on are
+// 19xx, the others 20xx.
+inline constexpr int kFirstTableYear = 1980;
+inline constexpr int kLastTableYear = kFirstTableYear + 99;
+
+// What a reader met that the table cannot take as it is, in the order the log
+// names them.
+enum class InputLoss {
+    RouteAndTrackPoints,       // points the format has but the table does not take
+    WaypointsWithoutPosition,  // left out: nothing to put on a map
+    PlacemarksWithoutPoint,
+    RecordsWithoutPosition,
+    TimesOutsideTableYears,    // left out of their entries
+    TimesCutToSeconds,         // fractions of a second (or a leap second) dropped
+    AltitudesRounded,          // decimals of a metre rounded away
+    TextsCut,                  // an entry's name or comment cut to its field
+    kCount,
+};
+
+// Counts what a reader met that the table cannot take whole, and logs each
+// count, one line each, once the file is read (setting DataAltered).
+class InputLosses {
+public:
+    void add(InputLoss loss) { ++counts_[static_cast<std::size_t>(loss)]; }
     void log() const;
+
+private:
+    std::array<int, static_cast<std::size_t>(InputLoss::kCount)> counts_{};
 };
 
 }  // namespace wms

@@ -12,6 +12,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/text_cuts.hpp"
 #include "formats/write_rules.hpp"
 #include "toolkit/toolkit.hpp"
 #include "toolkit/text.hpp"
@@ -91,12 +92,20 @@ void FillFromOptions(PoiEntry& entry, int position) {
 
 // A field the reader takes as one blank-delimited word: control characters
 // and the blanks before its last character become "_", so that it stays one
-// word and the words after it stay in place.
-std::string WordField(std::string_view field) {
-    std::string word = WrittenText(field, Enclosure::None);
+// word and the words after it stay in place. A field of control characters
+// alone, which would leave no word at all, becomes "_".
+std::string WordField(std::string_view field, EntryChanges& changes) {
+    std::string word = WrittenText(field, Enclosure::None, changes);
     const std::size_t length = TrimRight(word).size();
     for (std::size_t i = 0; i + 1 < length; ++i) {
-        if (word[i] == ' ') word[i] = '_';
+        if (word[i] == ' ') {
+            word[i] = '_';
+            changes.replaced = true;
+        }
+    }
+    if (length == 0 && !word.empty()) {
+        word[0] = '_';
+        changes.replaced = true;
     }
     return word;
 }
@@ -121,20 +130,22 @@ bool AltitudesWritable() {
     return true;
 }
 
-std::string WaypointRecord(const PoiEntry& entry) {
+std::string WaypointRecord(const PoiEntry& entry, EntryChanges& changes) {
     std::string record = "W ";
-    record += WordField(entry.ident.view());
+    record += WordField(entry.ident.view(), changes);
     record += ' ';
     record += DegMinText(entry.latitude, 'N', 'S', 2);
     record += ' ';
     record += DegMinText(entry.longitude, 'E', 'W', 3);
     record += ' ';
-    record += WordField(entry.date.view());
+    record += WordField(entry.date.view(), changes);
     record += ' ';
-    record += WordField(entry.time.view());
+    record += WordField(entry.time.view(), changes);
     record += FormatWhole(entry.altitude, kAltitudeWidth);
     record += ' ';
-    record += WrittenText(entry.name.view().substr(0, kDescriptionWidth), Enclosure::None);
+    // The description's column holds the first 39 characters of the name.
+    if (entry.name.trimmed().size() > kDescriptionWidth) changes.cut = true;
+    record += WrittenText(entry.name.view().substr(0, kDescriptionWidth), Enclosure::None, changes);
     record += FormatScientific(entry.proximity, kProximityWidth, kProximityDecimals);
     record += FormatWhole(entry.symbol, kSymbolWidth);
     return record;
@@ -186,28 +197,36 @@ private:
 // lineEnded is false for a last line that stops at the end of the file: if it is
 // laid out in columns and stops inside the right-aligned altitude, the file was
 // cut there and the altitude is not read as the number of the digits left.
-bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
+bool ReadWaypointRecord(std::string_view record, bool lineEnded, TextCuts& cuts) {
     PoiEntry* entry = AddEntry();
     if (entry == nullptr) return false;
     RecordWords words(record);
     words.next();  // the record letter
-    entry->ident = words.next();
+    cuts.set(entry->ident, words.next(), CutText::Ident);
 
-    const auto latitude = ReadDegMin(words.next(), 2, 'S');
+    // Degrees of two and three digits hold values beyond the range: they keep
+    // their text for the save that refuses them.
+    const std::string_view latitudeWord = words.next();
+    const auto latitude = ReadDegMin(latitudeWord, 2, 'S');
     if (!latitude) return ReportDataFormatError("Latitude value Hddmm.mmmm", record);
     entry->latitude = *latitude;
+    NoteCoordinateAsRead(Coordinate::Latitude, *latitude, latitudeWord);
 
-    const auto longitude = ReadDegMin(words.next(), 3, 'W');
+    const std::string_view longitudeWord = words.next();
+    const auto longitude = ReadDegMin(longitudeWord, 3, 'W');
     if (!longitude) return ReportDataFormatError("Longitude value Hdddmm.mmmm", record);
     entry->longitude = *longitude;
+    NoteCoordinateAsRead(Coordinate::Longitude, *longitude, longitudeWord);
 
-    entry->date = words.next();
+    cuts.set(entry->date, words.next(), CutText::DateOrTime);
     const int timeStart = words.position();
     const std::string_view time = words.next();
-    entry->time = time;
+    cuts.set(entry->time, time, CutText::DateOrTime);
     const bool inColumns = timeStart + static_cast<int>(TrimRight(time).size()) - 1 == kTimeEndColumn;
 
-    const auto altitude = ParseWhole(TrimRight(words.next()));
+    const int altitudeStart = words.position();
+    const std::string_view altitudeWord = TrimRight(words.next());
+    const auto altitude = ParseWhole(altitudeWord);
     if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
     const int lineLength = static_cast<int>(words.line().size());
     if (!lineEnded && inColumns && lineLength > kTimeEndColumn && lineLength < kAltitudeEndColumn) {
@@ -216,9 +235,15 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded) {
     }
     entry->altitude = *altitude;
 
-    // The description starts at the first non-blank character after the altitude.
-    const std::size_t start = std::min(static_cast<std::size_t>(words.position() - 1), record.size());
-    entry->name = record.substr(start, kDescriptionWidth);
+    // In a record laid out in columns, as written here, the description has a
+    // column of its own after the altitude's, so a blank description or one
+    // that starts with blanks reads back as written. Elsewhere it starts at the
+    // first non-blank character after the altitude.
+    const int altitudeEnd = altitudeStart + static_cast<int>(altitudeWord.size()) - 1;
+    const std::size_t start = inColumns && altitudeEnd == kAltitudeEndColumn
+                                  ? static_cast<std::size_t>(kAltitudeEndColumn) + 1
+                                  : static_cast<std::size_t>(words.position() - 1);
+    entry->name = record.substr(std::min(start, record.size()), kDescriptionWidth);
     return true;
 }
 
@@ -270,24 +295,34 @@ void WriteWaypoints() {
     TraceLog("Output file opened " + OutputFileName.str());
     for (const std::string_view line : kHeaderLines) out.writeLine(line);
     TraceLog("Process data");
+    WriterChanges.cutField = "a name";  // to the description's column
+    WriterChanges.cutLength = kDescriptionWidth;
     for (int i = 1; i <= PoiCount; ++i) {
         PoiEntry& entry = Poi(i);
         FillFromOptions(entry, i);
-        out.writeLine(WaypointRecord(entry));
+        EntryChanges changes;
+        out.writeLine(WaypointRecord(entry, changes));
+        CountWriterChanges(changes);
     }
     out.commit();
     TraceLog("UNIT 2 closed");
 }
 
 void ReadWaypoints() {
-    ReadTextLines(LinePadding::ToBuffer, [](std::string_view line, const InputFile& in) {
-        if (line[0] == 'W') return ReadWaypointRecord(line, in.lineEnded());
+    TextCuts cuts;
+    ReadTextLines(LinePadding::ToBuffer, [&cuts](std::string_view line, const InputFile& in) {
+        if (line[0] == 'W') {
+            const bool goOn = ReadWaypointRecord(line, in.lineEnded(), cuts);
+            cuts.endEntry();
+            return goOn;
+        }
         if (line[0] == 'U' && line.substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
             DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return false;
         }
         return true;  // every other line (headers, datum, comments) carries nothing we use
     });
+    cuts.log();
 }
 
 }  // namespace wms

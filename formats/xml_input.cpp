@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,7 +20,10 @@ namespace wms {
 namespace {
 
 // Bytes handed to expat at a time.
-constexpr int kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = 64 * 1024;
+// The longest tag (with its attributes), comment or declaration read: expat
+// holds one whole until its end, and nothing in a GPX or KML file needs more.
+constexpr std::size_t kItemLimit = 16 * 1024 * 1024;
 // How much of the line around an error the report shows.
 constexpr std::size_t kShownBefore = 100;
 constexpr std::size_t kShownLine = 256;
@@ -81,6 +85,8 @@ struct XmlInput::Impl {
     XML_Parser parser = nullptr;
     bool stopped = false;         // by the handler, after its own report
     bool refusedEntities = false; // the DOCTYPE declared an entity
+    bool entitiesUnchecked = false;  // a DTD outside the document could declare entities
+    bool checkingTag = false;        // Default is given the start tag being read
 
     Impl(XmlHandler& h, std::string_view kind) : handler(h), fileKind(kind) {}
 
@@ -119,6 +125,14 @@ struct XmlInput::Impl {
 
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
         auto* self = static_cast<Impl*>(data);
+        if (self->entitiesUnchecked) {
+            // The tag as written goes to Default, which looks for an entity
+            // that expat dropped from an attribute value.
+            self->checkingTag = true;
+            XML_DefaultCurrent(self->parser);
+            self->checkingTag = false;
+            if (self->stopped) return;
+        }
         self->handler.startElement(LocalName(name), attributes);
     }
     static void XMLCALL End(void* data, const XML_Char* name) {
@@ -137,6 +151,42 @@ struct XmlInput::Impl {
         self->stopParser();
     }
 
+    // A document with a DTD outside itself (which is never read) may use
+    // entities that DTD would declare: expat then passes over an entity it
+    // cannot resolve instead of refusing it. Such an entity is refused here, as
+    // it is in a document without one.
+    static int XMLCALL NotStandalone(void* data) {
+        auto* self = static_cast<Impl*>(data);
+        self->entitiesUnchecked = true;
+        XML_SetDefaultHandlerExpand(self->parser, Default);
+        return XML_STATUS_OK;
+    }
+    static void XMLCALL Skipped(void* data, const XML_Char* name, int isParameterEntity) {
+        static_cast<Impl*>(data)->refuseEntity((isParameterEntity != 0 ? "%" : "&") + std::string(name) + ";");
+    }
+    static void XMLCALL Default(void* data, const XML_Char* text, int length) {
+        auto* self = static_cast<Impl*>(data);
+        if (!self->checkingTag) return;
+        // The tag as written: every reference in it must be a character
+        // reference or one of the entities XML itself defines.
+        const std::string_view tag(text, static_cast<std::size_t>(length));
+        for (std::size_t at = tag.find('&'); at != std::string_view::npos; at = tag.find('&', at + 1)) {
+            const std::size_t end = tag.find(';', at);
+            const std::string_view reference = tag.substr(at, end == std::string_view::npos ? end : end + 1 - at);
+            if (reference.starts_with("&#")) continue;
+            if (reference == "&amp;" || reference == "&lt;" || reference == "&gt;" || reference == "&quot;" ||
+                reference == "&apos;") {
+                continue;
+            }
+            return self->refuseEntity(std::string(reference));
+        }
+    }
+    void refuseEntity(const std::string& reference) {
+        if (stopped) return;
+        report(DataErrorMode::Reading, "Malformed XML: undefined entity " + reference, fileKind);
+        stopParser();
+    }
+
     void reportParseError() {
         const std::string reason = XML_ErrorString(XML_GetErrorCode(parser));
         report(DataErrorMode::Reading, "Malformed XML: " + reason, fileKind);
@@ -149,6 +199,8 @@ XmlInput::XmlInput(XmlHandler& handler, std::string_view fileKind) : impl_(new I
     XML_SetElementHandler(impl_->parser, Impl::Start, Impl::End);
     XML_SetEntityDeclHandler(impl_->parser, Impl::EntityDeclaration);
     XML_SetUnknownEncodingHandler(impl_->parser, UnknownEncoding, nullptr);
+    XML_SetNotStandaloneHandler(impl_->parser, Impl::NotStandalone);
+    XML_SetSkippedEntityHandler(impl_->parser, Impl::Skipped);
     // The external DTD subset and parameter entities are never read.
     XML_SetParamEntityParsing(impl_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
@@ -173,10 +225,12 @@ void XmlInput::run() {
     InputFile in;
     if (!in.open()) return;
     bool content = false;  // anything but white space and a byte-order mark seen
+    std::uint64_t fed = 0;
+    std::size_t pieceSize = kPieceSize;
     for (;;) {
-        void* buffer = XML_GetBuffer(impl_->parser, kPieceSize);
+        void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(pieceSize));
         if (buffer == nullptr) throw std::bad_alloc();
-        const std::size_t got = in.read(buffer, kPieceSize);
+        const std::size_t got = in.readText(buffer, pieceSize, true);  // expat decodes UTF-16, not UTF-32
         if (in.failed()) return;
         const std::string_view piece(static_cast<const char*>(buffer), got);
         if (!content) {
@@ -189,6 +243,18 @@ void XmlInput::run() {
             return;
         }
         if (last) break;
+        // expat reads an unfinished item again from its start with every piece:
+        // a piece as long as what is held keeps that work in step with the file.
+        fed += got;
+        const XML_Index parsed = XML_GetCurrentByteIndex(impl_->parser);
+        const std::uint64_t held = parsed >= 0 ? fed - static_cast<std::uint64_t>(parsed) : 0;
+        if (held > kItemLimit) {
+            impl_->report(DataErrorMode::Reading, "XML tag, comment or declaration longer than 16 MB", impl_->fileKind);
+            return;
+        }
+        // Never more than one byte past the limit: an item is refused at once.
+        pieceSize = std::min(std::max(kPieceSize, static_cast<std::size_t>(held)),
+                             kItemLimit + 1 - static_cast<std::size_t>(held));
     }
     impl_->handler.endDocument();
 }

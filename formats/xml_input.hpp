@@ -2,14 +2,18 @@
 // Streaming XML input for the GPX and KML readers, through expat.
 //
 // The file named by InputFileName is fed to expat in pieces, so no more than one
-// piece is held at a time. Element names reach the reader without their
+// piece (and the unfinished item expat keeps) is held at a time. Element names reach the reader without their
 // namespace prefix. A document is never allowed to reach outside itself: no
 // external entity or DTD is loaded, and a document whose DOCTYPE declares
 // entities is refused before any of them is used (which also stops "billion
-// laughs" documents at once). A file in an 8-bit encoding other than UTF-8,
-// UTF-16, ISO-8859-1 or US-ASCII is decoded through iconv by the name its XML
-// declaration gives. Malformed XML is a data error naming the line, the column
-// and expat's reason.
+// laughs" documents at once). An entity used but not declared is refused as
+// malformed, also in a document whose DOCTYPE names a DTD elsewhere (where expat
+// itself would pass over it, even dropping it from an attribute value). One tag,
+// comment or declaration is held whole until its end: up to 16 MB, read in time
+// in step with its length; a longer one is refused. A file in an 8-bit encoding
+// other than UTF-8, UTF-16, ISO-8859-1 or US-ASCII is decoded through iconv by
+// the name its XML declaration gives. Malformed XML is a data error naming the
+// line, the column and expat's reason.
 
 #include <string>
 #include <string_view>

@@ -10,7 +10,15 @@ namespace wms {
 std::string XmlEscaped(std::string_view text, bool& changed) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // U+FFFE and U+FFFF are no characters in XML.
+        if (const std::string_view three = text.substr(i, 3); three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {
+            out += '?';
+            changed = true;
+            i += 2;
+            continue;
+        }
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -66,7 +74,10 @@ std::string HtmlSafe(std::string_view text) {
 }  // namespace
 
 EntryXmlTexts XmlTextsOf(const PoiEntry& entry, bool commentIsHtml) {
-    Converted name = TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8);
+    // Where the name is blank the identifier stands in for it; identifiers come
+    // only from the 8-bit formats.
+    Converted name = entry.name.isBlank() ? TextAsUtf8(entry.ident.trimmed(), false)
+                                          : TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8);
     Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8);
     if (commentIsHtml) comment.text = HtmlSafe(comment.text);
     bool changed = name.changed || comment.changed;

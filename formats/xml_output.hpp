@@ -13,11 +13,12 @@ namespace wms {
 inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
 // Escapes text (UTF-8) for an element or an attribute value in double quotes.
-// A control character, which XML 1.0 cannot hold, becomes a blank (tab, line
-// break) or "?"; changed is then set.
+// A character XML 1.0 cannot hold becomes a blank (tab, line break) or "?" (the
+// other control characters, U+FFFE and U+FFFF); changed is then set.
 std::string XmlEscaped(std::string_view text, bool& changed);
 
-// The name and the comment of an entry in UTF-8, escaped; changed when either
+// The name (the identifier where the name is blank, as GPX and KML have no
+// field for it) and the comment of an entry in UTF-8, escaped; changed when either
 // had to be changed on the way (the writer then counts the entry in
 // ChangedTextEntries).
 struct EntryXmlTexts {

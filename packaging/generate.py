@@ -6,11 +6,12 @@ metadata template from the converter's description of itself
     generate.py man  CONVERTER FRAME OUTPUT [NAME=VALUE ...]   (also writes OUTPUT.gz)
     generate.py bash CONVERTER TEMPLATE OUTPUT
     generate.py xml  CONVERTER TEMPLATE OUTPUT [NAME=VALUE ...]
+    generate.py deb  CONVERTER TEMPLATE OUTPUT
 
 A frame or template holds @NAME@ marks. From the data come, for a manual page,
 @ABOUT@, @NOTES@, @OPTIONS@, @FORMATS@ and @EXIT_STATUS@; for the completion
 @OPTIONS@, @VALUE_OPTIONS@, @VALUE_SETS@ and @READ_EXTENSIONS@; for the
-metadata @FORMAT_ITEMS@. NAME=VALUE arguments give further marks (@VERSION@,
+metadata @FORMAT_ITEMS@; for the Debian package's description @FORMAT_LINES@. NAME=VALUE arguments give further marks (@VERSION@,
 @PROGRAM_DIR@). A mark left unfilled is an error, so a frame and this script
 cannot drift apart unseen. Only the standard library is used.
 """
@@ -126,9 +127,25 @@ def xml_text(text):
 def xml_marks(data):
     items = []
     for name, extension, reads, writes in format_rows(data):
-        what = "read and written" if reads and writes else "read" if reads else "written"
-        items.append("      <li>%s (.%s): %s</li>" % (xml_text(name), xml_text(extension), what))
+        items.append("      <li>%s (.%s): %s</li>" % (xml_text(name), xml_text(extension),
+                                                    format_use(reads, writes)))
     return {"FORMAT_ITEMS": "\n".join(items)}
+
+
+# ---------------------------------------------------------------- Debian package description
+
+def format_use(reads, writes):
+    return "read and written" if reads and writes else "read" if reads else "written"
+
+
+def deb_marks(data):
+    """One line a format, indented so that package managers show the list as it is."""
+    lines = [" - %s (.%s): %s" % (name, extension, format_use(reads, writes))
+             for name, extension, reads, writes in format_rows(data)]
+    for line in lines:
+        if len(line) > 79:
+            sys.exit("the description line %r is too long for a package manager" % line)
+    return {"FORMAT_LINES": "\n".join(lines)}
 
 
 # ---------------------------------------------------------------- bash completion
@@ -169,7 +186,7 @@ def fill(template, marks):
 
 
 def main(argv):
-    makers = {"man": man_marks, "bash": bash_marks, "xml": xml_marks}
+    makers = {"man": man_marks, "bash": bash_marks, "xml": xml_marks, "deb": deb_marks}
     if len(argv) < 5 or argv[1] not in makers:
         sys.exit(__doc__)
     kind, program, template_path, output_path = argv[1:5]

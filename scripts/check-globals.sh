@@ -27,13 +27,13 @@ known=(
     'lastSearchPasses'           # the search statistic of the last inverse projection: reset by InitCOORDS
     'Converters()::converters'   # open iconv descriptors, reopened when the code page changes
     'CodePageIsUtf8()::checked' 'CodePageIsUtf8()::utf8'  # a cache keyed by the code page
-    'RecordReader::value()::overflow'  # scratch space for CSV values past the column limit
     'SearchStartGrid()::start'   # a table computed once from constants
     'ProgramResources()::resources'    # the program's resources, built once
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)
     'HtmlText::endTag()::kBlockTags'  # a constant table
     'DateText[abi:cxx11](tm const&)::kMonths'  # a constant table
+    'MapView::staticMetaObject'  # Qt's constant description of the map widget (relocated pointers)
 )
 
 libraries=()

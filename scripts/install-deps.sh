@@ -6,12 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libexpat1-dev
-  gpsbabel
+  libsimdjson-dev libzip-dev  # GeoJSON parsing; KMZ archives
+  gpsbabel gdal-bin unzip  # peers in tests: GPSBabel and ogr2ogr read and write; unzip tests our archives
   qt6-base-dev libgl1-mesa-dev
+  libnetcdf-dev gmt-gshhg-low  # the map's base map: shorelines read through netCDF
   xvfb xauth
   man-db desktop-file-utils appstream  # checks of the manual pages, desktop entry and metadata
 )
 if [ "${WMS_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+# The GeoJSON benchmark sets the codec beside the other JSON libraries Debian offers.
+if [ "${WMS_WITH_BENCH:-0}" = 1 ]; then packages+=(rapidjson-dev nlohmann-json3-dev); fi
 # Making the Debian package (dpkg-shlibdeps; file, which CPack runs on each file)
 # and checking it (scripts/test-package.sh).
 if [ "${WMS_WITH_PACKAGING:-0}" = 1 ]; then

@@ -58,6 +58,12 @@ read_back=$(/usr/bin/waymarkshift-convert --list "$work/pubs.ov2" | grep -cE '^ 
 original=$(/usr/bin/waymarkshift-convert --list examples/pubs.asc | grep -cE '^ +[0-9]+ ' || true)
 [ "$read_back" = "$original" ] && [ "$original" -gt 0 ] &&
     pass "the overlay reads back with all $original entries" || fail "read back $read_back of $original entries"
+# The package's description names every format the installed converter knows.
+described=$(dpkg-query -W -f='${Description}\n' "$package")
+unnamed=$(/usr/bin/waymarkshift-convert --formats | awk '{ print $2 }' | sort -u |
+    while read -r extension; do grep -qF "(.$extension)" <<<"$described" || echo ".$extension"; done)
+[ -z "$unnamed" ] && pass "the package's description names every format" ||
+    fail "the package's description does not name" $unnamed
 if missing=$(ldd /usr/libexec/waymarkshift/waymarkshift | grep "not found"); then
     fail "the desktop program misses libraries: $missing"
 else

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-${WMS_BUILD_DIR:-build}}
 status=0
 for program in "$build_dir"/bin/wms_*_tests; do
-  [ "$(basename "$program")" = wms_qt_tests ] && continue  # Qt Test, not GoogleTest
+  case $(basename "$program") in wms_qt_*) continue ;; esac  # Qt Test, not GoogleTest
   echo "== $(basename "$program") --gtest_shuffle --gtest_repeat=2"
   if ! "$program" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1; then
     status=1

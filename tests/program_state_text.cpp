@@ -10,6 +10,7 @@
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
+#include "formats/write_rules.hpp"
 #include "geo/transform.hpp"
 
 namespace wms::test {
@@ -65,6 +66,10 @@ std::vector<std::string> ProgramStateText() {
     add("OverlayIndex", OverlayIndex ? "true" : "false");
     add("TextCodePage", Quoted(TextCodePage));
     add("ChangedTextEntries", std::to_string(ChangedTextEntries));
+    add("WriterChanges", std::to_string(WriterChanges.replacedEntries) + " " +
+                             std::to_string(WriterChanges.cutEntries) + " " + Quoted(WriterChanges.cutField) + " " +
+                             std::to_string(WriterChanges.cutLength));
+    add("coordinates as read (g_valuesAsRead)", std::to_string(CoordinatesAsReadCount()));
 
     add("QuitRequested", QuitRequested ? "true" : "false");
     add("DataAltered", DataAltered ? "true" : "false");

@@ -22,8 +22,9 @@ public:
 
     // Creates the temporary file beside target (beside the file a symbolic link
     // names, when target is one). Refuses a target that exists and is not a
-    // regular file, or that the user may not write although the folder would let
-    // a new file take its name (Stage::Replace). The new file gets the mode of the
+    // regular file (a folder, a named pipe, a device), a symbolic link that leads
+    // to no file (or round in a loop), and a file that the user may not write
+    // although the folder would let a new file take its name (Stage::Replace). The new file gets the mode of the
     // file it replaces (and its owner and group where the system allows), or the
     // usual mode of a new file. The temporary file is removed if a signal stops
     // the program before it is put in place (InstallSaveSignalHandlers).
@@ -37,12 +38,17 @@ public:
 
     Stage failedStage() const { return stage_; }
     int error() const { return error_; }
+    // Why it failed, as the user is told: what the target is where that is the
+    // reason, otherwise the system's text for error().
+    std::string reason() const;
     // The file that is replaced (the one a symbolic link names).
     const std::string& target() const { return target_; }
 
 private:
     bool fail(Stage stage, int error);
+    bool refuse(std::string reason);
     int fd_ = -1;
+    std::string refusal_;  // the reason of a refused target, when errno cannot say it
     std::string target_;
     std::string temporary_;
     Stage stage_ = Stage::None;

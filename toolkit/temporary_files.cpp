@@ -29,15 +29,27 @@ constexpr int kSlotCount = 4;
 char g_heldNames[kSlotCount][PATH_MAX];
 volatile sig_atomic_t g_held[kSlotCount];
 
-constexpr int kSaveSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program (with or without a core
+// file), besides SIGKILL, which no program can catch. The real-time signals
+// SIGRTMIN to SIGRTMAX end it too.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+// The signals a save is guarded against.
+sigset_t SaveSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+}
 
 // Blocks the save signals for its lifetime.
 class SaveSignalsBlocked {
 public:
     SaveSignalsBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal : kSaveSignals) sigaddset(&set, signal);
+        const sigset_t set = SaveSignals();
         ::sigprocmask(SIG_BLOCK, &set, &previous_);
     }
     ~SaveSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -127,13 +139,19 @@ void RemoveTemporaryFile(const std::string& temporary) {
 }
 
 void InstallSaveSignalHandlers() {
-    for (const int signal : kSaveSignals) {
+    const sigset_t saveSignals = SaveSignals();
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&saveSignals, signal) != 1) continue;
+        // A signal ignored (as nohup leaves SIGHUP) or handled by someone else
+        // (a sanitizer's SIGSEGV) keeps what it does.
         struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+            previous.sa_handler != SIG_DFL) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = RemoveHeldFilesAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kSaveSignals) sigaddset(&action.sa_mask, other);
+        action.sa_mask = saveSignals;
         ::sigaction(signal, &action, nullptr);
     }
 }

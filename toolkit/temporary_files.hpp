@@ -30,10 +30,12 @@ bool PlaceTemporaryFile(const std::string& temporary, const std::string& target,
 // Removes a temporary file that is not to be placed and stops holding its name.
 void RemoveTemporaryFile(const std::string& temporary);
 
-// Installs handlers of SIGINT, SIGTERM and SIGHUP that remove every temporary
-// file held and then end the program by the same signal, as it would have
-// ended without them. A signal that was ignored when the program started (as
-// nohup leaves SIGHUP) stays ignored.
+// Installs handlers of every signal that ends the program (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, the real-time signals, ...) that remove
+// every temporary file held and then end the program by the same signal, as it
+// would have ended without them. A signal that was ignored when the program
+// started (as nohup leaves SIGHUP) stays ignored, and one that already has a
+// handler keeps it. SIGKILL cannot be caught: it leaves its temporary file.
 void InstallSaveSignalHandlers();
 
 }  // namespace wms

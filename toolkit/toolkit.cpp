@@ -95,9 +95,13 @@ private:
     int fd_;
 };
 
-bool Failed(std::string* error, const char* what, const std::string& path, int code) {
-    if (error != nullptr) *error = std::string(what) + " " + path + ": " + std::strerror(code);
+bool Failed(std::string* error, const char* what, const std::string& path, const std::string& reason) {
+    if (error != nullptr) *error = std::string(what) + " " + path + ": " + reason;
     return false;
+}
+
+bool Failed(std::string* error, const char* what, const std::string& path, int code) {
+    return Failed(error, what, path, std::string(std::strerror(code)));
 }
 
 // Copies everything from the descriptor into the replacement; false with
@@ -127,7 +131,7 @@ bool CopyToFile(const std::string& source, const std::string& target, std::strin
 
     // The copy is complete or not made at all.
     FileReplacement copy;
-    if (!copy.begin(target)) return Failed(error, "Cannot create", target, copy.error());
+    if (!copy.begin(target)) return Failed(error, "Cannot create", target, copy.reason());
     int readError = 0;
     if (!CopyBytes(in.get(), copy, &readError)) {
         return readError != 0 ? Failed(error, "Cannot read", source, readError)

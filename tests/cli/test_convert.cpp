@@ -20,6 +20,7 @@
 #include "toolkit/resources.hpp"
 #include "tests/formats/binary_bytes.hpp"
 #include "formats/format_table.hpp"
+#include "toolkit/toolkit.hpp"
 
 namespace wms {
 namespace {
@@ -135,7 +136,9 @@ TEST_F(ConvertTest, OutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
         std::ostream out(&full);
         std::ostringstream err;
         EXPECT_EQ(test::RunConvertWith(args, out, err), kConvertFileError) << args[0];
-        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output"), std::string::npos)
+        // The reason is the one the first failed write met, however late the run noticed.
+        EXPECT_NE(err.str().find("waymarkshift-convert: cannot write to standard output: No space left on device\n"),
+                  std::string::npos)
             << err.str();
     }
 }
@@ -280,7 +283,7 @@ TEST_F(ConvertTest, MaxEntriesSetsTheLimitOfOneRun) {
     EXPECT_EQ(std::filesystem::file_size(out), std::filesystem::file_size(big));
     run = Convert({"--list", "--max-entries", "10001", out});
     EXPECT_EQ(run.status, kConvertDone) << run.err;
-    EXPECT_NE(run.out.find("\n 10001 "), std::string::npos);
+    EXPECT_NE(run.out.find("\n10001 "), std::string::npos);
     std::filesystem::remove(out);
 
     // The limit counts every input, and a lowered one is named as it is.
@@ -341,6 +344,21 @@ TEST_F(ConvertTest, ExitStatusFollowsTheKindOfFailure) {
         }
         EXPECT_EQ(std::filesystem::exists(out), c.status == kConvertDone) << c.args.front();
     }
+}
+
+// A symbol bitmap that cannot be placed beside the overlay is a failed output
+// (status 3), although the overlay itself is written and counted.
+TEST_F(ConvertTest, ABitmapThatCannotBePlacedEndsWithStatusThree) {
+    const std::string in = write("in.asc", "-1.5, 51.5, \"Fine\"\r\n");
+    SetProgramFileForTesting(path("waymarkshift-convert"));  // a folder without default_symbol.bmp
+    const ConvertRun run = Convert({in, path("out.ov2")});
+    SetProgramFileForTesting(std::nullopt);
+    EXPECT_EQ(run.status, kConvertFileError);
+    EXPECT_NE(run.err.find("File Error: Cannot place the symbol bitmap " + path("out.bmp")), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("\n1 POI entries written\n"), std::string::npos) << run.out;
+    EXPECT_EQ(read(path("out.ov2")).size(), 18u);  // one record: 13 bytes, "Fine" and its zero
+    EXPECT_FALSE(std::filesystem::exists(path("out.bmp")));
 }
 
 // The converter takes an option value exactly when the option dialog's field takes it.

@@ -11,6 +11,7 @@
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
+#include "formats/write_rules.hpp"
 #include "geo/transform.hpp"
 #include "tests/program_state_text.hpp"
 #include "tests/test_support.hpp"
@@ -52,6 +53,8 @@ void DirtyEveryGlobal(const std::string& folder) {
     PoiTable.setCapacity(12345);
     TextCodePage = "WINDOWS-1251";
     ChangedTextEntries = 4;
+    WriterChanges = {.replacedEntries = 1, .cutEntries = 2, .cutField = "a name", .cutLength = 39};
+    NoteCoordinateAsRead(Coordinate::Latitude, 95.0f, "95.00000");
 
     QuitRequested = true;
     DataAltered = true;

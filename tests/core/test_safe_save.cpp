@@ -1,6 +1,8 @@
 // Where a save puts its file and what it leaves behind: names as given, the
 // longest names, a bitmap that never replaces a file, and no temporary file left
 // when a signal stops the program mid-save.
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,12 +106,68 @@ TEST_F(ProgramTest, ACopyThatKeepsExistingFilesNeverReplacesOne) {
     EXPECT_EQ(FilesIn(dir()), (std::vector<std::string>{"made-meanwhile.bmp", "new.bmp", "source.bmp"}));
 }
 
+// A target that is no regular file is refused with a message that says what it
+// is; a symbolic link is followed to the file it names, and one that leads to
+// no file is refused, never replaced by a file of ours or followed to make one.
+TEST_F(ProgramTest, TargetsThatAreNoRegularFileAreRefusedByWhatTheyAre) {
+    InputFileName = pathIn("in.asc");
+    AddMill();
+    ASSERT_EQ(::mkfifo(pathIn("pipe.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", pathIn("null.csv"));
+    std::filesystem::create_symlink("pipe.csv", pathIn("to-pipe.csv"));
+    std::filesystem::create_symlink("nowhere/out.csv", pathIn("dangling.csv"));
+    std::filesystem::create_symlink("loop-b.csv", pathIn("loop-a.csv"));
+    std::filesystem::create_symlink("loop-a.csv", pathIn("loop-b.csv"));
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"pipe.csv", "It is a named pipe (FIFO), not a regular file: a save replaces only a regular file, or makes a "
+                     "new one."},
+        {"null.csv", "It is a symbolic link to \"/dev/null\", a device, not a regular file: a save replaces only a "
+                     "regular file, or makes a new one."},
+        {"to-pipe.csv", "It is a symbolic link to \"" + pathIn("pipe.csv") + "\", a named pipe (FIFO), not a regular "
+                        "file: a save replaces only a regular file, or makes a new one."},
+        {"dangling.csv", "It is a symbolic link to \"nowhere/out.csv\", which leads to no file. Nothing is made where "
+                         "it points: give the name of the file itself."},
+        {"loop-a.csv", "It is a symbolic link to \"loop-b.csv\" that leads round in a loop."},
+    };
+    for (const auto& c : cases) {
+        backend().messageBoxes.clear();
+        ClearRecordedFailure();
+        saveFile(pathIn(c.name));
+        EXPECT_EQ(oneBoxText("File Error"), "Cannot replace " + pathIn(c.name) + "\r" + c.reason) << c.name;
+        EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable) << c.name;
+    }
+    EXPECT_EQ(FilesIn(dir()),
+              (std::vector<std::string>{"dangling.csv", "loop-a.csv", "loop-b.csv", "null.csv", "pipe.csv", "to-pipe.csv"}));
+    for (const char* link : {"null.csv", "to-pipe.csv", "dangling.csv", "loop-a.csv"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(pathIn(link))) << link;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pathIn("pipe.csv")));
+
+    // A link to a regular file is followed: the file is replaced, the link stays.
+    writeFile("real.csv", "earlier");
+    std::filesystem::create_symlink("real.csv", pathIn("to-real.csv"));
+    backend().messageBoxes.clear();
+    saveFile(pathIn("to-real.csv"));
+    EXPECT_TRUE(backend().messageBoxes.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(pathIn("to-real.csv")));
+    EXPECT_NE(readFile(pathIn("real.csv")).find("\"Mill\""), std::string::npos);
+}
+
 TEST_F(ProgramTest, ASignalDuringASaveLeavesNoTemporaryFile) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Every signal that ends a program, those that leave a core file among them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,
+                             SIGFPE, SIGILL, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX}) {
+        SCOPED_TRACE(signal);
         const std::string target = pathIn("out.csv");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCoreFile{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCoreFile);
             std::signal(signal, SIG_DFL);  // as a program starts, even under nohup
             InstallSaveSignalHandlers();
             OutputFile out;

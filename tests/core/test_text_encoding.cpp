@@ -68,13 +68,60 @@ TEST(TextEncoding, TheCodePageToUtf8MarksUndefinedBytes) {
     EXPECT_EQ(TextAsUtf8("\xE9t\xE9", true).text, "?t?");
 }
 
-TEST(TextEncoding, KnownCodePagesKeepAscii) {
-    for (const char* known : {"WINDOWS-1252", "windows-1251", "ISO-8859-2", "KOI8-R", "UTF-8", "utf8", "CP437"}) {
-        EXPECT_TRUE(IsKnownCodePage(known)) << known;
+TEST(TextEncoding, ACodePageMustKeepAsciiAndWriteEveryCharacterAlike) {
+    const struct {
+        const char* name;
+        CodePageFault fault;
+    } cases[] = {
+        {"WINDOWS-1252", CodePageFault::None},
+        {"windows-1251", CodePageFault::None},
+        {"ISO-8859-2", CodePageFault::None},
+        {"KOI8-R", CodePageFault::None},
+        {"CP437", CodePageFault::None},
+        {"UTF-8", CodePageFault::None},
+        {"utf8", CodePageFault::None},
+        // Several bytes a character, but always the same ones.
+        {"SHIFT_JIS", CodePageFault::None},
+        {"EUC-JP", CodePageFault::None},
+        {"GB18030", CodePageFault::None},
+        {"WINDOWS-1258", CodePageFault::None},
+        {"", CodePageFault::Unknown},
+        {"NO-SUCH-PAGE", CodePageFault::Unknown},
+        {"WINDOWS-1252//TRANSLIT", CodePageFault::Suffix},
+        {"WINDOWS-1252//IGNORE", CodePageFault::Suffix},
+        {"UTF-8//IGNORE", CodePageFault::Suffix},
+        {"WINDOWS-1252/", CodePageFault::Suffix},
+        {"UTF-16", CodePageFault::NotAscii},
+        {"UCS-4", CodePageFault::NotAscii},
+        {"EBCDIC-US", CodePageFault::NotAscii},
+        {"ISO-2022-JP", CodePageFault::Stateful},
+        {"ISO-2022-JP-2", CodePageFault::Stateful},
+        {"ISO-2022-KR", CodePageFault::NotAscii},  // its header comes before any text
+        {"ISO-2022-CN", CodePageFault::Stateful},
+        {"UTF-7", CodePageFault::NotAscii},  // it shifts for some ASCII characters too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckCodePage(c.name), c.fault) << c.name;
+        EXPECT_EQ(IsKnownCodePage(c.name), c.fault == CodePageFault::None) << c.name;
     }
-    for (const char* unknown : {"", "NO-SUCH-PAGE", "UTF-16", "UCS-4", "EBCDIC-US"}) {
-        EXPECT_FALSE(IsKnownCodePage(unknown)) << unknown;
+}
+
+// Whatever name the code page holds, converting never crashes and never reads
+// past the text: a name iconv takes with instructions or does not know at all
+// gives "?" for what it cannot convert.
+TEST(TextEncoding, ConversionsSurviveAnyCodePageName) {
+    const std::string texts[] = {"", "plain", "Łódź Straße 北京 \xF0\x9F\x98\x80", "\xE9t\xE9 \x81\xFF", "a\xC3"};
+    for (const char* name : {"WINDOWS-1252//TRANSLIT", "WINDOWS-1252//IGNORE", "ISO-2022-JP", "UTF-7", "UTF-16",
+                             "NO-SUCH-PAGE", "//IGNORE", "KOI8-R//TRANSLIT//IGNORE"}) {
+        TextCodePage = name;
+        for (const std::string& text : texts) {
+            const Converted there = Utf8ToCodePage(text);
+            const Converted back = CodePageToUtf8(there.text);
+            EXPECT_TRUE(IsUtf8(back.text)) << name << " " << text;
+            EXPECT_LE(there.text.size(), 8 * text.size() + 64) << name << " " << text;
+        }
     }
+    TextCodePage = kDefaultCodePage;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // What every reader does with bad input, and what every save does when the disk
 // lets it down: the cases the README's "Bad input" section promises.
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_io.hpp"
@@ -41,6 +44,22 @@ const TextFormat kTextFormats[] = {
      "Mill"},
     {"txt", "Waypoint\tWPT1\tMill\t\tN51.50000 W1.50000\t35 m\t\t0 m", "Mill"},
 };
+
+// The CSV reader's records follow a header line naming their columns.
+const TextFormat kCsvFormat = {"csv", "-1.5,51.5,Mill", "Mill"};
+constexpr std::string_view kCsvHeader = "lon,lat,name";
+
+// The text formats with what each file holds before its records.
+struct TextFile {
+    const TextFormat& format;
+    std::string_view header;
+};
+std::vector<TextFile> TextFiles() {
+    std::vector<TextFile> files;
+    for (const TextFormat& format : kTextFormats) files.push_back({format, ""});
+    files.push_back({kCsvFormat, kCsvHeader});
+    return files;
+}
 
 // A reproducible run of arbitrary bytes.
 std::string Garbage(std::size_t size, std::uint32_t seed) {
@@ -154,6 +173,52 @@ TEST_P(EveryReaderTest, AFixtureCutAnywhereKeepsTheEntriesBeforeTheCut) {
     }
 }
 
+// What a reader does with a file it does with the same bytes through a pipe
+// (a shell's "cat file |", a FIFO): it reads its input once, to the end.
+TEST_P(EveryReaderTest, EveryFixtureReadsTheSameThroughAPipe) {
+    for (const std::string& file : test::FixturesOf(extension())) {
+        const std::string bytes = readFile(file);
+        ClearTable();
+        ClearRecordedFailure();
+        append(bytes);
+        const std::vector<std::string> whole = TableText();
+        const std::vector<std::string> titles = backend().messageTitles();
+        const FailureKind failure = RecordedFailure();
+
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            // The reader may stop early (a data error): a write to the closed
+            // pipe then fails instead of stopping the test program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            std::string_view rest = bytes;
+            while (!rest.empty()) {
+                const ssize_t written = write(ends[1], rest.data(), rest.size());
+                if (written <= 0) break;
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            }
+            close(ends[1]);
+        });
+        const std::string link = pathIn("pipe." + extension());
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(ends[0]), link);
+        ClearTable();
+        ClearRecordedFailure();
+        backend().messageBoxes.clear();
+        QuitRequested = false;
+        appendFile(link);
+        close(ends[0]);  // a writer still waiting then sees the pipe closed
+        writer.join();
+        SCOPED_TRACE(file);
+        EXPECT_EQ(TableText(), whole);
+        EXPECT_EQ(backend().messageTitles(), titles);
+        EXPECT_EQ(RecordedFailure(), failure);
+    }
+}
+
 // A file that fills the table exactly is read without a message; one entry
 // more shows the "Storage limit" box, keeps what was held and what fitted, and
 // ends the run.
@@ -199,11 +264,12 @@ TEST_F(ProgramTest, AnOversizedLineIsReadToItsFirstPartAndTheNextLineAsUsual) {
 }
 
 TEST_F(ProgramTest, ACarriageReturnAloneEndsALineToo) {
-    for (const auto& format : kTextFormats) {
+    for (const auto& [format, header] : TextFiles()) {
         backend().messageBoxes.clear();
         const std::string record = format.record;
+        const std::string start = header.empty() ? "" : std::string(header) + "\r";
         // Old Mac files end every line with a CR; the last line may have none.
-        for (const std::string& file : {record + "\r" + record + "\r", record + "\r\r" + record}) {
+        for (const std::string& file : {start + record + "\r" + record + "\r", start + record + "\r\r" + record}) {
             openFile(writeFile(std::string("mac.") + format.extension, file));
             EXPECT_TRUE(backend().messageBoxes.empty()) << format.extension;
             ASSERT_EQ(PoiCount, 2) << format.extension;
@@ -236,13 +302,15 @@ TEST_F(ProgramTest, UnicodeTextOfSixteenOrThirtyTwoBitsIsRefusedNamingTheEncodin
                      {2, true, "UTF-16 (big-endian)"},
                      {4, false, "UTF-32 (little-endian)"},
                      {4, true, "UTF-32 (big-endian)"}};
-    for (const auto& format : kTextFormats) {
+    for (const auto& [format, header] : TextFiles()) {
         for (const auto& encoding : encodings) {
             for (const bool mark : {true, false}) {
                 backend().messageBoxes.clear();
                 const std::string record = std::string(format.record) + "\r\n";
-                const std::string path = writeFile(std::string("wide.") + format.extension,
-                                                   Widened(record + record, encoding.width, encoding.bigEndian, mark));
+                const std::string start = header.empty() ? "" : std::string(header) + "\r\n";
+                const std::string path =
+                    writeFile(std::string("wide.") + format.extension,
+                              Widened(start + record + record, encoding.width, encoding.bigEndian, mark));
                 openFile(path);
                 SCOPED_TRACE(std::string(format.extension) + " " + encoding.name + (mark ? " with mark" : ""));
                 EXPECT_EQ(PoiCount, 0);

@@ -45,6 +45,10 @@ const SourceCase kCases[] = {
      "Data Error", ":3"},
     {"WaypointsCoordinateSystem", "in.wpt", "H  SOFTWARE\r\nU UTM\r\n", "Data Error", ":2"},
     {"MapSource", "in.txt", "Grid\tLat/Lon hddd.ddddd\r\n\r\nWaypoint\tA\tB\t\tNxx W0.5\r\n", "Data Error", ":3"},
+    // A CSV record is named by the line it starts on, whichever line end the file uses.
+    {"CsvRecordOverLines", "in.csv", "lon,lat,name\n1,2,x\n1,north,\"two\nlines\nthree\"\n", "Data Error", ":3"},
+    {"CsvCarriageReturns", "in.csv", "lon,lat,name\r1,2,x\r\r1,north,y\r", "Data Error", ":4"},
+    {"CsvQuoteNotClosed", "in.csv", "lon,lat,name\r\n1,2,\"open\r\n\r\n", "Data Error", ":2"},
     // Binary files count records: a skipped one, a POI, then the bad one.
     {"OverlayUnsupportedRecord", "in.ov2", Byte(1) + std::string(20, 'x') + OverlayPoi("Mill") + Byte(7) + "rest",
      "Pinrex Error", ":3"},

@@ -40,6 +40,20 @@ TEST_F(KmlTest, ReadsPlacemarksInFoldersAndMultiGeometriesAndSkipsLines) {
     EXPECT_TRUE(DataAltered);
 }
 
+// A Point without coordinates (as exports write for a place never fixed) holds
+// no position: its placemark is left out and counted, and the others are read.
+TEST_F(KmlTest, APointWithoutCoordinatesIsLeftOutAndCounted) {
+    openFixture("kml/empty_points.kml");
+    EXPECT_EQ(dataError(), "");
+    ASSERT_EQ(PoiCount, 2);
+    EXPECT_EQ(Poi(1).name.str(), "Home");
+    EXPECT_EQ(Poi(2).name.str(), "Work");
+    EXPECT_FLOAT_EQ(Poi(2).longitude, -0.0877f);
+    EXPECT_EQ(log_.back(), "3 placemarks without a point ignored");
+    EXPECT_TRUE(DataAltered);
+    EXPECT_FALSE(QuitRequested);
+}
+
 TEST_F(KmlTest, DescriptionMarkupIsRemovedAndPlainTextKept) {
     const struct {
         const char* xml;  // the description element's content as written in the file
@@ -105,7 +119,6 @@ TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     } cases[] = {
         {"51.5", "Cannot read the coordinates"},
         {"-1.5,51.5 -1.6,51.6", "A Point needs one position"},
-        {"", "A Point needs one position"},
         {"east,51.5", "Cannot read the coordinates"},
         {"-1.5,95", "Latitude value out of range"},
         {"181,5", "Longitude value out of range"},
@@ -120,9 +133,24 @@ TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     EXPECT_EQ(dataError(), "");
     ASSERT_EQ(PoiCount, 1);
     EXPECT_EQ(Poi(1).altitude, 10);
+    EXPECT_FALSE(DataAltered);
+    // The table holds whole metres: decimals are rounded, and said.
+    open("decimals.kml", Kml(Placemark("", "-1.5,51.5,12.7")));
+    ASSERT_EQ(PoiCount, 1);
+    EXPECT_EQ(Poi(1).altitude, 13);
+    EXPECT_EQ(log_.back(), "1 altitudes rounded to whole metres");
+    EXPECT_TRUE(DataAltered);
 
     open("gpx.kml", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
     EXPECT_NE(dataError().find("Not a KML file"), std::string::npos);
+}
+
+// A DOCTYPE naming a DTD elsewhere resolves no entity: one used is a data error.
+TEST_F(KmlTest, AnEntityNoDeclarationResolvesIsADataError) {
+    open("doctype.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml SYSTEM \"kml.dtd\">\n<kml><Document>\n" +
+                            Placemark("Caf&eacute;") + "\n</Document></kml>\n");
+    EXPECT_NE(dataError().find("Malformed XML: undefined entity &eacute; at line 4"), std::string::npos) << dataError();
+    EXPECT_EQ(PoiCount, 0);
 }
 
 }  // namespace

@@ -264,13 +264,32 @@ TEST_F(WaypointsTest, ReadsTheOtherFieldsAndLeavesProximityAndSymbolUnset) {
     EXPECT_TRUE(e.comment.isBlank());
     EXPECT_EQ(e.proximity, -1.0f);
     EXPECT_EQ(e.symbol, -1);
+    // The identifier, the date and the time were cut to their fields: said, once each kind.
+    EXPECT_EQ(MessageLog.lines[MessageLog.count - 2].str(), "1 entries with an identifier cut to 10 characters");
+    EXPECT_EQ(MessageLog.lines[MessageLog.count - 1].str(), "1 entries with a date or time cut to its field");
+    EXPECT_TRUE(DataAltered);
 }
 
-TEST_F(WaypointsTest, ABlankDescriptionTakesTheTextAfterIt) {
-    read("W WPT1       N5130.0000 W00007.5000 14-JUN-03 16:06:00 -9999" + std::string(40, ' ') +
-         " 0.00000E+00  4\r\n");
-    ASSERT_EQ(PoiCount, 1);
-    EXPECT_EQ(Poi(1).name.str(), "0.00000E+00  4");
+// In a record laid out in columns, as the writer writes it, the description has
+// a column of its own: a blank one reads blank (not as the proximity after it)
+// and leading blanks stay. Out of columns it starts at the first non-blank.
+TEST_F(WaypointsTest, ADescriptionInItsColumnReadsAsWritten) {
+    const std::string start = "W WPT1       N5130.0000 W00007.5000 14-JUN-03 16:06:00 -9999 ";
+    const struct {
+        std::string record;
+        const char* name;
+    } cases[] = {
+        {start + std::string(39, ' ') + " 0.00000E+00  4", ""},
+        {start + "  Inn" + std::string(34, ' ') + " 0.00000E+00  4", "  Inn"},
+        {start + std::string(39, 'D') + "-0.10000E+01  4", "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"},
+        {"W WPT1 N5130.0000 W00007.5000 14-JUN-03 16:06:00 -9999    Inn", "Inn"},
+    };
+    for (const auto& c : cases) {
+        ResetProgramState();
+        read(c.record + "\r\n");
+        ASSERT_EQ(PoiCount, 1) << c.record;
+        EXPECT_EQ(Poi(1).name.str(), c.name) << c.record;
+    }
 }
 
 TEST_F(WaypointsTest, IgnoresOtherLinesAndAcceptsOnlyDegreesAndMinutes) {

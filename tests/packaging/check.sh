@@ -4,6 +4,9 @@
 #
 #   check.sh man-page PAGE CONVERTER   groff reads PAGE without a warning, and PAGE
 #                                      shows every option and format CONVERTER has
+#   check.sh package-description FILE CONVERTER
+#                                      FILE (the Debian package's description)
+#                                      lists every format CONVERTER reads or writes
 #   check.sh desktop-entry FILE        desktop-file-validate
 #   check.sh metainfo FILE             appstreamcli validate
 set -euo pipefail
@@ -40,6 +43,17 @@ man-page)
             { echo "$page has no row for .$extension"; status=1; }
     done < <("$converter" --help-data)
     [ $status = 0 ] && echo "$page: no groff warnings; every option and format shown"
+    exit $status
+    ;;
+package-description)
+    file=$2 converter=$3
+    status=0
+    while IFS=$'\t' read -r kind extension description; do
+        case $kind in read) use='read( and written)?' ;; write) use='(read and )?written' ;; *) continue ;; esac
+        grep -qE "^ - .* \(\\.$extension\): $use\$" "$file" ||
+            { echo "$file does not say that .$extension is $kind"; status=1; }
+    done < <("$converter" --help-data)
+    [ $status = 0 ] && echo "$file: every format named"
     exit $status
     ;;
 desktop-entry)

@@ -7,6 +7,10 @@ set(check ${CMAKE_CURRENT_LIST_DIR}/check.sh)
 add_test(NAME packaging.completion
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_completion.sh ${WMS_PACKAGING_MADE}/waymarkshift-convert.bash)
 
+add_test(NAME packaging.package_description
+         COMMAND bash ${check} package-description ${WMS_PACKAGING_MADE}/package-description.txt
+                 $<TARGET_FILE:waymarkshift-convert>)
+
 set(man_pages waymarkshift-convert)
 if(TARGET waymarkshift)
   list(APPEND man_pages waymarkshift)
