@@ -1,20 +1,22 @@
-// The converter's filters over far more entries than one table holds: runs of
-// 100,000 to 1,000,000 points of interest over Great Britain, named like a
-// national list of cameras and stations, a tenth of them written twice a few
-// metres apart (as when two lists are merged). The time per entry of --dedupe
-// should stay flat as the run grows.
+// The converter's filters over tables of 100,000 to 1,000,000 points of interest
+// over Great Britain (the command line's --max-entries raises the table's limit
+// that far and beyond), named like a national list of cameras and stations, a
+// tenth of them written twice a few metres apart (as when two lists are merged).
+// The time per entry of --dedupe should stay flat as the table grows.
 //
-// Each iteration filters a fresh copy of the run; the copy is not timed.
+// Each iteration filters a fresh copy of the entries in the table; the copy is
+// not timed.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cli/filters.hpp"
+#include "core/state.hpp"
+#include "driver/reset.hpp"
 
 namespace {
 
@@ -51,18 +53,20 @@ const std::vector<PoiEntry>& AllEntries() {
     return entries;
 }
 
-// Runs `filter` over a fresh copy of the first state.range(0) entries.
+// Runs `filter` over the table holding a fresh copy of the first state.range(0) entries.
 template <typename Filter>
 void RunFilter(benchmark::State& state, Filter filter) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<PoiEntry>& all = AllEntries();
-    std::vector<PoiEntry> run(count);
+    ResetProgramState();
+    PoiTable.setCapacity(static_cast<std::int32_t>(kMostEntries));
     std::size_t kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy_n(all.begin(), count, run.begin());
+        ClearTable();
+        for (std::size_t i = 0; i < count; ++i) *AddEntry() = all[i];
         state.ResumeTiming();
-        kept = filter(std::span<PoiEntry>(run));
+        kept = filter();
         benchmark::DoNotOptimize(kept);
     }
     state.SetComplexityN(state.range(0));
@@ -78,29 +82,29 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 void BM_Dedupe50SameName(benchmark::State& state) {
-    RunFilter(state, [](std::span<PoiEntry> e) { return DropDuplicates(e, 50.0, false); });
+    RunFilter(state, [] { return DropDuplicates(50.0, false); });
 }
 BENCHMARK(BM_Dedupe50SameName)->Apply(Sizes);
 
 void BM_Dedupe50AnyName(benchmark::State& state) {
-    RunFilter(state, [](std::span<PoiEntry> e) { return DropDuplicates(e, 50.0, true); });
+    RunFilter(state, [] { return DropDuplicates(50.0, true); });
 }
 BENCHMARK(BM_Dedupe50AnyName)->Apply(Sizes);
 
 void BM_Box(benchmark::State& state) {
-    RunFilter(state, [](std::span<PoiEntry> e) { return KeepInBox(e, {51.0f, -1.0f, 52.5f, 0.5f}); });
+    RunFilter(state, [] { return KeepInBox({51.0f, -1.0f, 52.5f, 0.5f}); });
 }
 BENCHMARK(BM_Box)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Within(benchmark::State& state) {
-    RunFilter(state, [](std::span<PoiEntry> e) { return KeepWithin(e, {51.5f, -0.12f, 50000.0}); });
+    RunFilter(state, [] { return KeepWithin({51.5f, -0.12f, 50000.0}); });
 }
 BENCHMARK(BM_Within)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SortByName(benchmark::State& state) {
-    RunFilter(state, [](std::span<PoiEntry> e) {
-        SortEntries(e, SortKey::kName);
-        return e.size();
+    RunFilter(state, [] {
+        SortEntries(SortKey::kName);
+        return static_cast<std::size_t>(PoiCount);
     });
 }
 BENCHMARK(BM_SortByName)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,15 +59,15 @@ struct UsageError {
 // One filter of the command line, ready to run over the table.
 struct TableFilter {
     std::string label;                                  // the option as given, for its log line
-    std::function<std::size_t(std::span<PoiEntry>)> run;  // returns how many entries it kept
+    std::function<std::size_t()> run;  // filters the table; returns how many entries it kept
 };
 
-// The filter that runs apply(entries, value) with an option's checked value; a
-// value that did not parse is a usage error with the option's usage text.
+// The filter that runs apply(value) with an option's checked value; a value that
+// did not parse is a usage error with the option's usage text.
 template <typename Value, typename Apply>
 TableFilter CheckedFilter(std::string label, const std::optional<Value>& value, const char* usage, Apply apply) {
     if (!value) throw UsageError{usage};
-    return {std::move(label), [v = *value, apply](std::span<PoiEntry> e) { return apply(e, v); }};
+    return {std::move(label), [v = *value, apply] { return apply(v); }};
 }
 
 // The filter options, in the order given on the command line. Their values are
@@ -84,9 +83,7 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
         if (name == "--dedupe") {
             if (anyName) label += " --dedupe-any-name";
             filters.push_back(CheckedFilter(label, ParseDistance(value), "--dedupe takes a distance in metres, 0 or more",
-                                            [anyName](std::span<PoiEntry> e, double metres) {
-                                                return DropDuplicates(e, metres, anyName);
-                                            }));
+                                            [anyName](double metres) { return DropDuplicates(metres, anyName); }));
         } else if (name == "--bbox") {
             filters.push_back(CheckedFilter(label, ParseBox(value),
                                             "--bbox takes SOUTH,WEST,NORTH,EAST in degrees: latitudes -90 to 90 "
@@ -99,9 +96,9 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
                                             KeepWithin));
         } else {
             filters.push_back(CheckedFilter(label, ParseSortKey(value), "--sort takes name, lat or lon",
-                                            [](std::span<PoiEntry> e, SortKey key) {
-                                                SortEntries(e, key);
-                                                return e.size();
+                                            [](SortKey key) {
+                                                SortEntries(key);
+                                                return static_cast<std::size_t>(PoiCount);
                                             }));
         }
     }
@@ -113,13 +110,7 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
 void ApplyFilters(const std::vector<TableFilter>& filters) {
     for (const TableFilter& filter : filters) {
         const std::size_t before = static_cast<std::size_t>(PoiCount);
-        const std::size_t kept = before == 0 ? 0 : filter.run(std::span<PoiEntry>(&Poi(1), before));
-        // The kept entries stand at the front; the table is cut after them.
-        if (kept == 0) {
-            ClearTable();
-        } else {
-            PoiCount = static_cast<std::int32_t>(kept);
-        }
+        const std::size_t kept = filter.run();
         std::string line = filter.label + ": " + std::to_string(before - kept) + " POI entries removed, ";
         line += kept == 0 ? std::string("none left") : std::to_string(kept) + " left";
         AppendToMessageLog(line);

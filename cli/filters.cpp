@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,20 +87,59 @@ std::uint64_t NameHash(std::string_view name) {
     return hash;
 }
 
-// ---------------------------------------------------------------- keeping entries
+// ---------------------------------------------------------------- the table
 
-// Moves the entries for which keep(entry, keptSoFar) is true to the front, in
-// order. keep sees each entry once, in order; keptSoFar is the position the entry
-// takes if kept, and the entries kept before it already stand at their positions.
-template <typename Keep>
-std::size_t KeepIf(std::span<PoiEntry> entries, Keep keep) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!keep(entries[i], kept)) continue;
-        if (kept != i) entries[kept] = entries[i];
-        ++kept;
+// The entry at 0-based index of the table (position index + 1), through the
+// table's own access: its blocks are not one array.
+PoiEntry& Entry(std::size_t index) { return PoiTable.at(index); }
+
+std::size_t TableSize() { return static_cast<std::size_t>(PoiCount); }
+
+// Cuts the table after its first `kept` entries and returns `kept`.
+std::size_t CutTable(std::size_t kept) {
+    if (kept == 0) {
+        ClearTable();
+    } else {
+        PoiCount = static_cast<std::int32_t>(kept);
     }
     return kept;
+}
+
+// Moves the entries for which keep(entry) is true to the front, in order, and
+// cuts the table after them. keep sees each entry once, in order.
+template <typename Keep>
+std::size_t KeepIf(Keep keep) {
+    const std::size_t count = TableSize();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PoiEntry& entry = Entry(i);
+        if (!keep(entry)) continue;
+        if (kept != i) Entry(kept) = entry;
+        ++kept;
+    }
+    return CutTable(kept);
+}
+
+// Puts the entry now at index order[i] at index i, for every i. Each entry moves
+// once, along its cycle of the permutation, while the first entry of the cycle
+// waits in a spare: no copy of the table is made. order is used up (an index
+// done holds itself).
+void Rearrange(std::vector<std::uint32_t>& order) {
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        const PoiEntry spare = Entry(start);
+        std::uint32_t to = start;
+        for (;;) {
+            const std::uint32_t from = order[to];
+            order[to] = to;
+            if (from == start) {
+                Entry(to) = spare;
+                break;
+            }
+            Entry(to) = Entry(from);
+            to = from;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- duplicates
@@ -199,15 +237,16 @@ double GreatCircleMetres(double latitude1, double longitude1, double latitude2, 
     return MetresBetween(ToUnitVector(latitude1, longitude1), ToUnitVector(latitude2, longitude2));
 }
 
-std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyName) {
-    if (entries.size() >= KeptIndex::kNone) throw std::length_error("too many entries to compare");
+std::size_t DropDuplicates(double metres, bool anyName) {
+    const std::size_t count = TableSize();
+    static_assert(kMaxPoiCapacity < KeptIndex::kNone, "every entry has a 32-bit index");
     // Points within `metres` of each other are within this chord of each other
     // on the unit sphere. The reach adds room for rounding in the vectors (and
     // stays above 0, so that a tolerance of 0 still finds equal positions).
     const double halfAngle = std::min(metres / (2.0 * kEarthMeanRadiusMetres), std::numbers::pi / 2.0);
     const double reach = 2.0 * std::sin(halfAngle) * (1.0 + 1e-9) + 1e-12;
     const CellGrid grid(reach);
-    KeptIndex index(entries.size());
+    KeptIndex index(count);
 
     // What an entry is looked up by: its point, name and the keys of the cells
     // to look in. Found a few entries ahead, so that the slots of those keys
@@ -245,7 +284,7 @@ std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyN
             for (std::uint32_t k = index.first(lookup.keys[i]); k != KeptIndex::kNone; k = index[k].next) {
                 const KeptIndex::Kept& other = index[k];
                 if (MetresBetween(lookup.point, other.position) <= metres &&
-                    (anyName || SameName(lookup.name, NameKey(entries[other.entry])))) {
+                    (anyName || SameName(lookup.name, NameKey(Entry(other.entry))))) {
                     return true;
                 }
             }
@@ -257,20 +296,20 @@ std::size_t DropDuplicates(std::span<PoiEntry> entries, double metres, bool anyN
     // the lookups prepared ahead still see them where they were.
     constexpr std::size_t kAhead = 16;
     std::array<Lookup, kAhead> ahead;
-    for (std::size_t i = 0; i < std::min(kAhead, entries.size()); ++i) prepare(entries[i], ahead[i]);
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) prepare(Entry(i), ahead[i]);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const Lookup lookup = ahead[i % kAhead];
-        if (i + kAhead < entries.size()) prepare(entries[i + kAhead], ahead[i % kAhead]);
+        if (i + kAhead < count) prepare(Entry(i + kAhead), ahead[i % kAhead]);
         if (lookup.hasPosition && isDuplicate(lookup)) continue;
         if (lookup.hasPosition) index.add(lookup.ownKey, lookup.point, static_cast<std::uint32_t>(kept));
-        if (kept != i) entries[kept] = entries[i];
+        if (kept != i) Entry(kept) = Entry(i);
         ++kept;
     }
-    return kept;
+    return CutTable(kept);
 }
 
-std::size_t KeepInBox(std::span<PoiEntry> entries, const GeoBox& box) {
+std::size_t KeepInBox(const GeoBox& box) {
     // Longitudes are compared as the distance east of WEST, so that a box across
     // the 180 meridian and a longitude written as -180 or 180 need no cases.
     const auto eastOfWest = [&box](double longitude) {
@@ -278,54 +317,69 @@ std::size_t KeepInBox(std::span<PoiEntry> entries, const GeoBox& box) {
         return degrees < 0 ? degrees + 360.0 : degrees;
     };
     const double width = box.east >= box.west ? box.east - box.west : box.east - box.west + 360.0;
-    return KeepIf(entries, [&](const PoiEntry& entry, std::size_t) {
+    return KeepIf([&](const PoiEntry& entry) {
         if (!HasPosition(entry)) return false;
         if (!(entry.latitude >= box.south && entry.latitude <= box.north)) return false;
         // A pole lies on every meridian.
-        return width >= 360.0 || std::abs(entry.latitude) == 90.0f || eastOfWest(entry.longitude) <= width;
+        return width >= 360.0 || std::abs(entry.latitude) == 90.0 || eastOfWest(entry.longitude) <= width;
     });
 }
 
-std::size_t KeepWithin(std::span<PoiEntry> entries, const GeoCircle& circle) {
+std::size_t KeepWithin(const GeoCircle& circle) {
     const UnitVector centre = ToUnitVector(circle.latitude, circle.longitude);
-    return KeepIf(entries, [&](const PoiEntry& entry, std::size_t) {
-        return HasPosition(entry) && MetresBetween(centre, PositionOf(entry)) <= circle.metres;
+    const UnitVector rounded = ToUnitVector(static_cast<float>(circle.latitude), static_cast<float>(circle.longitude));
+    const bool oneCentre = centre.x == rounded.x && centre.y == rounded.y && centre.z == rounded.z;
+    return KeepIf([&](const PoiEntry& entry) {
+        if (!HasPosition(entry)) return false;
+        const UnitVector point = PositionOf(entry);
+        return MetresBetween(centre, point) <= circle.metres ||
+               (!oneCentre && MetresBetween(rounded, point) <= circle.metres);
     });
 }
 
-void SortEntries(std::span<PoiEntry> entries, SortKey key) {
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+void SortEntries(SortKey key) {
+    const std::size_t count = TableSize();
+    static_assert(kMaxPoiCapacity <= UINT32_MAX, "every entry has a 32-bit index");
+    std::vector<std::uint32_t> order(count);
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
 
     if (key == SortKey::kName) {
         // The names, case-folded once, side by side in one block: the sort then
-        // compares plain bytes that lie close together.
-        std::string folded;
-        std::vector<std::pair<std::size_t, std::size_t>> names(entries.size());  // start and length in folded
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string_view name = NameKey(entries[i]);
-            names[i] = {folded.size(), name.size()};
-            for (const char c : name) folded += static_cast<char>(FoldCase(c));
+        // compares plain bytes that lie close together. Name i is folded[starts[i]]
+        // up to folded[starts[i + 1]].
+        static_assert(std::uint64_t{kMaxPoiCapacity} * decltype(PoiEntry::name)::kLength <= UINT32_MAX,
+                      "every name's start in the block fits 32 bits");
+        std::vector<std::uint32_t> starts(count + 1);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            starts[i] = static_cast<std::uint32_t>(total);
+            total += NameKey(Entry(i)).size();
         }
-        const auto nameOf = [&](std::size_t i) { return std::string_view(folded).substr(names[i].first, names[i].second); };
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        starts[count] = static_cast<std::uint32_t>(total);
+        std::string folded(total, '\0');
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view name = NameKey(Entry(i));
+            for (std::size_t k = 0; k < name.size(); ++k) folded[starts[i] + k] = static_cast<char>(FoldCase(name[k]));
+        }
+        const auto nameOf = [&](std::uint32_t i) {
+            return std::string_view(folded).substr(starts[i], starts[i + 1] - starts[i]);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             // string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
             return nameOf(a) < nameOf(b);
         });
     } else {
-        std::vector<float> values(entries.size());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            values[i] = key == SortKey::kLatitude ? entries[i].latitude : entries[i].longitude;
+        std::vector<double> values(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = key == SortKey::kLatitude ? Entry(i).latitude : Entry(i).longitude;
         }
-        // A value that is not a number goes last: it is "after" every number.
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (std::isnan(values[a])) return false;
-            return std::isnan(values[b]) || values[a] < values[b];
+        // A value that is not finite goes last: it is "after" every finite one.
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (!std::isfinite(values[a])) return false;
+            return !std::isfinite(values[b]) || values[a] < values[b];
         });
     }
-
-    const std::vector<PoiEntry> before(entries.begin(), entries.end());
-    for (std::size_t i = 0; i < order.size(); ++i) entries[i] = before[order[i]];
+    Rearrange(order);
 }
 
 // ---------------------------------------------------------------- option values
@@ -371,10 +425,16 @@ std::optional<GeoBox> ParseBox(std::string_view text) {
     if (!IsLatitude(south) || !IsLatitude(north) || !IsLongitude(west) || !IsLongitude(east) || south > north) {
         return std::nullopt;
     }
-    // The edges are rounded as the table's positions are, so that an entry read
-    // from the same text as an edge lies on that edge.
-    return GeoBox{static_cast<float>(south), static_cast<float>(west), static_cast<float>(north),
-                  static_cast<float>(east)};
+    // Each edge moved out to the farther of its double and its float. A box
+    // across the 180 meridian whose edges then meet or pass goes all round.
+    const auto rounded = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    GeoBox box{std::min(south, rounded(south)), std::min(west, rounded(west)), std::max(north, rounded(north)),
+               std::max(east, rounded(east))};
+    if (west > east && box.west <= box.east) {
+        box.west = -180.0;
+        box.east = 180.0;
+    }
+    return box;
 }
 
 std::optional<GeoCircle> ParseCircle(std::string_view text) {
@@ -385,8 +445,7 @@ std::optional<GeoCircle> ParseCircle(std::string_view text) {
     if (!IsLatitude(latitude) || !IsLongitude(longitude) || !(metres >= 0.0) || !std::isfinite(metres)) {
         return std::nullopt;
     }
-    // The point is rounded as the table's positions are (see ParseBox).
-    return GeoCircle{static_cast<float>(latitude), static_cast<float>(longitude), metres};
+    return GeoCircle{latitude, longitude, metres};
 }
 
 std::optional<SortKey> ParseSortKey(std::string_view text) {

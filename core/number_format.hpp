@@ -18,7 +18,7 @@ std::string FormatWholeAtLeast(std::int64_t value, int width);
 std::string FormatFixed(double value, int width, int decimals);
 // A latitude or longitude as the text formats write it: 5 decimals, right-aligned
 // in 10 characters ("  51.50000", "  -0.12462").
-inline std::string FormatDegrees(float value) { return FormatFixed(value, 10, 5); }
+inline std::string FormatDegrees(double value) { return FormatFixed(value, 10, 5); }
 // Scientific form with a mantissa 0.ddddd and a two-digit exponent, right-aligned
 // in width (" 0.25000E+02", "-0.10000E+01", " 0.00000E+00").
 std::string FormatScientific(double value, int width, int decimals);

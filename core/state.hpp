@@ -32,8 +32,12 @@ inline constexpr std::int32_t kUnsetSymbol = -1;
 
 struct PoiEntry {
     FixedText<10> ident;
-    float longitude = 0.0f;  // degrees, east positive, WGS84
-    float latitude = 0.0f;   // degrees, north positive, WGS84
+    // Degrees, WGS84, east and north positive. In double precision: single
+    // precision holds 65536 values a degree beyond 128 degrees, fewer than the
+    // 100000 of an overlay's units, so a float could not give every position of
+    // an overlay back as it was read.
+    double longitude = 0.0;
+    double latitude = 0.0;
     FixedText<9> date;       // DD-MMM-YY
     FixedText<8> time;       // HH:MM:SS
     std::int32_t altitude = kUnsetAltitude;

@@ -12,7 +12,7 @@ namespace {
 
 // Writes the header and one line per entry; the two forms differ only in the
 // separator and the number form.
-void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(float)) {
+void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(double)) {
     if (!TablePositionsWritable()) return;
     OutputFile out;
     if (!out.open()) return;
@@ -39,7 +39,7 @@ void WriteAutoRoute(std::string_view header, char separator, std::string (*numbe
 
 }  // namespace
 
-std::string FormatDecimalComma(float value) {
+std::string FormatDecimalComma(double value) {
     std::string text = FormatDegrees(value);
     if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
     return JustifyLeft(text);

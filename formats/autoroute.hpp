@@ -11,6 +11,6 @@ void WriteAutoRouteTab();
 
 // The 10-character number form with its point turned into a comma and moved to
 // the left: 51.5 gives "51,50000  ".
-std::string FormatDecimalComma(float value);
+std::string FormatDecimalComma(double value);
 
 }  // namespace wms

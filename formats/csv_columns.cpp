@@ -304,7 +304,7 @@ private:
         return true;
     }
 
-    bool readCoordinate(Role role, float& value) {
+    bool readCoordinate(Role role, double& value) {
         const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
         std::string text = values_[role];
         // A decimal comma, as spreadsheets write in semicolon files.

@@ -217,7 +217,7 @@ private:
         return [this](DataErrorMode mode, std::string_view message, std::string_view hint) { fail(mode, message, hint); };
     }
 
-    bool readCoordinate(const char* text, const char* attribute, Axis axis, float& value) {
+    bool readCoordinate(const char* text, const char* attribute, Axis axis, double& value) {
         if (text == nullptr) {
             fail(DataErrorMode::Format, "Waypoint without lat and lon", R"(<wpt lat="51.5" lon="-0.125">)");
             return false;

@@ -69,7 +69,7 @@ std::string MarkLine(const PoiEntry& entry, std::string_view symbolText, EntryCh
 // A coordinate value: an unquoted decimal number that a 32-bit float can hold.
 // An empty value leaves the coordinate at 0. No range is checked here; a value
 // out of range keeps its text for the save that refuses it.
-bool ReadCoordinate(const ListValue& value, Coordinate which, float& coordinate) {
+bool ReadCoordinate(const ListValue& value, Coordinate which, double& coordinate) {
     if (!value.given) return true;
     if (value.quoted) return false;
     const std::optional<double> number = ParseDecimal(value.text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,7 +51,10 @@ constexpr std::size_t kLongestName = 128;
 constexpr std::size_t kNameBuffer = kLongestName + 1;
 
 constexpr double kUnitsPerDegree = 100000.0;
-constexpr double kDegreesPerUnit = 0.00001;
+
+// The position a coordinate of `units` is stored as: the double nearest to
+// units / 100000 (a division rounds once, so 18000000 units are 180 exactly).
+double DegreesOfUnits(std::int32_t units) { return units / kUnitsPerDegree; }
 
 constexpr std::string_view kSymbolBitmap = "default_symbol.bmp";
 
@@ -114,13 +118,11 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
         return Next::Stop;
     }
 
-    // Checked by division, which gives 180 for 18000000 units exactly.
-    if (!reader.checkPosition("a record", start, longitude / kUnitsPerDegree, latitude / kUnitsPerDegree)) {
-        return Next::Stop;
-    }
+    const double east = DegreesOfUnits(longitude), north = DegreesOfUnits(latitude);
+    if (!reader.checkPosition("a record", start, east, north)) return Next::Stop;
     PoiEntry* entry = AddEntry();  // room was checked above
-    entry->longitude = static_cast<float>(longitude * kDegreesPerUnit);
-    entry->latitude = static_cast<float>(latitude * kDegreesPerUnit);
+    entry->longitude = east;
+    entry->latitude = north;
     entry->name = NameOfText({text, kept});
     return Next::Continue;
 }
@@ -133,14 +135,21 @@ void ReportUnsupportedRecord(std::int8_t type) {
 
 // ---------------------------------------------------------------- writing
 
-// Degrees to 1e-5 degree units, truncated toward zero. Values beyond the 32-bit
-// range are held at its ends and a value that is not a number gives 0, since the
-// conversion of such values to an integer is undefined.
-std::int32_t OverlayUnits(float degrees) {
-    const double units = static_cast<double>(degrees) * kUnitsPerDegree;
+// Degrees to 1e-5 degree units. A position read from an overlay (the stored
+// value of a whole number of units) is written as that number, so that an
+// overlay read and written again keeps every byte; any other value is truncated
+// toward zero. Values beyond the 32-bit range are held at its ends and a value
+// that is not a number gives 0, since the conversion of such values to an
+// integer is undefined.
+std::int32_t OverlayUnits(double degrees) {
+    const double units = degrees * kUnitsPerDegree;
     if (!(units == units)) return 0;
     if (units >= 2147483648.0) return INT32_MAX;
     if (units <= -2147483649.0) return INT32_MIN;
+    const double nearest = std::nearbyint(units);
+    if (nearest >= INT32_MIN && nearest <= INT32_MAX && DegreesOfUnits(static_cast<std::int32_t>(nearest)) == degrees) {
+        return static_cast<std::int32_t>(nearest);
+    }
     return static_cast<std::int32_t>(units);
 }
 

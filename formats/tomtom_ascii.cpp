@@ -63,14 +63,25 @@ void WgsToGrid(double latitude, double longitude, double& easting, double& north
     northing = slot.northing;
 }
 
-// Whether the writer finds a stored position in the metre square with the
-// south-west corner (east, north), counting metres as the written reference does.
-bool StoredInSquare(float latitude, float longitude, double east, double north) {
+// How far inside its metre square the writer must find a stored position, both
+// ways, in metres. The writer's arithmetic is the same as the reader's, but the
+// choice must not hang on its last bits: another compiler or optimisation level,
+// a processor that fuses a multiply and an add, or another maths library may
+// change those, and a point a hair inside the square would then be written as
+// the next square, one metre on at every trip.
+constexpr double kSquareMargin = 0.001;
+
+// Whether the writer finds a position in the metre square with the south-west
+// corner (east, north), whole metres, at least kSquareMargin from its sides.
+bool InSquare(double latitude, double longitude, double east, double north) {
     double e = 0.0;
     double n = 0.0;
     WgsToGrid(latitude, longitude, e, n);
-    return std::trunc(e + geo::kLetterOffsetEast) == std::trunc(east + geo::kLetterOffsetEast) &&
-           std::trunc(n + geo::kLetterOffsetNorth) == std::trunc(north + geo::kLetterOffsetNorth);
+    // Written so that a NaN fails the test too.
+    const auto inside = [](double value, double corner) {
+        return value - corner >= kSquareMargin && value - corner <= 1.0 - kSquareMargin;
+    };
+    return inside(e, east) && inside(n, north);
 }
 
 // Moves a WGS84 position until the writer finds it at the grid point (easting,
@@ -92,43 +103,20 @@ void MoveOnto(double easting, double northing, double& latitude, double& longitu
     }
 }
 
-// The stored (single-precision) position of a grid reference. A reference names
-// the metre square with the south-west corner (east, north); the reader's position
-// of that corner is found by a search that stops within a metre, and rounding to
-// single precision moves it by up to half a metre more (further in the far
-// north). Outside its square, the position would be written as the next square,
-// and every further round trip would move it one metre on. So a corner that falls
-// outside is replaced by the square's centre, taken to within a millimetre, or
-// the nearest single-precision neighbour of it that lies in the square: the point
-// then comes back as the same reference on every trip.
+// The stored position of a grid reference. A reference names the metre square
+// with the south-west corner (east, north); the reader's position of that corner
+// is found by a search that stops within a metre. Outside its square, the
+// position would be written as the next square, and every further round trip
+// would move it one metre on. So a corner that does not lie clearly inside
+// (kSquareMargin) is replaced by the square's centre, taken to within a
+// millimetre: the point then comes back as the same reference on every trip.
 void StoreGridPosition(double east, double north, double latitude, double longitude, PoiEntry& entry) {
-    entry.latitude = static_cast<float>(latitude);
-    entry.longitude = static_cast<float>(longitude);
-    if (StoredInSquare(entry.latitude, entry.longitude, east, north)) return;
-
-    constexpr double kToCentre = 0.5;  // metres
-    MoveOnto(east + kToCentre, north + kToCentre, latitude, longitude);
-    const float centreLatitude = static_cast<float>(latitude);
-    const float centreLongitude = static_cast<float>(longitude);
-    constexpr int kReach = 2;  // single-precision steps tried each way
-    for (int ring = 0; ring <= kReach; ++ring) {
-        for (int i = -ring; i <= ring; ++i) {
-            for (int j = -ring; j <= ring; ++j) {
-                if (std::max(std::abs(i), std::abs(j)) != ring) continue;
-                float tryLatitude = centreLatitude;
-                float tryLongitude = centreLongitude;
-                for (int k = 0; k < std::abs(i); ++k) tryLatitude = std::nextafter(tryLatitude, i < 0 ? -90.0f : 90.0f);
-                for (int k = 0; k < std::abs(j); ++k) {
-                    tryLongitude = std::nextafter(tryLongitude, j < 0 ? -180.0f : 180.0f);
-                }
-                if (StoredInSquare(tryLatitude, tryLongitude, east, north)) {
-                    entry.latitude = tryLatitude;
-                    entry.longitude = tryLongitude;
-                    return;
-                }
-            }
-        }
+    if (!InSquare(latitude, longitude, east, north)) {
+        constexpr double kToCentre = 0.5;  // metres
+        MoveOnto(east + kToCentre, north + kToCentre, latitude, longitude);
     }
+    entry.latitude = latitude;
+    entry.longitude = longitude;
 }
 
 // ------------------------------------------------------------ reader
@@ -164,7 +152,7 @@ bool ReadNamePart(std::string_view rest, PoiEntry& entry, TextCuts& cuts) {
 
 // Reads one longitude or latitude field into value. A value out of range is
 // reported and not stored, and the record goes on; any other error stops reading.
-AfterRecord ReadAngle(std::string_view field, Axis axis, float& value, std::string_view record) {
+AfterRecord ReadAngle(std::string_view field, Axis axis, double& value, std::string_view record) {
     const AngleParseResult result = ParseAngleField(field, axis);
     if (result.status == AngleParseStatus::ok) {
         value = result.value;
@@ -274,7 +262,7 @@ bool ReadsBackNear(std::string_view reference, double entryLatitude, double entr
 }
 
 // The grid reference of a WGS84 position as COORDStoOSREF writes it.
-FixedText<20> ReferenceOf(float latitude, float longitude) {
+FixedText<20> ReferenceOf(double latitude, double longitude) {
     double easting = 0.0;
     double northing = 0.0;
     WgsToGrid(latitude, longitude, easting, northing);
@@ -338,12 +326,12 @@ void WriteTomTomAscii() {
 
 bool AsciiWritesComments() { return !AscCoordMode; }
 
-bool GridReferenceReadsBack(float latitude, float longitude) {
+bool GridReferenceReadsBack(double latitude, double longitude) {
     const FixedText<20> reference = ReferenceOf(latitude, longitude);
     return reference.trimmed() != kInvalidOsReference && ReadsBackNear(reference.trimmed(), latitude, longitude);
 }
 
-bool InsideGridReach(float latitude, float longitude) {
+bool InsideGridReach(double latitude, double longitude) {
     return latitude >= geo::kGridReachSouth && latitude <= geo::kGridReachNorth && longitude >= geo::kGridReachWest &&
            longitude <= geo::kGridReachEast;
 }

@@ -24,13 +24,13 @@ void WriteTomTomAscii();
 // thousands of kilometres away inside the lettered squares.
 //
 // Whether the grid reference of a WGS84 position reads back within 10 metres.
-bool GridReferenceReadsBack(float latitude, float longitude);
+bool GridReferenceReadsBack(double latitude, double longitude);
 
 // Whether the writer writes the entries' comments: only with longitude and
 // latitude (AscCoordMode false); a grid record holds a name alone.
 bool AsciiWritesComments();
 // The box around the British Isles (latitude 46 to 63, longitude -11 to 6) in
 // which every reference reads back, so that the writer need not check it there.
-bool InsideGridReach(float latitude, float longitude);
+bool InsideGridReach(double latitude, double longitude);
 
 }  // namespace wms

@@ -33,8 +33,8 @@ struct DataErrorText {
 // why through report(mode, message, hint): a value outside the axis's range as a
 // range error, and text that is no number as the reader's own unreadable(),
 // which is only called (and its message only made) when it is needed.
-template <typename Report, typename Unreadable>
-bool ReadDegrees(std::string_view text, Axis axis, float& value, Report&& report, Unreadable&& unreadable) {
+template <typename Coordinate, typename Report, typename Unreadable>
+bool ReadDegrees(std::string_view text, Axis axis, Coordinate& value, Report&& report, Unreadable&& unreadable) {
     bool outOfRange = false;
     const std::optional<float> degrees = ReadDegrees(text, axis, outOfRange);
     if (degrees) {

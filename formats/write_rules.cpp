@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kFirstPrintable = ' ';
 
-bool WithinRange(float value, float limit) { return std::fabs(value) <= limit; }  // false for NaN
+bool WithinRange(double value, double limit) { return std::fabs(value) <= limit; }  // false for NaN
 
 // The value as briefly as it reads back exactly ("95", "1e+39", "nan").
 std::string ShownValue(float value) {

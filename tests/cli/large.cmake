@@ -18,16 +18,22 @@ wms_cli_case(large.indexed 0 ARGS --max-entries 10000000 --ov2-index ${WMS_EXAMP
   ${WMS_LARGE_OUT}/pubs_indexed.ov2
   LOG "\n10 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/pubs_indexed.ov2)
 
-# An overlay whose coordinates come back exactly, indexed; re-indexing the
-# indexed file gives the same bytes (the input's index is dropped on reading and
-# only the new one is written), and converting it without the option gives the
-# original file back.
-set(WMS_TWO_PUBS ${WMS_FIXTURES}/overlay/two_pubs.ov2)
-wms_cli_case(large.two_indexed 0 ARGS --ov2-index ${WMS_TWO_PUBS} ${WMS_LARGE_OUT}/two_indexed.ov2
-  LOG "\n2 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/two_indexed.ov2 SETUP large_two_indexed)
-wms_cli_case(large.two_reindexed 0 ARGS --ov2-index ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_reindexed.ov2
-  LOG "\n2 POI entries written\n$"
-  OUTPUT ${WMS_LARGE_OUT}/two_reindexed.ov2 EXPECTED ${WMS_LARGE_OUT}/two_indexed.ov2 REQUIRES large_two_indexed)
-wms_cli_case(large.two_unindexed 0 ARGS ${WMS_LARGE_OUT}/two_indexed.ov2 ${WMS_LARGE_OUT}/two_plain.ov2
-  LOG "\n2 POI entries written\n$"
-  OUTPUT ${WMS_LARGE_OUT}/two_plain.ov2 EXPECTED ${WMS_TWO_PUBS} REQUIRES large_two_indexed)
+# Speed cameras as a device's overlay holds them, among them positions that
+# single precision cannot give back (east of 128 degrees): read and written
+# again, the file is unchanged; indexed, and the indexed file indexed again, the
+# same bytes (the input's index is dropped on reading and only the new one is
+# written); and without the option the original file comes back (twelve entries
+# make one group, which keeps the table's order).
+set(WMS_CAMERAS ${WMS_FIXTURES}/overlay/cameras.ov2)
+wms_cli_case(large.cameras_again 0 ARGS ${WMS_CAMERAS} ${WMS_LARGE_OUT}/cameras_again.ov2
+  LOG "\n12 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/cameras_again.ov2 EXPECTED ${WMS_CAMERAS})
+wms_cli_case(large.cameras_indexed 0 ARGS --ov2-index ${WMS_CAMERAS} ${WMS_LARGE_OUT}/cameras_indexed.ov2
+  LOG "\n12 POI entries written\n$" OUTPUT ${WMS_LARGE_OUT}/cameras_indexed.ov2 SETUP large_cameras_indexed)
+wms_cli_case(large.cameras_reindexed 0
+  ARGS --ov2-index ${WMS_LARGE_OUT}/cameras_indexed.ov2 ${WMS_LARGE_OUT}/cameras_reindexed.ov2
+  LOG "\n12 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/cameras_reindexed.ov2 EXPECTED ${WMS_LARGE_OUT}/cameras_indexed.ov2
+  REQUIRES large_cameras_indexed)
+wms_cli_case(large.cameras_unindexed 0 ARGS ${WMS_LARGE_OUT}/cameras_indexed.ov2 ${WMS_LARGE_OUT}/cameras_plain.ov2
+  LOG "\n12 POI entries written\n$"
+  OUTPUT ${WMS_LARGE_OUT}/cameras_plain.ov2 EXPECTED ${WMS_CAMERAS} REQUIRES large_cameras_indexed)

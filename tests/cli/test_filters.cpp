@@ -1,9 +1,9 @@
-// The converter's filters over runs of entries: duplicates, box, radius and
-// order, with positions across the 180 meridian, at the poles and exactly at the
-// tolerance, and the option values they take.
+// The converter's filters over the table: duplicates, box, radius and order,
+// with positions across the 180 meridian, at the poles and exactly at the
+// tolerance; every filter against a plain pass on random tables whose sizes
+// cross the table's blocks; and the option values they take.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/filters.hpp"
+#include "fuzz/filter_check.hpp"
+#include "tests/test_support.hpp"
 
 namespace wms {
 
@@ -41,22 +43,21 @@ struct Point {
     float latitude, longitude;
 };
 
-std::vector<PoiEntry> Entries(const std::vector<Point>& points) {
-    std::vector<PoiEntry> entries(points.size());
+// Fills the table with the points, in order. Entry i's comment is "entry i" and
+// its altitude i - 1, which tell equal entries apart.
+void FillTable(const std::vector<Point>& points) {
+    ClearTable();
     for (std::size_t i = 0; i < points.size(); ++i) {
-        entries[i].name = points[i].name;
-        entries[i].latitude = points[i].latitude;
-        entries[i].longitude = points[i].longitude;
-        entries[i].comment = "entry " + std::to_string(i + 1);  // tells equal names apart
-        entries[i].altitude = static_cast<std::int32_t>(i);
+        PoiEntry& entry = test::AddAt(points[i].latitude, points[i].longitude, points[i].name);
+        entry.comment = "entry " + std::to_string(i + 1);
+        entry.altitude = static_cast<std::int32_t>(i);
     }
-    return entries;
 }
 
-// The comments ("entry N") of the first `count` entries: which entries are left, in order.
-std::vector<std::string> Left(const std::vector<PoiEntry>& entries, std::size_t count) {
+// The comments ("entry N") of the table's entries: which are left, in order.
+std::vector<std::string> Left() {
     std::vector<std::string> left;
-    for (std::size_t i = 0; i < count; ++i) left.push_back(entries[i].comment.str());
+    for (int i = 1; i <= PoiCount; ++i) left.push_back(Poi(i).comment.str());
     return left;
 }
 
@@ -66,14 +67,7 @@ std::vector<std::string> Numbered(std::initializer_list<int> numbers) {
     return names;
 }
 
-// Bit for bit, so that a position that is not a number equals itself.
-bool SameFloat(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
-bool SameFields(const PoiEntry& a, const PoiEntry& b) {
-    return a.ident == b.ident && SameFloat(a.latitude, b.latitude) && SameFloat(a.longitude, b.longitude) && a.date == b.date &&
-           a.time == b.time && a.altitude == b.altitude && a.name == b.name && a.comment == b.comment &&
-           a.proximity == b.proximity && a.symbol == b.symbol;
-}
+using FilterTest = test::ProgramTest;
 
 constexpr double kMetresPerDegree = kEarthMeanRadiusMetres * std::numbers::pi / 180.0;  // 111195.08 m
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -107,7 +101,7 @@ struct DedupeCase {
     std::vector<std::string> left;
 };
 
-TEST(DropDuplicates, Cases) {
+TEST_F(FilterTest, DropDuplicates) {
     const float east = 179.9999f, west = -179.9999f;  // 22 m apart across the 180 meridian
     const DedupeCase cases[] = {
         {"same name nearby", {{"Cam", 51.5f, -0.12f}, {"Cam", 51.5002f, -0.12f}, {"Cam", 51.51f, -0.12f}}, 50, false,
@@ -146,19 +140,19 @@ TEST(DropDuplicates, Cases) {
     };
     for (const DedupeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<PoiEntry> entries = Entries(c.points);
-        const std::vector<PoiEntry> before = entries;
-        const std::size_t kept = DropDuplicates(entries, c.metres, c.anyName);
-        EXPECT_EQ(Left(entries, kept), c.left);
+        FillTable(c.points);
+        const std::vector<PoiEntry> before = test::TableEntries();
+        EXPECT_EQ(DropDuplicates(c.metres, c.anyName), c.left.size());
+        EXPECT_EQ(Left(), c.left);
         // A kept entry is moved whole, never changed.
-        for (std::size_t i = 0; i < kept; ++i) {
-            EXPECT_TRUE(SameFields(entries[i], before[static_cast<std::size_t>(entries[i].altitude)]));
+        for (int i = 1; i <= PoiCount; ++i) {
+            EXPECT_TRUE(fuzz::SameEntry(Poi(i), before[static_cast<std::size_t>(Poi(i).altitude)]));
         }
     }
 }
 
 // An entry exactly at the tolerance is a duplicate; one a hair beyond it is not.
-TEST(DropDuplicates, TheToleranceItselfCounts) {
+TEST_F(FilterTest, DropDuplicatesCountsTheToleranceItself) {
     const std::vector<Point> pairs[] = {
         {{"a", 51.5f, -0.12f}, {"a", 51.5004f, -0.1196f}},
         {{"a", 0.0f, 179.9998f}, {"a", 0.0003f, -179.9999f}},
@@ -168,10 +162,10 @@ TEST(DropDuplicates, TheToleranceItselfCounts) {
         const double d = GreatCircleMetres(pair[0].latitude, pair[0].longitude, pair[1].latitude, pair[1].longitude);
         SCOPED_TRACE(d);
         ASSERT_GT(d, 1.0);
-        std::vector<PoiEntry> entries = Entries(pair);
-        EXPECT_EQ(DropDuplicates(entries, d, false), 1u);
-        entries = Entries(pair);
-        EXPECT_EQ(DropDuplicates(entries, std::nextafter(d, 0.0), false), 2u);
+        FillTable(pair);
+        EXPECT_EQ(DropDuplicates(d, false), 1u);
+        FillTable(pair);
+        EXPECT_EQ(DropDuplicates(std::nextafter(d, 0.0), false), 2u);
     }
 }
 
@@ -184,7 +178,7 @@ std::string NameKey(const PoiEntry& entry) {
 
 // The grid gives the answer of comparing every entry with every kept one, on
 // clusters around the places where cells wrap or crowd.
-TEST(DropDuplicates, MatchesTheQuadraticAnswer) {
+TEST_F(FilterTest, DropDuplicatesMatchesTheQuadraticAnswer) {
     std::mt19937 random(20261216);
     const Point centres[] = {{"", 0, 180}, {"", 90, 0}, {"", -90, 0}, {"", 51.5f, -0.12f}, {"", 0, 0}};
     std::vector<PoiEntry> entries;
@@ -228,10 +222,11 @@ TEST(DropDuplicates, MatchesTheQuadraticAnswer) {
                     expected.push_back(entry.altitude);
                 }
             }
-            std::vector<PoiEntry> run = entries;
-            const std::size_t count = DropDuplicates(run, metres, anyName);
+            ClearTable();
+            for (const PoiEntry& entry : entries) *AddEntry() = entry;
+            const std::size_t count = DropDuplicates(metres, anyName);
             std::vector<std::int32_t> actual;
-            for (std::size_t i = 0; i < count; ++i) actual.push_back(run[i].altitude);
+            for (int i = 1; i <= PoiCount; ++i) actual.push_back(Poi(i).altitude);
             EXPECT_EQ(actual, expected);
             if (metres >= 50) {
                 EXPECT_LT(count, entries.size() * 9 / 10);  // the clusters hold duplicates
@@ -240,7 +235,7 @@ TEST(DropDuplicates, MatchesTheQuadraticAnswer) {
     }
 }
 
-TEST(KeepInBox, Cases) {
+TEST_F(FilterTest, KeepInBox) {
     const std::vector<Point> points = {
         {"1", 51.5f, -0.12f}, {"2", 50.0f, 175.0f},  {"3", 50.0f, -175.0f}, {"4", 50.0f, 180.0f},
         {"5", 50.0f, -180.0f}, {"6", 50.0f, 169.9f}, {"7", 90.0f, 0.0f},   {"8", -90.0f, 0.0f},
@@ -263,12 +258,13 @@ TEST(KeepInBox, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.box.south) + "," + std::to_string(c.box.west) + "," +
                      std::to_string(c.box.north) + "," + std::to_string(c.box.east));
-        std::vector<PoiEntry> entries = Entries(points);
-        EXPECT_EQ(Left(entries, KeepInBox(entries, c.box)), c.left);
+        FillTable(points);
+        EXPECT_EQ(KeepInBox(c.box), c.left.size());
+        EXPECT_EQ(Left(), c.left);
     }
 }
 
-TEST(KeepWithin, Cases) {
+TEST_F(FilterTest, KeepWithin) {
     const std::vector<Point> points = {
         {"1", 51.5f, -0.12f}, {"2", 0.0f, 179.99f}, {"3", 0.0f, -179.99f}, {"4", 89.5f, 123.0f},
         {"5", 89.0f, 0.0f},   {"6", kNaN, 0.0f},
@@ -287,12 +283,13 @@ TEST(KeepWithin, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.circle.latitude) + "," + std::to_string(c.circle.longitude) + "," +
                      std::to_string(c.circle.metres));
-        std::vector<PoiEntry> entries = Entries(points);
-        EXPECT_EQ(Left(entries, KeepWithin(entries, c.circle)), c.left);
+        FillTable(points);
+        EXPECT_EQ(KeepWithin(c.circle), c.left.size());
+        EXPECT_EQ(Left(), c.left);
     }
 }
 
-TEST(SortEntries, OrdersStablyByEachKey) {
+TEST_F(FilterTest, SortEntriesOrdersStablyByEachKey) {
     const std::vector<Point> points = {
         {"  beta", 10.0f, 5.0f}, {"Alpha", kNaN, -5.0f}, {"alpha ", -10.0f, kNaN}, {"BETA", 10.0f, 5.0f},
         {"\xE9t\xE9", 0.0f, -180.0f}, {"Zed", -90.0f, 180.0f}, {"", 90.0f, 0.0f},
@@ -307,13 +304,64 @@ TEST(SortEntries, OrdersStablyByEachKey) {
         {SortKey::kLongitude, Numbered({5, 2, 7, 1, 4, 6, 3})},
     };
     for (const Case& c : cases) {
-        std::vector<PoiEntry> entries = Entries(points);
-        const std::vector<PoiEntry> before = entries;
-        SortEntries(entries, c.key);
-        EXPECT_EQ(Left(entries, entries.size()), c.order);
-        for (const PoiEntry& entry : entries) {
-            EXPECT_TRUE(SameFields(entry, before[static_cast<std::size_t>(entry.altitude)]));
+        FillTable(points);
+        const std::vector<PoiEntry> before = test::TableEntries();
+        SortEntries(c.key);
+        EXPECT_EQ(Left(), c.order);
+        for (int i = 1; i <= PoiCount; ++i) {
+            EXPECT_TRUE(fuzz::SameEntry(Poi(i), before[static_cast<std::size_t>(Poi(i).altitude)]));
         }
+    }
+}
+
+// An entry read from the same text as an edge of the box, or as its point, lies
+// on it, whether a text format read it (single precision) or an overlay (whole
+// units, in double precision).
+TEST_F(FilterTest, AnEdgeHoldsEntriesReadFromItsTextInEitherPrecision) {
+    const double latitude = 51.50001, longitude = 144.76525;  // neither a float
+    ASSERT_NE(latitude, static_cast<double>(static_cast<float>(latitude)));
+    ASSERT_NE(longitude, static_cast<double>(static_cast<float>(longitude)));
+    const auto fill = [&] {
+        ClearTable();
+        test::AddAt(static_cast<float>(latitude), static_cast<float>(longitude), "text");
+        test::AddAt(0.0f, 0.0f, "overlay");
+        Poi(2).latitude = latitude;
+        Poi(2).longitude = longitude;
+    };
+    for (const char* box : {"51.50001,144,52,145", "51,144,51.50001,145", "51,144.76525,52,145", "51,144,52,144.76525"}) {
+        fill();
+        EXPECT_EQ(KeepInBox(*ParseBox(box)), 2u) << box;
+    }
+    fill();
+    EXPECT_EQ(KeepWithin(*ParseCircle("51.50001,144.76525,0")), 2u);
+}
+
+// Every filter, and runs of a few, against the plain pass over one array, on
+// random tables at the ends of the table's blocks and at random sizes up to
+// 5000: no entry lost, invented, changed or out of its place.
+TEST_F(FilterTest, EveryFilterMatchesAPlainPassAtEverySize) {
+    std::mt19937 random(23051);
+    std::vector<std::size_t> sizes = fuzz::BlockEdgeSizes();
+    for (int k = 0; k < 24; ++k) sizes.push_back(random() % 5001);
+    std::vector<std::uint8_t> bytes;
+    const auto randomBytes = [&](std::size_t count) {
+        bytes.resize(count);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+        return fuzz::ByteSource(bytes);
+    };
+    for (const std::size_t size : sizes) {
+        for (int kind = 0; kind < fuzz::kFilterKinds; ++kind) {
+            fuzz::ByteSource source = randomBytes(size * 24 + 256);
+            const std::vector<PoiEntry> entries = fuzz::RandomEntries(source, size);
+            std::vector<fuzz::FilterStep> steps = {fuzz::RandomStep(source, entries, static_cast<fuzz::FilterKind>(kind))};
+            for (const fuzz::FilterStep& more : fuzz::RandomSteps(source, entries)) steps.push_back(more);
+            EXPECT_EQ(fuzz::CheckFilters(entries, steps), "");
+        }
+    }
+    // Whole cases made from random bytes, as the fuzz target makes them.
+    for (int k = 0; k < 16; ++k) {
+        randomBytes(random() % 60000);
+        EXPECT_EQ(fuzz::CheckFiltersOnBytes(bytes, 5000), "");
     }
 }
 
@@ -339,7 +387,7 @@ TEST(FilterOptionValues, Box) {
 }
 
 TEST(FilterOptionValues, Circle) {
-    EXPECT_EQ(ParseCircle("51.5,-0.12,2.5"), (GeoCircle{51.5f, -0.12f, 2500.0}));
+    EXPECT_EQ(ParseCircle("51.5,-0.12,2.5"), (GeoCircle{51.5, -0.12, 2500.0}));
     ExpectRefused(ParseCircle, {"", "51.5,-0.12", "51.5,-0.12,-1", "91,0,1", "0,181,1", "0,0,1e306", "0,0,1,2"});
 }
 

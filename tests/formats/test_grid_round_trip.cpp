@@ -1,7 +1,10 @@
 // Grid references through the TomTom ASCII reader and writer: a reference read
-// and written again is the same reference in every one of the 625 lettered
-// 100-km squares, and repeated round trips never move a point.
+// and written again is the same reference, on every one of five trips, across
+// every one of the 625 lettered 100-km squares, and repeated round trips never
+// move a point. The result must not hang on the last bit of any arithmetic, so
+// these run in every build type and under the sanitizers.
 #include <cstdint>
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -20,8 +23,9 @@ std::string Digits(std::uint32_t value) {
     return std::string(5 - text.size(), '0') + text;
 }
 
-// Grid lines for references in every 100-km square: its four corner metres and
-// a few more spread over it by a fixed pseudo-random sequence.
+// Grid lines for references across every 100-km square: its four corner metres,
+// its centre, a lattice of 3 x 3 metres spread over it, and a few more from a
+// fixed pseudo-random sequence.
 std::string GridLines() {
     std::uint32_t state = 12345;
     const auto next = [&state] {
@@ -33,13 +37,27 @@ std::string GridLines() {
     for (const char major : kLetters) {
         for (const char minor : kLetters) {
             std::vector<std::pair<std::uint32_t, std::uint32_t>> metres = {
-                {0, 0}, {99999, 99999}, {0, 99999}, {99999, 0}};
-            for (int k = 0; k < 6; ++k) metres.emplace_back(next(), next());
+                {0, 0}, {99999, 99999}, {0, 99999}, {99999, 0}, {50000, 50000}};
+            for (const std::uint32_t east : {16667u, 49999u, 83333u}) {
+                for (const std::uint32_t north : {16666u, 50001u, 83334u}) metres.emplace_back(east, north);
+            }
+            for (int k = 0; k < 4; ++k) metres.emplace_back(next(), next());
             for (const auto& [east, north] : metres) {
                 lines += std::string{major, minor} + ' ' + Digits(east) + ' ' + Digits(north) + ",\"P" +
                          std::to_string(++n) + "\"\r\n";
             }
         }
+    }
+    return lines;
+}
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
     return lines;
 }
@@ -54,6 +72,7 @@ protected:
         moment.tm_mon = 5;
         moment.tm_mday = 23;
         SetClockForTesting(moment);
+        PoiTable.setCapacity(20000);  // every square's references in one file
         openFile(writeFile("in.asc", lines));
         EXPECT_TRUE(backend().messageBoxes.empty());
         AscCoordMode = true;
@@ -70,22 +89,24 @@ protected:
     }
 };
 
-TEST_F(GridRoundTripTest, EveryReferenceInTheLetteredSquaresIsWrittenAsItWasRead) {
+TEST_F(GridRoundTripTest, EveryReferenceInEveryLetteredSquareIsWrittenAsItWasReadOnEveryTrip) {
     const std::string lines = GridLines();
-    const std::string written = trip(lines);
-    ASSERT_EQ(PoiCount, 625 * 10);
-    // Line by line, so that a failure names the reference.
-    std::size_t a = 0, b = 0;
-    int differing = 0;
-    while (a < lines.size() && differing < 10) {
-        const std::size_t endA = lines.find('\n', a), endB = written.find('\n', b);
-        const std::string read = lines.substr(a, endA - a), wrote = written.substr(b, endB - b);
-        if (read != wrote) {
-            ADD_FAILURE() << "read " << read << "\nwrote " << wrote;
+    const std::vector<std::string> read = Lines(lines);
+    ASSERT_EQ(read.size(), 625u * 18u);
+    std::string written = lines;
+    for (int pass = 1; pass <= 5; ++pass) {
+        written = trip(written);
+        ASSERT_EQ(PoiCount, static_cast<int>(read.size()));
+        // Line by line, so that a failure names the reference.
+        const std::vector<std::string> wrote = Lines(written);
+        ASSERT_EQ(wrote.size(), read.size()) << "trip " << pass;
+        int differing = 0;
+        for (std::size_t i = 0; i < read.size() && differing < 10; ++i) {
+            if (read[i] == wrote[i]) continue;
+            ADD_FAILURE() << "trip " << pass << ": read " << read[i] << "\nwrote " << wrote[i];
             ++differing;
         }
-        a = endA + 1;
-        b = endB == std::string::npos ? written.size() : endB + 1;
+        if (differing > 0) break;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/message_log.hpp"
 #include "formats/overlay.hpp"
 #include "tests/formats/binary_bytes.hpp"
+#include "tests/formats/overlay_records.hpp"
 #include "core/failure.hpp"
 #include "tests/test_support.hpp"
 
@@ -20,6 +22,8 @@ namespace {
 
 using test::Byte;
 using test::Int32Bytes;
+using test::PoiRecord;
+using test::RandomOverlay;
 
 class OverlayTest : public test::ProgramTest {
 protected:
@@ -28,7 +32,7 @@ protected:
         InputFileName = pathIn("input.ov2");  // Save needs an input chosen first
     }
 
-    static void AddPoi(std::string_view name, float longitude, float latitude) {
+    static void AddPoi(std::string_view name, double longitude, double latitude) {
         PoiEntry* entry = AddEntry();
         entry->name = name;
         entry->longitude = longitude;
@@ -53,13 +57,6 @@ protected:
     }
 };
 
-// A type 2 (or 3) record; the length field counts the text part as given unless
-// another length is asked for.
-std::string PoiRecord(std::int32_t longitude, std::int32_t latitude, const std::string& text, int type = 2) {
-    return Byte(type) + Int32Bytes(static_cast<std::int32_t>(13 + text.size())) + Int32Bytes(longitude) +
-           Int32Bytes(latitude) + text;
-}
-
 std::string PoiRecordWithLength(std::int32_t length, const std::string& text) {
     return Byte(2) + Int32Bytes(length) + Int32Bytes(100) + Int32Bytes(200) + text;
 }
@@ -82,9 +79,11 @@ TEST_F(OverlayTest, WriterBytesFollowTheRecordLayout) {
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
-TEST_F(OverlayTest, WriterTruncatesCoordinatesTowardZero) {
+// A position read from an overlay (the stored value of a whole number of units)
+// is written as that number; every other value is truncated toward zero.
+TEST_F(OverlayTest, WriterTruncatesCoordinatesTowardZeroUnlessTheyAreWholeUnits) {
     struct Case {
-        float degrees;
+        double degrees;
         std::int32_t units;
     };
     const Case cases[] = {
@@ -92,15 +91,19 @@ TEST_F(OverlayTest, WriterTruncatesCoordinatesTowardZero) {
         {-0.000019f, -1},
         {1.234569f, 123456},
         {-1.234569f, -123456},
-        {179.99999f, 17999998},  // held in single precision as 179.9999847
+        {179.99999f, 17999998},  // a text format's value, held in single precision as 179.9999847
+        {-179.99999, -17999999},  // an overlay's -17999999 units
+        {51.50123, 5150123},
+        {51.501229999999, 5150122},
+        {static_cast<float>(51.50123), 5150122},  // 51.5012283
         {180.0f, 18000000},
         {-180.0f, -18000000},
     };
     // Each value as a longitude, and (where it is one) as a latitude.
-    for (const Case& c : cases) AddPoi("x", c.degrees, std::fabs(c.degrees) <= 90.0f ? c.degrees : 0.0f);
+    for (const Case& c : cases) AddPoi("x", c.degrees, std::fabs(c.degrees) <= 90.0 ? c.degrees : 0.0);
     std::string expected;
     for (const Case& c : cases) {
-        expected += PoiRecord(c.units, std::fabs(c.degrees) <= 90.0f ? c.units : 0, std::string("x") + '\0');
+        expected += PoiRecord(c.units, std::fabs(c.degrees) <= 90.0 ? c.units : 0, std::string("x") + '\0');
     }
     EXPECT_EQ(saveOverlay(), expected);
 }
@@ -209,11 +212,11 @@ TEST_F(OverlayTest, ReaderSkipsTypesZeroAndOneAndReadsTypesTwoAndThree) {
 
     ASSERT_EQ(PoiCount, 3);
     EXPECT_EQ(Poi(1).name.str(), "Mill");
-    EXPECT_EQ(Poi(1).longitude, static_cast<float>(-12345 * 0.00001));
-    EXPECT_EQ(Poi(1).latitude, static_cast<float>(5150123 * 0.00001));
+    EXPECT_EQ(Poi(1).longitude, -0.12345);
+    EXPECT_EQ(Poi(1).latitude, 51.50123);
     EXPECT_EQ(Poi(2).name.str(), "Inn");
-    EXPECT_EQ(Poi(2).longitude, 0.001f);
-    EXPECT_EQ(Poi(2).latitude, -0.002f);
+    EXPECT_EQ(Poi(2).longitude, 0.001);
+    EXPECT_EQ(Poi(2).latitude, -0.002);
     EXPECT_TRUE(Poi(3).name.isBlank());
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(Poi(i).comment.isBlank());
@@ -348,37 +351,36 @@ TEST_F(OverlayTest, InputThatCannotBeOpenedIsReported) {
 
 // ---------------------------------------------------------------- round trip
 
-TEST_F(OverlayTest, RoundTripKeepsEveryRecordWithinOneUnitTowardZero) {
-    std::vector<std::int32_t> values = {0,        1,         -1,        99999,    -99999,   5150123,  -12345,
-                                        17999999, -17999999, 18000000,  -18000000, 9000000, -9000000, 123456};
-    // A sweep through the range, where single precision holds fewer and fewer units.
-    for (std::int32_t v = -18000000; v <= 18000000; v += 1234567) values.push_back(v);
-    std::string file;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::int32_t latitude = values[values.size() - 1 - i] / 2;
-        file += PoiRecord(values[i], latitude, "P" + std::to_string(i) + '\0', i % 2 == 0 ? 2 : 3);
-    }
-    openOverlay(Byte(1) + std::string(20, 'x') + file);
-    ASSERT_EQ(PoiCount, static_cast<int>(values.size()));
-    const std::string written = saveOverlay("again.ov2");
-
-    openOverlay(written, "again-read.ov2");
-    ASSERT_EQ(PoiCount, static_cast<int>(values.size()));
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        SCOPED_TRACE(values[i]);
-        const std::string name = "P" + std::to_string(i);
-        EXPECT_EQ(Poi(static_cast<int>(i) + 1).name.str(), name);
-        ASSERT_EQ(written[offset], '\x02');
-        const std::int32_t inputs[2] = {values[i], values[values.size() - 1 - i] / 2};
-        const std::int32_t outputs[2] = {test::Int32At(written, offset + 5), test::Int32At(written, offset + 9)};
-        for (int k = 0; k < 2; ++k) {
-            const std::int32_t towardZero = inputs[k] > 0 ? inputs[k] - 1 : inputs[k] < 0 ? inputs[k] + 1 : 0;
-            EXPECT_TRUE(outputs[k] == inputs[k] || outputs[k] == towardZero) << inputs[k] << " became " << outputs[k];
+// An overlay read and written again is the same file, byte for byte, on every
+// one of five trips: a position read as a whole number of units is written as
+// that number, wherever it lies.
+TEST_F(OverlayTest, AnOverlayReadAndWrittenAgainKeepsEveryByte) {
+    std::mt19937 random(20230523);
+    std::vector<std::string> files = {PoiRecord(5150123, -12345, std::string("one") + '\0')};
+    for (int k = 0; k < 30; ++k) files.push_back(RandomOverlay(random, 1 + random() % 300));
+    for (const std::string& file : files) {
+        std::string bytes = file;
+        for (int trip = 1; trip <= 5; ++trip) {
+            openOverlay(bytes);
+            ASSERT_TRUE(backend().messageBoxes.empty());
+            bytes = saveOverlay();
+            if (bytes != file) {
+                ADD_FAILURE() << "trip " << trip << " changed an overlay of " << file.size() << " bytes";
+                break;
+            }
         }
-        offset += 14 + name.size();
     }
-    EXPECT_EQ(offset, written.size());
+}
+
+// Appending one overlay to another writes the two, unchanged, one after the other.
+TEST_F(OverlayTest, MergedOverlaysKeepEveryByte) {
+    std::mt19937 random(52320);
+    for (int k = 0; k < 10; ++k) {
+        const std::string first = RandomOverlay(random, random() % 200), second = RandomOverlay(random, random() % 200);
+        openOverlay(first, "first.ov2");
+        appendFile(writeFile("second.ov2", second));
+        EXPECT_EQ(saveOverlay("merged.ov2"), first + second);
+    }
 }
 
 }  // namespace

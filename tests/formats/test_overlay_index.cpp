@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 
 #include "formats/overlay.hpp"
 #include "tests/formats/binary_bytes.hpp"
+#include "tests/formats/overlay_records.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -116,6 +118,17 @@ Walk WalkIndexedFile(const std::string& bytes) {
 
 std::multiset<Written> Sorted(const std::vector<Written>& entries) { return {entries.begin(), entries.end()}; }
 
+// The records of a file of type 2 records alone.
+std::vector<Written> WalkPlainFile(const std::string& bytes) {
+    std::vector<Written> entries;
+    for (std::size_t p = 0; p + 14 <= bytes.size();) {
+        const std::size_t zero = bytes.find('\0', p + 13);
+        entries.emplace_back(Int32At(bytes, p + 5), Int32At(bytes, p + 9), bytes.substr(p + 13, zero - p - 13));
+        p = zero + 1;
+    }
+    return entries;
+}
+
 class OverlayIndexTest : public test::ProgramTest {
 protected:
     void SetUp() override {
@@ -124,7 +137,7 @@ protected:
         OverlayIndex = true;
     }
 
-    static void AddPoi(const std::string& name, float longitude, float latitude) {
+    static void AddPoi(const std::string& name, double longitude, double latitude) {
         PoiEntry* entry = AddEntry();
         entry->name = name;
         entry->longitude = longitude;
@@ -217,16 +230,31 @@ TEST_F(OverlayIndexTest, ReindexingAnIndexedFileKeepsOnlyTheNewIndex) {
     const std::string first = saveOverlay("first.ov2");
 
     // Blocks of another layout in the input (an outer one around all, and an
-    // empty one) are skipped on reading and leave no trace in the output.
+    // empty one) are skipped on reading and leave no trace in the output: the
+    // same index around the same records, byte for byte.
     const std::string foreign = Byte(1) + Int32Bytes(21) + std::string(16, '\x7F');
     openFile(writeFile("foreign.ov2", foreign + Byte(1) + Int32Bytes(999) + std::string(16, '\0') + first));
     ASSERT_EQ(PoiCount, 300);
-    const std::multiset<Written> read = TableAsWritten();
-    const std::string again = saveOverlay("again.ov2");
-    const Walk walk = WalkIndexedFile(again);
-    EXPECT_EQ(walk.blocks, WalkIndexedFile(first).blocks);
-    EXPECT_EQ(Sorted(walk.entries), read);
-    EXPECT_EQ(again.size(), first.size());
+    EXPECT_EQ(saveOverlay("again.ov2"), first);
+}
+
+// Overlays of random whole-unit positions: indexing keeps every record as it was
+// read, and an indexed file read and indexed again is the same file, on every
+// one of five trips.
+TEST_F(OverlayIndexTest, IndexingKeepsEveryRecordAndReindexingEveryByte) {
+    std::mt19937 random(230523);
+    for (int k = 0; k < 12; ++k) {
+        const std::string plain = test::RandomOverlay(random, 1 + random() % 400);
+        openFile(writeFile("plain.ov2", plain));
+        const std::string indexed = saveOverlay("indexed.ov2");
+        EXPECT_EQ(Sorted(WalkIndexedFile(indexed).entries), Sorted(WalkPlainFile(plain)));
+        std::string bytes = indexed;
+        for (int trip = 1; trip <= 5 && bytes == indexed; ++trip) {
+            openFile(writeFile("in.ov2", bytes));
+            bytes = saveOverlay("out.ov2");
+            EXPECT_EQ(bytes, indexed) << "trip " << trip;
+        }
+    }
 }
 
 TEST_F(OverlayIndexTest, GpsBabelReadsEveryEntryOfAnIndexedFile) {

@@ -1,9 +1,11 @@
 // Every file a writer writes reads back through our own reader: texts that
-// could end or split a record, the longest texts a record holds, and values a
-// file cannot hold (which are not written at all). What a writer has to change
+// could end or split a record, the longest texts a record holds, values a file
+// cannot hold (which are not written at all), and positions that never move
+// however often a file is read and written again. What a writer has to change
 // on the way is said in the log.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/clock.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
 #include "core/text_encoding.hpp"
+#include "formats/format_table.hpp"
 #include "formats/write_rules.hpp"
 #include "tests/test_support.hpp"
 
@@ -164,12 +168,15 @@ TEST_F(WrittenFileTest, TheLongestTextsReadBackWhole) {
         ResetProgramState();
         PoiEntry& entry = Add(name, comment);
         entry.ident = "IDENT67890";
-        entry.longitude = -179.99999f;
-        entry.latitude = -89.99999f;
+        entry.longitude = -179.99999;
+        entry.latitude = -89.99999;
         saveAndReopen(extension);
         ASSERT_EQ(PoiCount, 1) << extension;
         EXPECT_EQ(Poi(1).name.str(), name) << extension;
-        EXPECT_EQ(Poi(1).latitude, -89.99999f) << extension;
+        // The text formats read positions in single precision, an overlay in whole units.
+        const bool overlay = std::string_view(extension) == "ov2";
+        EXPECT_EQ(Poi(1).latitude, overlay ? -89.99999 : static_cast<float>(-89.99999)) << extension;
+        EXPECT_EQ(Poi(1).longitude, overlay ? -179.99999 : static_cast<float>(-179.99999)) << extension;
         if (std::string_view(extension) != "ov2") {
             EXPECT_EQ(Poi(1).comment.str(), comment) << extension;
         }
@@ -245,6 +252,67 @@ TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
         saveAndReopen("wpt");
         ASSERT_EQ(PoiCount, 1);
         EXPECT_EQ(Poi(1).altitude, altitude);
+    }
+}
+
+// Random positions over the whole range, both signs, the ends included, as the
+// text formats and as an overlay hold them: every writer whose format is also
+// read writes a file that, read and written again, is the same file, on every
+// one of five trips. A position that moved on each trip (a value truncated or
+// rounded to another one each time) would show as a difference. The text
+// formats' readers hold single precision, which beyond 128 degrees keeps fewer
+// values than the 1e-5 degree of an overlay: there an overlay's position is
+// tried in the overlay alone.
+TEST_F(WrittenFileTest, EveryWriterWritesTheSameFileAfterEveryTrip) {
+    std::tm moment{};
+    moment.tm_year = 103;
+    moment.tm_mon = 5;
+    moment.tm_mday = 14;
+    std::mt19937 random(1405);
+    const auto coordinate = [&random](double limit, bool wholeUnitsEverywhere) {
+        const double ends[] = {0.0, limit, limit - 0.000005, limit - 0.00001, 128.0, 51.999999, 0.0000049};
+        double value = random() % 3 == 0 ? ends[random() % std::size(ends)]
+                                         : std::uniform_real_distribution<double>(-limit, limit)(random);
+        value = std::min(value, limit);
+        if (random() % 2 == 0) value = -value;
+        // As a text format reads it (single precision) or an overlay (whole units).
+        const bool wholeUnits = random() % 2 == 0 && (wholeUnitsEverywhere || std::fabs(value) < 128.0);
+        return wholeUnits ? std::nearbyint(value * 1e5) / 1e5 : static_cast<double>(static_cast<float>(value));
+    };
+    for (const WriterFormat& writer : WriterFormats()) {
+        if (FindReader(writer.extension) == nullptr) continue;
+        SCOPED_TRACE(std::string(writer.extension));
+        ResetProgramState();
+        backend().messageBoxes.clear();
+        SetClockForTesting(moment);
+        GarminOptions = InitialGarminOptions();  // dated by the clock just set
+        for (int i = 0; i < 200; ++i) {
+            PoiEntry& entry = *AddEntry();
+            const bool overlay = writer.extension == "ov2";
+            entry.longitude = coordinate(180.0, overlay);
+            entry.latitude = coordinate(90.0, overlay);
+            entry.name = "P" + std::to_string(i);
+        }
+        InputFileName = pathIn("in.asc");
+        ProgramFolder = test::RuntimeFolder();
+        const std::string path = pathIn("out." + std::string(writer.extension));
+        saveFile(path);
+        const std::string first = readFile(path);
+        for (int trip = 1; trip <= 5; ++trip) {
+            openFile(path);
+            ASSERT_EQ(PoiCount, 200);
+            saveFile(path);
+            const std::string again = readFile(path);
+            if (again != first) {
+                std::size_t at = 0;
+                while (at < first.size() && at < again.size() && first[at] == again[at]) ++at;
+                const std::size_t line = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;
+                ADD_FAILURE() << "trip " << trip << " changed the file at byte " << at << ":\n"
+                              << first.substr(line, 80) << "\nbecame\n" << again.substr(line, 80);
+                break;
+            }
+        }
+        EXPECT_TRUE(backend().messageBoxes.empty());
     }
 }
 
