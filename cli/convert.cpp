@@ -17,21 +17,15 @@
 #include <vector>
 
 #include "cli/filters.hpp"
-#include "driver/driver.hpp"
-#include "driver/reset.hpp"
+#include "driver/session.hpp"
 #include "core/failure.hpp"
-#include "core/message_log.hpp"
 #include "core/number_format.hpp"
+#include "core/option_rules.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
-#include "resources/program_resources.hpp"
-#include "resources/resource_ids.hpp"
-#include "toolkit/console_backend.hpp"
-#include "toolkit/field_rules.hpp"
-#include "toolkit/field_values.hpp"
 #include "toolkit/toolkit.hpp"
 #include "toolkit/text.hpp"
 
@@ -59,7 +53,7 @@ struct UsageError {
 // One filter of the command line, ready to run over the table.
 struct TableFilter {
     std::string label;                                  // the option as given, for its log line
-    std::function<std::size_t()> run;  // filters the table; returns how many entries it kept
+    std::function<std::size_t(PoiTable&)> run;  // filters the table; returns how many entries it kept
 };
 
 // The filter that runs apply(value) with an option's checked value; a value that
@@ -67,7 +61,7 @@ struct TableFilter {
 template <typename Value, typename Apply>
 TableFilter CheckedFilter(std::string label, const std::optional<Value>& value, const char* usage, Apply apply) {
     if (!value) throw UsageError{usage};
-    return {std::move(label), [v = *value, apply] { return apply(v); }};
+    return {std::move(label), [v = *value, apply](PoiTable& table) { return apply(table, v); }};
 }
 
 // The filter options, in the order given on the command line. Their values are
@@ -83,7 +77,7 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
         if (name == "--dedupe") {
             if (anyName) label += " --dedupe-any-name";
             filters.push_back(CheckedFilter(label, ParseDistance(value), "--dedupe takes a distance in metres, 0 or more",
-                                            [anyName](double metres) { return DropDuplicates(metres, anyName); }));
+                                            [anyName](PoiTable& table, double metres) { return DropDuplicates(table, metres, anyName); }));
         } else if (name == "--bbox") {
             filters.push_back(CheckedFilter(label, ParseBox(value),
                                             "--bbox takes SOUTH,WEST,NORTH,EAST in degrees: latitudes -90 to 90 "
@@ -96,9 +90,9 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
                                             KeepWithin));
         } else {
             filters.push_back(CheckedFilter(label, ParseSortKey(value), "--sort takes name, lat or lon",
-                                            [](SortKey key) {
-                                                SortEntries(key);
-                                                return static_cast<std::size_t>(PoiCount);
+                                            [](PoiTable& table, SortKey key) {
+                                                SortEntries(table, key);
+                                                return static_cast<std::size_t>(table.PoiCount());
                                             }));
         }
     }
@@ -107,85 +101,60 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
 }
 
 // Runs each filter over the whole table in turn, with one log line each.
-void ApplyFilters(const std::vector<TableFilter>& filters) {
+void ApplyFilters(const std::vector<TableFilter>& filters, Session& session) {
     for (const TableFilter& filter : filters) {
-        const std::size_t before = static_cast<std::size_t>(PoiCount);
-        const std::size_t kept = filter.run();
+        const std::size_t before = static_cast<std::size_t>(session.table().PoiCount());
+        const std::size_t kept = filter.run(session.table());
         std::string line = filter.label + ": " + std::to_string(before - kept) + " POI entries removed, ";
         line += kept == 0 ? std::string("none left") : std::to_string(kept) + " left";
-        AppendToMessageLog(line);
+        session.log(line);
     }
 }
 
 // Thrown by --formats during parsing, as --version is, so that it needs no files.
 struct CallForFormats {};
 
+// The converter's reporter: a failure goes to standard error as
+// "FILE:LINE: Title: text" (the place only for a record of an input, every line
+// break of the text as a new line); the progress log goes to standard output,
+// one line each.
+class ConvertReporter final : public Reporter {
+public:
+    ConvertReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    // The reason of the first write to standard output that failed, 0 when none did.
+    int outputError() const { return outputError_; }
 
-bool Matches(const std::string& text, std::string_view pattern) {
-    // pattern: 9 = digit, A = capital letter, anything else literal
-    if (text.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char p = pattern[i], c = text[i];
-        if (p == '9' ? !(c >= '0' && c <= '9') : p == 'A' ? !(c >= 'A' && c <= 'Z') : c != p) return false;
+protected:
+    void showFailure(const Failure& failure) override {
+        std::string shown(failure.text);
+        for (char& c : shown) {
+            if (c == '\r') c = '\n';
+        }
+        if (!failure.place.empty()) err_ << failure.place << ": ";
+        err_ << failure.title << ": " << shown << '\n';
+        err_.flush();
     }
-    return true;
-}
-
-int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
-
-// DD-MMM-YY with a day that its month has (29 February in years divisible by 4).
-bool IsCalendarDate(const std::string& date) {
-    if (!Matches(date, "99-AAA-99")) return false;
-    static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const std::size_t month = kMonths.find(date.substr(3, 3));
-    if (month == std::string_view::npos || month % 3 != 0) return false;
-    const int day = TwoDigits(date, 0);
-    const int year = TwoDigits(date, 7);
-    const int days = month == 3 && year % 4 != 0 ? 28 : kDays[month / 3];
-    return day >= 1 && day <= days;
-}
-
-// HH:MM:SS on a 24-hour clock.
-bool IsClockTime(const std::string& time) {
-    return Matches(time, "99:99:99") && TwoDigits(time, 0) <= 23 && TwoDigits(time, 3) <= 59 &&
-           TwoDigits(time, 6) <= 59;
-}
-
-// The option dialogs' description of a field: the converter checks an option
-// with the rules the dialog applies to the same setting.
-const ControlDescription& DialogField(int dialogId, int fieldId) {
-    for (const DialogDescription& dialog : ProgramResources().dialogs) {
-        if (dialog.id != dialogId) continue;
-        if (const ControlDescription* field = FindControl(dialog, fieldId)) return *field;
+    void showLogLine(std::string_view line, bool) override {
+        if (!out_) return;
+        out_ << line << '\n';
+        if (!out_ && outputError_ == 0) outputError_ = errno;
     }
-    throw std::logic_error("no such dialog field");
-}
 
-const FieldRule& RuleOf(int dialogId, int fieldId) { return DialogField(dialogId, fieldId).rule; }
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    int outputError_ = 0;
+};
+
 
 std::string Whole(double value) { return std::to_string(static_cast<long long>(value)); }
 
-// A text option as its dialog field keeps it: at most the field's length, in
-// capitals where the field shows capitals.
-std::string FieldText(const std::string& option, const std::string& value, int dialogId, int fieldId) {
-    const FieldRule& rule = RuleOf(dialogId, fieldId);
-    if (rule.maxLength != 0 && value.size() > rule.maxLength) {
+// The option's text as its field holds it; longer than the field holds is a usage error.
+std::string OptionField(const std::string& option, const std::string& value, const TextOptionRule& rule) {
+    if (value.size() > rule.maxLength) {
         throw UsageError{option + " takes at most " + std::to_string(rule.maxLength) + " characters"};
     }
-    return rule.capitals ? CapitalCase(value) : value;
-}
-
-// Whether a number lies in the range its dialog field accepts.
-bool InFieldRange(double value, int dialogId, int fieldId) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return FieldMayLoseFocus(DialogField(dialogId, fieldId), std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
-// The Maptech symbols as the dialog's list names them, in order.
-const std::vector<std::string_view>& MaptechSymbolNames() {
-    return DialogField(ids::kMaptechDialog, ids::kMaptechSymbol).entries;
+    return OptionText(rule, value);
 }
 
 std::string JoinedNames(const std::vector<std::string_view>& names) {
@@ -275,65 +244,58 @@ void CheckCodePageOption(const std::string& name) {
 }
 
 // Applies the option values the way the window's dialogs and menu store them.
-void ApplySettings(const Options& o) {
-    if (o.maxEntries) PoiTable.setCapacity(MaxEntries(*o.maxEntries));
-    if (o.ascGrid) AscCoordMode = true;
-    if (o.ov2Index) OverlayIndex = true;
+void ApplySettings(const Options& o, ConverterSettings& settings) {
+    if (o.maxEntries) settings.capacity = MaxEntries(*o.maxEntries);
+    if (o.ascGrid) settings.AscCoordMode = true;
+    if (o.ov2Index) settings.OverlayIndex = true;
     if (o.codePage) {
         CheckCodePageOption(*o.codePage);
-        TextCodePage = *o.codePage;
+        settings.TextCodePage = *o.codePage;
     }
-    if (o.garminPrefix) {
-        GarminOptions.prefix = FieldText("--garmin-prefix", *o.garminPrefix, ids::kGarminDialog, ids::kGarminPrefix);
-    }
+    GarminOptionsType& garmin = settings.GarminOptions;
+    if (o.garminPrefix) garmin.prefix = OptionField("--garmin-prefix", *o.garminPrefix, kGarminPrefixRule);
     if (o.garminDate) {
         const std::string date = CapitalCase(*o.garminDate);
         if (!IsCalendarDate(date)) {
             throw UsageError{"--garmin-date must be a date as DD-MMM-YY, such as 14-JUN-03 (day 01 to 31 of "
                              "its month, month JAN to DEC)"};
         }
-        GarminOptions.date = date;
+        garmin.date = date;
     }
     if (o.garminTime) {
         if (!IsClockTime(*o.garminTime)) {
             throw UsageError{"--garmin-time must be a time as HH:MM:SS, such as 16:06:00 (hours 00 to 23, "
                              "minutes and seconds 00 to 59)"};
         }
-        GarminOptions.time = *o.garminTime;
+        garmin.time = *o.garminTime;
     }
     if (o.garminAltitude) {
-        // The altitudes a waypoint record's column holds, as in the dialog.
-        if (!InFieldRange(*o.garminAltitude, ids::kGarminDialog, ids::kGarminAltitude)) {
-            const FieldRule& rule = RuleOf(ids::kGarminDialog, ids::kGarminAltitude);
-            throw UsageError{"--garmin-altitude must be " + Whole(rule.low) + " to " + Whole(rule.high) +
-                             " (the waypoint file's altitude column)"};
+        if (!kGarminAltitudeRule.contains(*o.garminAltitude)) {
+            throw UsageError{"--garmin-altitude must be " + Whole(kGarminAltitudeRule.low) + " to " +
+                             Whole(kGarminAltitudeRule.high) + " (the waypoint file's altitude column)"};
         }
-        GarminOptions.altitude = *o.garminAltitude;
+        garmin.altitude = *o.garminAltitude;
     }
     if (o.garminProximity) {
-        if (!InFieldRange(*o.garminProximity, ids::kGarminDialog, ids::kGarminProximity)) {
-            throw UsageError{"--garmin-proximity must be " + Whole(RuleOf(ids::kGarminDialog, ids::kGarminProximity).low) +
-                             " or more (metres)"};
+        if (!kGarminProximityRule.contains(*o.garminProximity)) {
+            throw UsageError{"--garmin-proximity must be " + Whole(kGarminProximityRule.low) + " or more (metres)"};
         }
-        GarminOptions.proximity = *o.garminProximity;
+        garmin.proximity = *o.garminProximity;
     }
     if (o.garminSymbol) {
-        if (!InFieldRange(*o.garminSymbol, ids::kGarminDialog, ids::kGarminSymbol)) {
-            const FieldRule& rule = RuleOf(ids::kGarminDialog, ids::kGarminSymbol);
-            throw UsageError{"--garmin-symbol must be " + Whole(rule.low) + " to " + Whole(rule.high)};
+        if (!kGarminSymbolRule.contains(*o.garminSymbol)) {
+            throw UsageError{"--garmin-symbol must be " + Whole(kGarminSymbolRule.low) + " to " +
+                             Whole(kGarminSymbolRule.high)};
         }
-        GarminOptions.symbol = *o.garminSymbol;
+        garmin.symbol = *o.garminSymbol;
     }
     if (o.maptechSymbol) {
-        // The entry the dialog's list gives for this typed text (letter case ignored).
-        const std::vector<std::string_view>& names = MaptechSymbolNames();
-        const int index = ChoiceFieldValue(0, *o.maptechSymbol, std::vector<std::string>(names.begin(), names.end()));
+        const int index = MaptechSymbolIndex(*o.maptechSymbol);
         if (index == 0) throw UsageError{"unknown --maptech-symbol \"" + *o.maptechSymbol + "\""};
-        MaptechOptions.symbolIndex = index;
+        settings.MaptechOptions.symbolIndex = index;
     }
     if (o.maptechPrefix) {
-        MaptechOptions.prefix =
-            FieldText("--maptech-prefix", *o.maptechPrefix, ids::kMaptechDialog, ids::kMaptechPrefix);
+        settings.MaptechOptions.prefix = OptionField("--maptech-prefix", *o.maptechPrefix, kMaptechPrefixRule);
     }
 }
 
@@ -373,16 +335,16 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 // Prints the table; stops at the first write that fails and returns its
 // reason (0 when every write succeeded).
-int ListTable(std::ostream& out) {
+int ListTable(std::ostream& out, const PoiTable& table) {
     if (!out) return 0;  // failed before (the log's reading line): its reason is taken
     // Positions take five characters, more when the table holds a hundred thousand
     // entries or more; a blank parts them from a longitude that fills its ten
     // characters (-178.65132).
-    const int width = static_cast<int>(FormatWholeAtLeast(PoiCount, 5).size());
+    const int width = static_cast<int>(FormatWholeAtLeast(table.PoiCount(), 5).size());
     out << std::string(static_cast<std::size_t>(width) - 1, ' ')
         << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& e = Poi(i);
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& e = table.Poi(i);
         out << FormatWhole(i, width) << ' ' << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
@@ -393,7 +355,7 @@ int ListTable(std::ostream& out) {
 }
 
 // outputError receives the reason of a failed write of the listing.
-int Convert(const Options& options, const std::vector<TableFilter>& filters, ConsoleBackend& console,
+int Convert(const Options& options, const std::vector<TableFilter>& filters, Session& session,
             std::ostream& out, int& outputError) {
     std::vector<std::string> inputs = options.files;
     std::string output;
@@ -404,31 +366,24 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Con
     } else if (inputs.empty()) {
         throw UsageError{"give at least one INPUT to list"};
     }
-    ApplySettings(options);
+    ApplySettings(options, session.settings());
     CheckExtensions(inputs, options.list ? nullptr : &output);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        console.queuePath(inputs[i]);
-        if (i == 0) {
-            OpenCommand();
-        } else {
-            AppendCommand();
-        }
+        const Outcome read = i == 0 ? session.open(inputs[i]) : session.append(inputs[i]);
         // Any failure ends the run here: nothing is saved.
-        if (RecordedFailure() != FailureKind::None) return ExitStatusOf(RecordedFailure());
+        if (!read.ok()) return ExitStatusOf(read.failure);
     }
 
-    ApplyFilters(filters);
+    ApplyFilters(filters, session);
 
     if (options.list) {
-        outputError = ListTable(out);
-        return DataAltered ? kConvertAltered : kConvertDone;
+        outputError = ListTable(out, session.table());
+        return session.reporter().DataAltered() ? kConvertAltered : kConvertDone;
     }
-    console.queuePath(output);
-    SaveCommand();
-    const FailureKind failure = RecordedFailure();
-    if (failure != FailureKind::None) return ExitStatusOf(failure);
-    return DataAltered ? kConvertAltered : kConvertDone;
+    const Outcome saved = session.save(output);
+    if (!saved.ok()) return ExitStatusOf(saved.failure);
+    return saved.altered ? kConvertAltered : kConvertDone;
 }
 
 // The progress log and the listing must reach standard output: a run whose
@@ -467,16 +422,16 @@ void DescribeOptions(CLI::App& app, Options& o) {
                  "Write .asc output as OSGB National Grid references instead of longitude and latitude");
     const GarminOptionsType garmin = InitialGarminOptions();
     const MaptechOptionsType maptech = InitialMaptechOptions();
-    const FieldRule& garminPrefix = RuleOf(ids::kGarminDialog, ids::kGarminPrefix);
-    const FieldRule& proximity = RuleOf(ids::kGarminDialog, ids::kGarminProximity);
-    const FieldRule& symbol = RuleOf(ids::kGarminDialog, ids::kGarminSymbol);
-    const FieldRule& maptechPrefix = RuleOf(ids::kMaptechDialog, ids::kMaptechPrefix);
+    const TextOptionRule& garminPrefix = kGarminPrefixRule;
+    const RangeOptionRule& proximity = kGarminProximityRule;
+    const RangeOptionRule& symbol = kGarminSymbolRule;
+    const TextOptionRule& maptechPrefix = kMaptechPrefixRule;
     app.add_option("--garmin-prefix", o.garminPrefix,
                    "Prefix of generated .wpt identifiers (at most " + std::to_string(garminPrefix.maxLength) +
                        " characters, shown in capitals; default " + garmin.prefix.str() + ")");
     app.add_option("--garmin-date", o.garminDate, "Date of .wpt entries without one, as 14-JUN-03 (default: today)");
     app.add_option("--garmin-time", o.garminTime, "Time of .wpt entries without one, as 16:06:00 (default: now)");
-    const FieldRule& altitude = RuleOf(ids::kGarminDialog, ids::kGarminAltitude);
+    const RangeOptionRule& altitude = kGarminAltitudeRule;
     app.add_option("--garmin-altitude", o.garminAltitude,
                    "Altitude of .wpt entries without one (" + Whole(altitude.low) + " to " + Whole(altitude.high) +
                        "; default " + std::to_string(garmin.altitude) + ")");
@@ -548,7 +503,6 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return WithOutputWritten(out, err, kConvertDone);
     }
     SetCommandArguments(argc, argv);
-    ResetProgramState();
     ProgramFolder = FolderOfPath(CommandArgument(0));
 
     CLI::App app{"Converts files of points of interest between navigation and GPS formats.",
@@ -579,24 +533,17 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kConvertUsageError;
     }
 
-    ConsoleBackend console(err);
-    InstallToolkitBackend(&console);
-    int outputError = 0;  // the reason of the first write to standard output that failed
-    SetMessageLogListener([&out, &outputError](std::string_view line) {
-        if (!out) return;
-        out << line << '\n';
-        if (!out) outputError = errno;
-    });
+    ConvertReporter reporter(out, err);
+    Session session(reporter);
     int status = kConvertDone;
+    int listError = 0;
     try {
-        status = Convert(o, MakeFilters(app, o.dedupeAnyName), console, out, outputError);
+        status = Convert(o, MakeFilters(app, o.dedupeAnyName), session, out, listError);
     } catch (const UsageError& e) {
         err << "waymarkshift-convert: " << e.message << "\nRun with --help for usage.\n";
         status = kConvertUsageError;
     }
-    SetMessageLogListener({});
-    InstallToolkitBackend(nullptr);
-    return WithOutputWritten(out, err, status, outputError);
+    return WithOutputWritten(out, err, status, reporter.outputError() != 0 ? reporter.outputError() : listError);
 }
 
 }  // namespace wms

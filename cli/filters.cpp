@@ -91,52 +91,48 @@ std::uint64_t NameHash(std::string_view name) {
 
 // The entry at 0-based index of the table (position index + 1), through the
 // table's own access: its blocks are not one array.
-PoiEntry& Entry(std::size_t index) { return PoiTable.at(index); }
+PoiEntry& Entry(PoiTable& table, std::size_t index) { return table.at(index); }
 
-std::size_t TableSize() { return static_cast<std::size_t>(PoiCount); }
+std::size_t TableSize(const PoiTable& table) { return static_cast<std::size_t>(table.PoiCount()); }
 
 // Cuts the table after its first `kept` entries and returns `kept`.
-std::size_t CutTable(std::size_t kept) {
-    if (kept == 0) {
-        ClearTable();
-    } else {
-        PoiCount = static_cast<std::int32_t>(kept);
-    }
+std::size_t CutTable(PoiTable& table, std::size_t kept) {
+    table.setPoiCount(static_cast<std::int32_t>(kept));
     return kept;
 }
 
 // Moves the entries for which keep(entry) is true to the front, in order, and
 // cuts the table after them. keep sees each entry once, in order.
 template <typename Keep>
-std::size_t KeepIf(Keep keep) {
-    const std::size_t count = TableSize();
+std::size_t KeepIf(PoiTable& table, Keep keep) {
+    const std::size_t count = TableSize(table);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        PoiEntry& entry = Entry(i);
+        PoiEntry& entry = Entry(table, i);
         if (!keep(entry)) continue;
-        if (kept != i) Entry(kept) = entry;
+        if (kept != i) Entry(table, kept) = entry;
         ++kept;
     }
-    return CutTable(kept);
+    return CutTable(table, kept);
 }
 
 // Puts the entry now at index order[i] at index i, for every i. Each entry moves
 // once, along its cycle of the permutation, while the first entry of the cycle
 // waits in a spare: no copy of the table is made. order is used up (an index
 // done holds itself).
-void Rearrange(std::vector<std::uint32_t>& order) {
+void Rearrange(PoiTable& table, std::vector<std::uint32_t>& order) {
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
-        const PoiEntry spare = Entry(start);
+        const PoiEntry spare = Entry(table, start);
         std::uint32_t to = start;
         for (;;) {
             const std::uint32_t from = order[to];
             order[to] = to;
             if (from == start) {
-                Entry(to) = spare;
+                Entry(table, to) = spare;
                 break;
             }
-            Entry(to) = Entry(from);
+            Entry(table, to) = Entry(table, from);
             to = from;
         }
     }
@@ -237,8 +233,8 @@ double GreatCircleMetres(double latitude1, double longitude1, double latitude2, 
     return MetresBetween(ToUnitVector(latitude1, longitude1), ToUnitVector(latitude2, longitude2));
 }
 
-std::size_t DropDuplicates(double metres, bool anyName) {
-    const std::size_t count = TableSize();
+std::size_t DropDuplicates(PoiTable& table, double metres, bool anyName) {
+    const std::size_t count = TableSize(table);
     static_assert(kMaxPoiCapacity < KeptIndex::kNone, "every entry has a 32-bit index");
     // Points within `metres` of each other are within this chord of each other
     // on the unit sphere. The reach adds room for rounding in the vectors (and
@@ -284,7 +280,7 @@ std::size_t DropDuplicates(double metres, bool anyName) {
             for (std::uint32_t k = index.first(lookup.keys[i]); k != KeptIndex::kNone; k = index[k].next) {
                 const KeptIndex::Kept& other = index[k];
                 if (MetresBetween(lookup.point, other.position) <= metres &&
-                    (anyName || SameName(lookup.name, NameKey(Entry(other.entry))))) {
+                    (anyName || SameName(lookup.name, NameKey(Entry(table, other.entry))))) {
                     return true;
                 }
             }
@@ -296,20 +292,20 @@ std::size_t DropDuplicates(double metres, bool anyName) {
     // the lookups prepared ahead still see them where they were.
     constexpr std::size_t kAhead = 16;
     std::array<Lookup, kAhead> ahead;
-    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) prepare(Entry(i), ahead[i]);
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) prepare(Entry(table, i), ahead[i]);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Lookup lookup = ahead[i % kAhead];
-        if (i + kAhead < count) prepare(Entry(i + kAhead), ahead[i % kAhead]);
+        if (i + kAhead < count) prepare(Entry(table, i + kAhead), ahead[i % kAhead]);
         if (lookup.hasPosition && isDuplicate(lookup)) continue;
         if (lookup.hasPosition) index.add(lookup.ownKey, lookup.point, static_cast<std::uint32_t>(kept));
-        if (kept != i) Entry(kept) = Entry(i);
+        if (kept != i) Entry(table, kept) = Entry(table, i);
         ++kept;
     }
-    return CutTable(kept);
+    return CutTable(table, kept);
 }
 
-std::size_t KeepInBox(const GeoBox& box) {
+std::size_t KeepInBox(PoiTable& table, const GeoBox& box) {
     // Longitudes are compared as the distance east of WEST, so that a box across
     // the 180 meridian and a longitude written as -180 or 180 need no cases.
     const auto eastOfWest = [&box](double longitude) {
@@ -317,7 +313,7 @@ std::size_t KeepInBox(const GeoBox& box) {
         return degrees < 0 ? degrees + 360.0 : degrees;
     };
     const double width = box.east >= box.west ? box.east - box.west : box.east - box.west + 360.0;
-    return KeepIf([&](const PoiEntry& entry) {
+    return KeepIf(table, [&](const PoiEntry& entry) {
         if (!HasPosition(entry)) return false;
         if (!(entry.latitude >= box.south && entry.latitude <= box.north)) return false;
         // A pole lies on every meridian.
@@ -325,11 +321,11 @@ std::size_t KeepInBox(const GeoBox& box) {
     });
 }
 
-std::size_t KeepWithin(const GeoCircle& circle) {
+std::size_t KeepWithin(PoiTable& table, const GeoCircle& circle) {
     const UnitVector centre = ToUnitVector(circle.latitude, circle.longitude);
     const UnitVector rounded = ToUnitVector(static_cast<float>(circle.latitude), static_cast<float>(circle.longitude));
     const bool oneCentre = centre.x == rounded.x && centre.y == rounded.y && centre.z == rounded.z;
-    return KeepIf([&](const PoiEntry& entry) {
+    return KeepIf(table, [&](const PoiEntry& entry) {
         if (!HasPosition(entry)) return false;
         const UnitVector point = PositionOf(entry);
         return MetresBetween(centre, point) <= circle.metres ||
@@ -337,8 +333,8 @@ std::size_t KeepWithin(const GeoCircle& circle) {
     });
 }
 
-void SortEntries(SortKey key) {
-    const std::size_t count = TableSize();
+void SortEntries(PoiTable& table, SortKey key) {
+    const std::size_t count = TableSize(table);
     static_assert(kMaxPoiCapacity <= UINT32_MAX, "every entry has a 32-bit index");
     std::vector<std::uint32_t> order(count);
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -353,12 +349,12 @@ void SortEntries(SortKey key) {
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
             starts[i] = static_cast<std::uint32_t>(total);
-            total += NameKey(Entry(i)).size();
+            total += NameKey(Entry(table, i)).size();
         }
         starts[count] = static_cast<std::uint32_t>(total);
         std::string folded(total, '\0');
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view name = NameKey(Entry(i));
+            const std::string_view name = NameKey(Entry(table, i));
             for (std::size_t k = 0; k < name.size(); ++k) folded[starts[i] + k] = static_cast<char>(FoldCase(name[k]));
         }
         const auto nameOf = [&](std::uint32_t i) {
@@ -371,7 +367,7 @@ void SortEntries(SortKey key) {
     } else {
         std::vector<double> values(count);
         for (std::size_t i = 0; i < count; ++i) {
-            values[i] = key == SortKey::kLatitude ? Entry(i).latitude : Entry(i).longitude;
+            values[i] = key == SortKey::kLatitude ? Entry(table, i).latitude : Entry(table, i).longitude;
         }
         // A value that is not finite goes last: it is "after" every finite one.
         std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -379,7 +375,7 @@ void SortEntries(SortKey key) {
             return !std::isfinite(values[b]) || values[a] < values[b];
         });
     }
-    Rearrange(order);
+    Rearrange(table, order);
 }
 
 // ---------------------------------------------------------------- option values

@@ -28,7 +28,7 @@ double GreatCircleMetres(double latitude1, double longitude1, double latitude2, 
 // included) of an entry kept before them and, unless anyName, carry the same
 // name: names are compared without leading and trailing blanks and with letter
 // case (A to Z) ignored. An entry without a finite position is always kept.
-std::size_t DropDuplicates(double metres, bool anyName);
+std::size_t DropDuplicates(PoiTable& table, double metres, bool anyName);
 
 // A box in degrees; its edges belong to it. WEST greater than EAST crosses the
 // 180 meridian.
@@ -37,7 +37,7 @@ struct GeoBox {
 };
 // Keeps the entries inside the box. A pole that the box reaches is inside it,
 // whatever the longitude written with it.
-std::size_t KeepInBox(const GeoBox& box);
+std::size_t KeepInBox(PoiTable& table, const GeoBox& box);
 
 // A point in degrees and a radius in metres.
 struct GeoCircle {
@@ -48,14 +48,14 @@ struct GeoCircle {
 // The point is taken both as the double and as the float nearest to it, the two
 // precisions in which readers store positions, so that an entry read from the
 // same text as the point, in any format, lies at distance 0.
-std::size_t KeepWithin(const GeoCircle& circle);
+std::size_t KeepWithin(PoiTable& table, const GeoCircle& circle);
 
 enum class SortKey { kName, kLatitude, kLongitude };
 // Orders every entry by the key, equal keys in their present order. Names are
 // compared byte by byte without leading and trailing blanks, letter case (A to Z)
 // ignored; latitudes south to north, longitudes west to east; entries without a
 // finite coordinate last.
-void SortEntries(SortKey key);
+void SortEntries(PoiTable& table, SortKey key);
 
 // The option values of the command line. Each gives std::nullopt for text that is
 // not a valid value.

@@ -1,29 +1,67 @@
-#include "core/failure.hpp"
+#include "core/reporter.hpp"
 
 #include "core/file_io.hpp"
-#include "core/state.hpp"
 
 namespace wms {
-
-namespace {
-FailureKind g_recorded = FailureKind::None;
-}
 
 bool EndsTheRun(FailureKind kind) {
     return kind == FailureKind::DataError || kind == FailureKind::StorageLimit || kind == FailureKind::ProgramError;
 }
 
-void ReportFailure(FailureKind kind, MessageIcon icon, std::string_view text, std::string_view title) {
+void Reporter::ReportFailure(FailureKind kind, MessageIcon icon, std::string_view text, std::string_view title) {
     // The failures that end the run come from a record of the input being read;
     // the others name their file in their text.
-    const std::string source = EndsTheRun(kind) ? CurrentInputPlace() : std::string();
-    ShowMessageBoxFrom(source, kButtonsOk, icon, 1, text, title);
-    if (kind > g_recorded) g_recorded = kind;
-    if (EndsTheRun(kind)) QuitRequested = true;
+    const std::string place = EndsTheRun(kind) ? CurrentInputPlace() : std::string();
+    showFailure(Failure{kind, icon, text, title, place});
+    if (kind > recorded_) {
+        recorded_ = kind;
+        recordedPlace_ = place;
+    }
+    if (EndsTheRun(kind)) stop_ = true;
 }
 
-FailureKind RecordedFailure() { return g_recorded; }
+std::string Reporter::CurrentInputPlace() const {
+    if (reading_ == nullptr) return {};
+    if (reading_->number() == 0) return reading_->path();
+    return reading_->path() + ":" + std::to_string(reading_->number());
+}
 
-void ClearRecordedFailure() { g_recorded = FailureKind::None; }
+void Reporter::log(std::string_view text) {
+    const FixedText<128> line(text);
+    bool scrolled = false;
+    if (log_ != nullptr) {
+        ++log_->count;
+        if (log_->count <= kMessageLogCapacity) {
+            log_->lines[log_->count - 1] = line;
+        } else {
+            for (int k = 1; k < kMessageLogCapacity; ++k) log_->lines[k - 1] = log_->lines[k];
+            log_->lines[kMessageLogCapacity - 1] = line;
+            log_->count = kMessageLogCapacity;
+            scrolled = true;
+        }
+    }
+    showLogLine(line.trimmed(), scrolled);
+}
+
+void Reporter::emptyLog() {
+    if (log_ != nullptr) {
+        for (auto& line : log_->lines) line.clear();
+        log_->count = 0;
+    }
+    logEmptied();
+}
+
+void Reporter::beginCommand() {
+    ClearRecordedFailure();
+    stop_ = false;
+    WriterChanges = {};
+}
+
+void Reporter::resetRun() {
+    ClearRecordedFailure();
+    stop_ = false;
+    altered_ = false;
+    WriterChanges = {};
+}
 
 }  // namespace wms

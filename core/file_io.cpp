@@ -18,23 +18,22 @@ namespace wms {
 
 namespace {
 
-// The input file being read, for CurrentInputPlace (set while it is open).
-const InputFile* g_reading = nullptr;
-
 constexpr std::size_t kWriteChunk = 1 << 16;
 constexpr std::size_t kReadAhead = 1 << 16;
 
-void ReportFileProblem(FailureKind kind, std::string_view what, const std::string& path, std::string_view reason) {
+void ReportFileProblem(Reporter& reporter, FailureKind kind, std::string_view what, const std::string& path,
+                       std::string_view reason) {
     std::string text(what);
     text += ' ';
     text += path;
     text += '\r';
     text += reason;
-    ReportFailure(kind, kIconExclamation, text, "File Error");
+    reporter.ReportFailure(kind, kIconExclamation, text, "File Error");
 }
 
-void ReportFileError(FailureKind kind, std::string_view what, const std::string& path, int error) {
-    ReportFileProblem(kind, what, path, std::strerror(error));
+void ReportFileError(Reporter& reporter, FailureKind kind, std::string_view what, const std::string& path,
+                     int error) {
+    ReportFileProblem(reporter, kind, what, path, std::strerror(error));
 }
 
 // The wide encodings a text file of ours cannot be, told by the byte-order mark
@@ -55,31 +54,24 @@ std::string_view WideEncodingOf(const char* bytes, std::size_t n) {
 
 }  // namespace
 
-void ReportInputFailure(std::string_view what, const std::string& path, int error) {
-    ReportFileError(FailureKind::InputUnreadable, what, path, error);
+void ReportInputFailure(Reporter& reporter, std::string_view what, const std::string& path, int error) {
+    ReportFileError(reporter, FailureKind::InputUnreadable, what, path, error);
 }
 
-void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason) {
-    ReportFileProblem(FailureKind::OutputUnwritable, what, path, reason);
-}
-
-std::string CurrentInputPlace() {
-    if (g_reading == nullptr) return {};
-    if (g_reading->number() == 0) return g_reading->path();
-    return g_reading->path() + ":" + std::to_string(g_reading->number());
+void ReportOutputFailure(Reporter& reporter, std::string_view what, const std::string& path,
+                         std::string_view reason) {
+    ReportFileProblem(reporter, FailureKind::OutputUnwritable, what, path, reason);
 }
 
 // ---------------------------------------------------------------- InputFile
 
 InputFile::~InputFile() {
     if (file_ != nullptr) std::fclose(file_);
-    if (g_reading == this) g_reading = nullptr;
+    if (reporter_.reading() == this) reporter_.setReading(nullptr);
 }
 
-bool InputFile::open() { return open(InputFileName.str()); }
-
-bool InputFile::open(const std::string& path) {
-    path_ = path;
+bool InputFile::open() {
+    const std::string& path = path_;
     file_ = std::fopen(path.c_str(), "rb");
     int error = errno;
     std::string_view reason;
@@ -99,20 +91,20 @@ bool InputFile::open(const std::string& path) {
     if (file_ == nullptr) {
         failed_ = true;
         if (reason.empty()) {
-            ReportFileError(FailureKind::InputUnreadable, "Cannot open", path, error);
+            ReportFileError(reporter_, FailureKind::InputUnreadable, "Cannot open", path, error);
         } else {
-            ReportFileProblem(FailureKind::InputUnreadable, "Cannot open", path, reason);
+            ReportFileProblem(reporter_, FailureKind::InputUnreadable, "Cannot open", path, reason);
         }
         return false;
     }
-    g_reading = this;
+    reporter_.setReading(this);
     return true;
 }
 
 void InputFile::checkReadError() {
     if (file_ != nullptr && std::ferror(file_) && !failed_) {
         failed_ = true;
-        ReportFileError(FailureKind::InputUnreadable, "Cannot read", path_, errno);
+        ReportFileError(reporter_, FailureKind::InputUnreadable, "Cannot read", path_, errno);
     }
 }
 
@@ -130,7 +122,7 @@ bool InputFile::checkTextEncoding(bool readsUtf16) {
     const std::string_view encoding = WideEncodingOf(buffer_.data() + begin_, end_ - begin_);
     if (encoding.empty() || (readsUtf16 && encoding.starts_with("UTF-16"))) return true;
     failed_ = true;
-    ReportFileProblem(FailureKind::InputUnreadable, "Cannot read", path_,
+    ReportFileProblem(reporter_, FailureKind::InputUnreadable, "Cannot read", path_,
                       "The file is " + std::string(encoding) +
                           " text. Save it as 8-bit text (ASCII, Latin-1 or UTF-8) and open it again.");
     return false;
@@ -225,13 +217,13 @@ bool InputFile::skip(std::uint64_t n) {
 
 // ---------------------------------------------------------------- OutputFile
 
-bool OutputFile::open() { return open(OutputFileName.str()); }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open() {
+    const std::string& path = path_;
     if (!file_.begin(path)) {
         failed_ = true;
         const char* what = file_.failedStage() == FileReplacement::Stage::Replace ? "Cannot replace" : "Cannot create";
-        ReportFileProblem(FailureKind::OutputUnwritable, what, path, file_.reason());
+        ReportFileProblem(reporter_, FailureKind::OutputUnwritable, what, path, file_.reason());
         return false;
     }
     open_ = true;
@@ -242,7 +234,7 @@ void OutputFile::fail() {
     if (failed_) return;
     failed_ = true;
     const char* what = file_.failedStage() == FileReplacement::Stage::Write ? "Cannot write" : "Cannot create";
-    ReportFileError(FailureKind::OutputUnwritable, what, file_.target(), file_.error());
+    ReportFileError(reporter_, FailureKind::OutputUnwritable, what, file_.target(), file_.error());
 }
 
 void OutputFile::flushBuffer() {

@@ -7,9 +7,8 @@
 // folder that replaces the target only when everything was written, so a failed
 // save (a full disk, a missing folder) leaves an earlier file intact.
 //
-// Both report their failures themselves, in a "File Error" message box naming the
-// file and the system's reason, through ReportFailure (core/failure.hpp), which
-// records them for the driver and the command-line converter.
+// Both report their failures themselves through the run's Reporter, as a "File
+// Error" naming the file and the system's reason.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reporter.hpp"
 #include "toolkit/file_replacement.hpp"
 
 namespace wms {
@@ -27,27 +27,24 @@ namespace wms {
 // writer writes (a marks line with two 128-character texts is 311 characters).
 inline constexpr std::size_t kLineBufferLength = 512;
 
-// Where the input being read stands, for reports about its records:
-// "PATH:NUMBER" with the number of the line last read (or of the binary record
-// begun last), "PATH" before the first; empty when no input is open.
-std::string CurrentInputPlace();
+// Reports an input that cannot be read, or an output that cannot be written, as
+// a "File Error" ("what path", then the reason), and records the failure.
+void ReportInputFailure(Reporter& reporter, std::string_view what, const std::string& path, int error);
+void ReportOutputFailure(Reporter& reporter, std::string_view what, const std::string& path,
+                         std::string_view reason);
 
-// Reports an input that cannot be read, or an output that cannot be written, in
-// a "File Error" box ("what path", then the reason) and records the failure.
-void ReportInputFailure(std::string_view what, const std::string& path, int error);
-void ReportOutputFailure(std::string_view what, const std::string& path, std::string_view reason);
-
+// An input file of the run: while it is open, failures reported through the
+// run's Reporter name the record being read ("PATH:LINE").
 class InputFile {
 public:
-    InputFile() = default;
+    InputFile(std::string path, Reporter& reporter) : path_(std::move(path)), reporter_(reporter) {}
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens the file named by InputFileName. Reports and returns false when it
-    // cannot be opened (missing, a folder, no permission).
+    // Opens the file. Reports and returns false when it cannot be opened
+    // (missing, a folder, a device, no permission).
     bool open();
-    bool open(const std::string& path);
 
     // Reads the next line: line ends are LF, CR LF or a CR alone. Keeps at most
     // kLineBufferLength characters; the rest of a longer line is consumed and
@@ -79,6 +76,7 @@ public:
     // Bytes consumed so far.
     std::uint64_t offset() const { return offset_; }
     const std::string& path() const { return path_; }
+    Reporter& reporter() const { return reporter_; }
 
 private:
     void checkReadError();
@@ -90,6 +88,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string path_;
+    Reporter& reporter_;
     std::uint64_t offset_ = 0;
     std::uint64_t number_ = 0;
     bool failed_ = false;
@@ -102,14 +101,13 @@ private:
 // for readers that take fields from fixed columns.
 enum class LinePadding { None, ToBuffer };
 
-// The loop of every text reader: opens InputFileName (a failure is reported and
+// The loop of every text reader: opens the input (a failure is reported and
 // nothing is read), reads it line by line, skips empty lines, pads the others
 // when asked, and hands each to `record` until it returns false (reading stops)
 // or the file ends. A `record` that also takes the InputFile can ask it whether
 // the line had its line end (a last line without one may have been cut short).
 template <typename Record>
-void ReadTextLines(LinePadding padding, Record record) {
-    InputFile in;
+void ReadTextLines(InputFile& in, LinePadding padding, Record record) {
     if (!in.open()) return;
     std::string line;
     while (in.readLine(line)) {
@@ -125,15 +123,14 @@ void ReadTextLines(LinePadding padding, Record record) {
 
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile(std::string path, Reporter& reporter) : path_(std::move(path)), reporter_(reporter) {}
     // The temporary file is removed unless committed.
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Prepares to replace the file named by OutputFileName. Reports and returns
-    // false when that cannot be done (no such folder, not a regular file, no permission).
+    // Prepares to replace the file. Reports and returns false when that cannot
+    // be done (no such folder, not a regular file, no permission).
     bool open();
-    bool open(const std::string& path);
 
     void write(std::string_view bytes);
     // Writes the text and a CR LF line end.
@@ -143,10 +140,14 @@ public:
     // returns false on any failure; the target is then untouched.
     bool commit();
     bool ok() const { return open_ && !failed_; }
+    const std::string& path() const { return path_; }
+    Reporter& reporter() const { return reporter_; }
 
 private:
     void flushBuffer();
     void fail();
+    std::string path_;
+    Reporter& reporter_;
     FileReplacement file_;
     std::string buffer_;
     bool open_ = false;

@@ -9,15 +9,15 @@
 #include <type_traits>
 
 #include "core/clock.hpp"
-#include "core/failure.hpp"
+#include "core/reporter.hpp"
 #include "core/number_format.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
 
-PoiTableType::~PoiTableType() { release(); }
+PoiTable::~PoiTable() { release(); }
 
-bool PoiTableType::addBlock() {
+bool PoiTable::addBlock() {
     if (blocks_.size() == blocks_.capacity()) {
         try {
             blocks_.reserve(blocks_.size() * 2 + 8);
@@ -42,7 +42,7 @@ bool PoiTableType::addBlock() {
     return true;
 }
 
-bool PoiTableType::tryBuildUpTo(std::size_t index) {
+bool PoiTable::tryBuildUpTo(std::size_t index) {
     while (room_ <= index) {
         if (!addBlock()) return false;
     }
@@ -50,11 +50,11 @@ bool PoiTableType::tryBuildUpTo(std::size_t index) {
     return true;
 }
 
-void PoiTableType::buildUpTo(std::size_t index) {
+void PoiTable::buildUpTo(std::size_t index) {
     if (!tryBuildUpTo(index)) throw std::bad_alloc();
 }
 
-void PoiTableType::release() {
+void PoiTable::release() {
     static_assert(std::is_trivially_destructible_v<PoiEntry>, "entries are given back without destruction");
     for (PoiEntry* block : blocks_) std::free(block);
     blocks_.clear();
@@ -64,8 +64,10 @@ void PoiTableType::release() {
     capacity_ = kDefaultPoiCapacity;
 }
 
-PoiTableType PoiTable;
-std::int32_t PoiCount = 0;
+void PoiTable::clear() {
+    count_ = 0;  // the entries' memory stays for the next file
+    valuesAsRead_.clear();
+}
 
 GarminOptionsType InitialGarminOptions() {
     GarminOptionsType options;
@@ -85,10 +87,6 @@ MaptechOptionsType InitialMaptechOptions() {
     return options;
 }
 
-GarminOptionsType GarminOptions = InitialGarminOptions();
-MaptechOptionsType MaptechOptions = InitialMaptechOptions();
-bool AscCoordMode = false;
-bool OverlayIndex = false;
 
 const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
     {"(none)", 0},
@@ -105,57 +103,48 @@ const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable = {{
     {"First Aid", 138},
 }};
 
-bool QuitRequested = false;
-bool DataAltered = false;
 PathText ProgramFolder;
 std::int32_t TraceFlags = 0;
-
-PathText InputFileName;
-PathText OutputFileName;
-FixedText<3> ExtensionCode;
 
 std::int32_t MaptechSymbolCode(std::int32_t symbolIndex) {
     if (symbolIndex < 0 || symbolIndex >= kMaptechSymbolCount) return 0;
     return MaptechSymbolTable[static_cast<std::size_t>(symbolIndex)].code;
 }
 
-void ReportStorageLimit() {
+void ReportStorageLimit(const PoiTable& table, Reporter& reporter) {
     // Right-aligned in six characters (" 10000"); a larger limit of the command
     // line widens the field after its blank rather than turning into asterisks.
-    ReportFailure(FailureKind::StorageLimit, kIconInformation,
-                  "Too many POI entries in file.\rMaximum is " + FormatWholeAtLeast(PoiTable.capacity(), 5),
-                  "Storage limit");
+    reporter.ReportFailure(FailureKind::StorageLimit, kIconInformation,
+                           "Too many POI entries in file.\rMaximum is " + FormatWholeAtLeast(table.capacity(), 5),
+                           "Storage limit");
 }
 
 namespace {
 
 // The system refused the memory for one more entry: the reader stops as at the
 // storage limit, and the run ends without saving a table that lacks entries.
-void ReportOutOfMemory() {
-    ReportFailure(FailureKind::StorageLimit, kIconExclamation,
-                  "Not enough memory for more POI entries.\rEntries held: " + std::to_string(PoiCount),
-                  "Storage limit");
+void ReportOutOfMemory(const PoiTable& table, Reporter& reporter) {
+    reporter.ReportFailure(FailureKind::StorageLimit, kIconExclamation,
+                           "Not enough memory for more POI entries.\rEntries held: " +
+                               std::to_string(table.PoiCount()),
+                           "Storage limit");
 }
 
 }  // namespace
 
-PoiEntry* AddEntry() {
-    if (TableFull()) {
-        ReportStorageLimit();
+PoiEntry* AddEntry(PoiTable& table, Reporter& reporter) {
+    if (table.full()) {
+        ReportStorageLimit(table, reporter);
         return nullptr;
     }
-    if (!PoiTable.tryBuildUpTo(static_cast<std::size_t>(PoiCount))) {
-        ReportOutOfMemory();
+    if (!table.tryBuildUpTo(static_cast<std::size_t>(table.PoiCount()))) {
+        ReportOutOfMemory(table, reporter);
         return nullptr;
     }
-    ++PoiCount;
-    PoiEntry& entry = Poi(PoiCount);
+    table.setPoiCount(table.PoiCount() + 1);
+    PoiEntry& entry = table.Poi(table.PoiCount());
     entry.setUnset();
     return &entry;
-}
-
-void ClearTable() {
-    PoiCount = 0;  // the entries' memory stays for the next file
 }
 
 }  // namespace wms

@@ -1,18 +1,17 @@
 #pragma once
-// The data the whole program shares: the POI table, the option values that the
-// writers use as defaults, and the few program-wide flags.
-//
-// It is plain global state on purpose: readers and writers take no arguments and
-// work on these values directly. Each value starts as a fresh process has it, and
-// ResetProgramState() (driver/reset.hpp) restores exactly that.
+// The data of one run: the POI table and its entries, and the settings the
+// readers and writers take (ConverterSettings). A Session (driver/session.hpp)
+// owns one of each and passes them by hand; nothing here is shared between runs.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fixed_text.hpp"
+#include "core/text_encoding.hpp"
 
 namespace wms {
 
@@ -53,30 +52,39 @@ struct PoiEntry {
     void setUnset() { *this = PoiEntry{}; }
 };
 
-// The table: positions 1 to capacity(), filled 1 to PoiCount; use Poi(position)
-// for 1-based access. The capacity is a setting: the window keeps 10000 entries,
-// the command-line converter may raise it. Nothing is reserved: memory is taken
-// in blocks as positions are first used, and each entry is built when its
-// position is first used, so memory grows with the entries read, never with the
-// capacity, and an entry never moves once it exists.
+// One run's table: positions 1 to capacity(), filled 1 to PoiCount(); use
+// Poi(position) for 1-based access. The capacity is a setting: the window keeps
+// 10000 entries, the command-line converter may raise it. Nothing is reserved:
+// memory is taken in blocks as positions are first used, and each entry is
+// built when its position is first used, so memory grows with the entries read,
+// never with the capacity, and an entry never moves once it exists.
 //
 // The first block is small and in ordinary pages, enough for the small files a
 // window mostly reads. Every later block is one huge page (2 MiB) where the system
 // offers them: on first touch the kernel clears it in one go, where 512 ordinary
 // pages would cost 512 page faults, which on virtual machines cost far more than
 // the clearing.
-class PoiTableType {
+class PoiTable {
 public:
     static constexpr std::size_t kFirstBlockEntries = 256;
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static constexpr std::size_t kBlockEntries = kHugePage / sizeof(PoiEntry);
 
-    PoiTableType() = default;
-    ~PoiTableType();
-    PoiTableType(const PoiTableType&) = delete;
-    PoiTableType& operator=(const PoiTableType&) = delete;
+    PoiTable() = default;
+    ~PoiTable();
+    PoiTable(const PoiTable&) = delete;
+    PoiTable& operator=(const PoiTable&) = delete;
+
+    // The number of entries held.
+    std::int32_t PoiCount() const { return count_; }
+    // Sets the count (a filter that keeps the first n entries); n <= built().
+    void setPoiCount(std::int32_t n) { count_ = n; }
+    PoiEntry& Poi(int position) { return at(static_cast<std::size_t>(position - 1)); }
+    const PoiEntry& Poi(int position) const { return slot(static_cast<std::size_t>(position - 1)); }
 
     std::int32_t capacity() const { return capacity_; }
+    // Whether the table holds as many entries as its capacity allows.
+    bool full() const { return count_ >= capacity_; }
     // Entries built so far (each position ever used).
     std::size_t built() const { return built_; }
     // Any value from 1 to kMaxPoiCapacity; the caller checks the range.
@@ -90,8 +98,17 @@ public:
     // Makes sure the entry at index exists; false when the memory for it cannot
     // be had (nothing is thrown).
     bool tryBuildUpTo(std::size_t index);
+    // Empties the table (the Open command): the entries' memory stays for the
+    // next file, and the coordinate texts kept for reports are forgotten.
+    void clear();
     // Gives all memory back and restores the capacity of the window's table.
     void release();
+
+    // The texts that out-of-range coordinates were read from, by coordinate and
+    // stored value (formats/write_rules.hpp keeps them), so that the save that
+    // refuses a value shows it as its input gave it.
+    std::unordered_map<std::uint64_t, std::string>& valuesAsRead() { return valuesAsRead_; }
+    const std::unordered_map<std::uint64_t, std::string>& valuesAsRead() const { return valuesAsRead_; }
 
 private:
     PoiEntry& slot(std::size_t index) {
@@ -99,35 +116,28 @@ private:
         const std::size_t rest = index - kFirstBlockEntries;
         return blocks_[1 + rest / kBlockEntries][rest % kBlockEntries];
     }
+    const PoiEntry& slot(std::size_t index) const { return const_cast<PoiTable*>(this)->slot(index); }
     void buildUpTo(std::size_t index);  // throws std::bad_alloc when out of memory
     bool addBlock();
 
     std::vector<PoiEntry*> blocks_;
     std::size_t room_ = 0;   // entries the blocks can hold
     std::size_t built_ = 0;  // entries 0 to built_ - 1 exist
+    std::int32_t count_ = 0;
     std::int32_t capacity_ = kDefaultPoiCapacity;
+    std::unordered_map<std::uint64_t, std::string> valuesAsRead_;
 };
 
-extern PoiTableType PoiTable;
-extern std::int32_t PoiCount;
+class Reporter;
 
-inline PoiEntry& Poi(int position) { return PoiTable.at(static_cast<std::size_t>(position - 1)); }
+// Adds an entry for a reader: when the table is full it reports the "Storage
+// limit" (which stops the run) and returns nullptr (the reader then stops
+// reading); otherwise it raises the count and returns the new entry with every
+// field unset.
+PoiEntry* AddEntry(PoiTable& table, Reporter& reporter);
 
-// Whether the table holds as many entries as its capacity allows.
-inline bool TableFull() { return PoiCount >= PoiTable.capacity(); }
-
-// Adds an entry for a reader: when the table is full it shows the "Storage limit"
-// box, sets QuitRequested and returns nullptr (the reader then stops reading);
-// otherwise it raises PoiCount and returns the new entry with every field unset.
-PoiEntry* AddEntry();
-
-// Shows the "Storage limit" box naming the capacity in force and sets
-// QuitRequested (AddEntry does this itself).
-void ReportStorageLimit();
-
-// Empties the table (the Open command, and the reset): the only place that does.
-// The entries' memory stays for the next file (PoiTable.release() gives it back).
-void ClearTable();
+// Reports the "Storage limit" naming the capacity in force (AddEntry does this itself).
+void ReportStorageLimit(const PoiTable& table, Reporter& reporter);
 
 // ---------------------------------------------------------------- settings
 
@@ -145,23 +155,14 @@ struct MaptechOptionsType {
     FixedText<10> prefix;
 };
 
-extern GarminOptionsType GarminOptions;
-
 // The altitudes a waypoint record holds: its six columns, with a blank before the
 // number that parts it from the time before it.
 inline constexpr std::int32_t kLowestWaypointAltitude = -9999;
 inline constexpr std::int32_t kHighestWaypointAltitude = 99999;
-extern MaptechOptionsType MaptechOptions;
 // The values a run starts with: prefixes WPT, altitude -9999, proximity 0,
 // symbol 2, the Maptech Flag symbol, and the date and time of the local clock now.
 GarminOptionsType InitialGarminOptions();
 MaptechOptionsType InitialMaptechOptions();
-// false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
-extern bool AscCoordMode;
-// true: the overlay writer groups the entries by position and writes nested index
-// (type 1) records around the groups, so that devices read large overlays quickly.
-// Only the command line sets it.
-extern bool OverlayIndex;
 
 struct MaptechSymbol {
     std::string_view name;
@@ -173,16 +174,8 @@ extern const std::array<MaptechSymbol, kMaptechSymbolCount> MaptechSymbolTable;
 // Code of a Maptech symbol index; an index outside the table gives code 0.
 std::int32_t MaptechSymbolCode(std::int32_t symbolIndex);
 
-// ---------------------------------------------------------------- program-wide values
+// ---------------------------------------------------------------- paths
 
-// Set by Exit, by a close request and by any routine after which the run must not
-// go on; never set back. The event loop ends the program when it finds it set.
-extern bool QuitRequested;
-// Set when a reader or writer had to cut, replace or leave out part of what it
-// was given (a text longer than its field, a character the code page lacks,
-// route and track points); the progress log says what. The command-line
-// converter then does not report plain success.
-extern bool DataAltered;
 // The longest path the program takes, the longest Linux allows. A longer path is
 // refused where it enters (the driver), never cut: a cut path names another file.
 inline constexpr std::size_t kPathLength = 4096;
@@ -215,15 +208,31 @@ private:
     std::string text_;
 };
 
-// Folder of the program file, ending with its separator.
+// ---------------------------------------------------------------- one run's settings
+
+// The values the readers and writers take from the user's options.
+struct ConverterSettings {
+    GarminOptionsType GarminOptions = InitialGarminOptions();
+    MaptechOptionsType MaptechOptions = InitialMaptechOptions();
+    // false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
+    bool AscCoordMode = false;
+    // The code page of the 8-bit formats, as iconv names it.
+    std::string TextCodePage = std::string(kDefaultCodePage);
+    // true: the overlay writer groups the entries by position and writes nested
+    // index (type 1) records around the groups, so that devices read large
+    // overlays quickly. Only the command line sets it.
+    bool OverlayIndex = false;
+    // How many entries the table holds at most (the window's 10000 unless the
+    // converter's --max-entries raises it).
+    std::int32_t capacity = kDefaultPoiCapacity;
+};
+
+// ---------------------------------------------------------------- program-wide values
+
+// Folder of the program file, ending with its separator: set once by the
+// program's main routine before any run, read afterwards.
 extern PathText ProgramFolder;
 // Bit 0 turns the trace (debug.txt in ProgramFolder) on. Nothing in the program sets it.
 extern std::int32_t TraceFlags;
-
-// The chosen input and output paths (blank until a file dialog ends with OK).
-extern PathText InputFileName;
-extern PathText OutputFileName;
-// Lower-case extension of the file just chosen, used for the dispatch.
-extern FixedText<3> ExtensionCode;
 
 }  // namespace wms

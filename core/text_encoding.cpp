@@ -10,8 +10,6 @@
 
 namespace wms {
 
-std::string TextCodePage(kDefaultCodePage);
-int ChangedTextEntries = 0;
 
 namespace {
 
@@ -77,12 +75,15 @@ struct CodePageConverters {
     std::unique_ptr<TextConversion> toUtf8, fromUtf8;
 };
 
-CodePageConverters& Converters() {
-    static CodePageConverters converters;
-    if (converters.codePage != TextCodePage || !converters.toUtf8) {
-        converters.codePage = TextCodePage;
-        converters.toUtf8 = std::make_unique<TextConversion>(TextCodePage, "UTF-8");
-        converters.fromUtf8 = std::make_unique<TextConversion>("UTF-8", TextCodePage);
+// Each thread keeps the descriptors of the code page it converts last: iconv's
+// descriptors hold conversion state and must not be shared between threads, and
+// opening them for every text would cost more than the conversion.
+CodePageConverters& Converters(const std::string& codePage) {
+    thread_local CodePageConverters converters;
+    if (converters.codePage != codePage || !converters.toUtf8) {
+        converters.codePage = codePage;
+        converters.toUtf8 = std::make_unique<TextConversion>(codePage, "UTF-8");
+        converters.fromUtf8 = std::make_unique<TextConversion>("UTF-8", codePage);
     }
     return converters;
 }
@@ -216,25 +217,16 @@ CodePageFault CheckCodePage(std::string_view name) {
     return HasFixedForms(from) ? CodePageFault::None : CodePageFault::Stateful;
 }
 
-bool CodePageIsUtf8() {
-    // Asked for every text converted: the answer is kept until the code page changes.
-    static std::string checked;
-    static bool utf8 = false;
-    if (checked != TextCodePage) {
-        checked = TextCodePage;
-        utf8 = FoldedKey(TextCodePage, "-_") == "utf8";
-    }
-    return utf8;
+bool CodePageIsUtf8(std::string_view codePage) { return FoldedKey(codePage, "-_") == "utf8"; }
+
+Converted CodePageToUtf8(std::string_view text, const std::string& codePage) {
+    if (CodePageIsUtf8(codePage) || IsAscii(text)) return TextAsUtf8(text, true, codePage);
+    return Converters(codePage).toUtf8->convert(text);
 }
 
-Converted CodePageToUtf8(std::string_view text) {
-    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
-    return Converters().toUtf8->convert(text);
-}
-
-Converted Utf8ToCodePage(std::string_view text) {
-    if (CodePageIsUtf8() || IsAscii(text)) return TextAsUtf8(text, true);
-    return Converters().fromUtf8->convert(text);
+Converted Utf8ToCodePage(std::string_view text, const std::string& codePage) {
+    if (CodePageIsUtf8(codePage) || IsAscii(text)) return TextAsUtf8(text, true, codePage);
+    return Converters(codePage).fromUtf8->convert(text);
 }
 
 struct TextConversion::Descriptors {
@@ -270,8 +262,8 @@ Converted TextConversion::convert(std::string_view text) {
     return result;
 }
 
-Converted TextAsUtf8(std::string_view text, bool textIsUtf8) {
-    if (!textIsUtf8 && !CodePageIsUtf8()) return CodePageToUtf8(text);
+Converted TextAsUtf8(std::string_view text, bool textIsUtf8, const std::string& codePage) {
+    if (!textIsUtf8 && !CodePageIsUtf8(codePage)) return CodePageToUtf8(text, codePage);
     Converted result;
     if (IsUtf8(text)) {
         result.text = text;

@@ -1,6 +1,6 @@
 #pragma once
 // Text encodings: the 8-bit formats hold names and comments in one code page
-// (TextCodePage, Windows-1252 unless the user picks another), the XML and CSV
+// (Windows-1252 unless the user picks another), the XML and CSV
 // formats hold UTF-8. Each entry remembers which of the two its texts are in
 // (PoiEntry::textIsUtf8), and texts are converted only at the edge of a format
 // of the other kind, through glibc's iconv. Between two formats of the same kind
@@ -15,13 +15,8 @@ namespace wms {
 
 inline constexpr std::string_view kDefaultCodePage = "WINDOWS-1252";
 
-// The code page of the 8-bit formats, as iconv names it.
-extern std::string TextCodePage;
-
-// Entries whose name or comment the last save had to change to fit its output
-// (a character the target lacks, a byte the code page leaves undefined). The
-// driver sets it to 0 before a writer runs and logs it afterwards.
-extern int ChangedTextEntries;
+// The code page is a setting of the run (ConverterSettings::TextCodePage,
+// core/state.hpp), passed to each conversion.
 
 // Why a name cannot be the code page of the 8-bit formats.
 enum class CodePageFault {
@@ -36,7 +31,7 @@ CodePageFault CheckCodePage(std::string_view name);
 // Whether the name can be the code page of the 8-bit formats.
 inline bool IsKnownCodePage(std::string_view name) { return CheckCodePage(name) == CodePageFault::None; }
 // Whether the code page is UTF-8 itself (then the 8-bit formats hold UTF-8 too).
-bool CodePageIsUtf8();
+bool CodePageIsUtf8(std::string_view codePage);
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool IsUtf8(std::string_view text);
@@ -57,8 +52,8 @@ struct Converted {
     std::string text;
     bool changed = false;
 };
-Converted CodePageToUtf8(std::string_view text);
-Converted Utf8ToCodePage(std::string_view text);
+Converted CodePageToUtf8(std::string_view text, const std::string& codePage);
+Converted Utf8ToCodePage(std::string_view text, const std::string& codePage);
 
 // Converts texts between two encodings as iconv names them, whatever the code
 // page setting: a format that names its own code page (.gpi) reads and writes
@@ -83,6 +78,6 @@ private:
 
 // Entry text in UTF-8, whichever encoding the entry holds it in. Bytes that are
 // not UTF-8 in a UTF-8 entry are replaced by "?" (changed is then set).
-Converted TextAsUtf8(std::string_view text, bool textIsUtf8);
+Converted TextAsUtf8(std::string_view text, bool textIsUtf8, const std::string& codePage);
 
 }  // namespace wms

@@ -12,16 +12,18 @@ namespace {
 
 // Writes the header and one line per entry; the two forms differ only in the
 // separator and the number form.
-void WriteAutoRoute(std::string_view header, char separator, std::string (*number)(double)) {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteAutoRoute(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter,
+                    std::string_view header,
+                    char separator, std::string (*number)(double)) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
     out.writeLine(header);
     const std::string nameOpen = std::string(1, separator) + (separator == ',' ? " \"" : "\"");
     const std::string commentOpen = "\"" + nameOpen;
     std::string line;
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
+    PoiEntry scratch;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = CodePageEntry(table.Poi(i), scratch, settings, true, reporter);
         line = number(entry.longitude);
         line += separator;
         line += number(entry.latitude);
@@ -32,7 +34,7 @@ void WriteAutoRoute(std::string_view header, char separator, std::string (*numbe
         line += WrittenText(entry.comment.trimmed(), Enclosure::DoubleQuotes, changes);
         line += '"';
         out.writeLine(line);
-        CountWriterChanges(changes);
+        CountWriterChanges(reporter, changes);
     }
     out.commit();
 }
@@ -45,8 +47,12 @@ std::string FormatDecimalComma(double value) {
     return JustifyLeft(text);
 }
 
-void WriteAutoRouteCsv() { WriteAutoRoute("Longitude, Latitude, Name, Information", ',', FormatDegrees); }
+void WriteAutoRouteCsv(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    WriteAutoRoute(table, out, settings, reporter, "Longitude, Latitude, Name, Information", ',', FormatDegrees);
+}
 
-void WriteAutoRouteTab() { WriteAutoRoute("Longitude\tLatitude\tName\tInformation", '\t', FormatDecimalComma); }
+void WriteAutoRouteTab(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    WriteAutoRoute(table, out, settings, reporter, "Longitude\tLatitude\tName\tInformation", '\t', FormatDecimalComma);
+}
 
 }  // namespace wms

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-void WriteAutoRouteCsv();
-void WriteAutoRouteTab();
+void WriteAutoRouteCsv(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
+void WriteAutoRouteTab(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
 
 // The 10-character number form with its point turned into a comma and moved to
 // the left: 51.5 gives "51,50000  ".

@@ -48,7 +48,7 @@ void RecordReader::reportCutShort(std::string_view part, std::uint64_t partStart
     text += " is cut short at byte offset ";
     text += std::to_string(in_.offset());
     text += " and is left out.";
-    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
+    in_.reporter().ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
 }
 
 bool RecordReader::checkPosition(std::string_view part, std::uint64_t partStart, double longitude, double latitude) {
@@ -63,7 +63,7 @@ bool RecordReader::checkPosition(std::string_view part, std::uint64_t partStart,
     text += "\rThe " + noun + " starting at byte offset " + std::to_string(partStart) + " has ";
     text += longitudeOk ? "a latitude outside -90 to 90" : "a longitude outside -180 to 180";
     text += " and is left out.";
-    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
+    in_.reporter().ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
     return false;
 }
 

@@ -32,14 +32,14 @@ public:
 
     // Reports once, in a "Data Error" box naming the file, that the file ends
     // inside `part` ("a record", "a pin", "the header") which began at byte offset
-    // partStart, and that it is left out; sets QuitRequested. Stays silent when the
+    // partStart, and that it is left out; sets reporter.stopRequested(). Stays silent when the
     // short read was a read failure that the file layer has already reported.
     void reportCutShort(std::string_view part, std::uint64_t partStart);
 
     // Whether a position is one: a longitude within -180 to 180 and a latitude
     // within -90 to 90 (not a number is neither). Otherwise reports in a "Data
     // Error" box naming the file that `part` ("a record", "a pin") beginning at
-    // byte offset partStart holds no position and is left out; sets QuitRequested.
+    // byte offset partStart holds no position and is left out; sets reporter.stopRequested().
     bool checkPosition(std::string_view part, std::uint64_t partStart, double longitude, double latitude);
 
 private:

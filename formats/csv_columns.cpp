@@ -137,9 +137,12 @@ char DetectSeparator(std::string_view start) {
 // number of columns nor the length of a value decides what memory is taken.
 class CsvReader {
 public:
+    CsvReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter)
+        : in_(in), table_(table), settings_(settings), reporter_(reporter) {}
+
     void run() {
         if (!in_.open()) return;
-        firstEntry_ = PoiCount + 1;
+        firstEntry_ = table_.PoiCount() + 1;
         if (readAll()) endFile();
         settleEncoding();
     }
@@ -182,7 +185,7 @@ private:
         utf8_.finish();
         if (state_ == State::Quoted) {
             in_.setNumber(recordLine_);
-            DataErrorReport(DataErrorMode::Format, "Quoted value not closed at the end of the file", "\"text\"",
+            DataErrorReport(reporter_, DataErrorMode::Format, "Quoted value not closed at the end of the file", "\"text\"",
                             shown_);
             return;
         }
@@ -295,7 +298,7 @@ private:
 
     bool readHeader() {
         if (columns_[kLongitude] == kNoColumn || columns_[kLatitude] == kNoColumn) {
-            DataErrorReport(DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
+            DataErrorReport(reporter_, DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
                             shown_);
             return false;
         }
@@ -313,7 +316,7 @@ private:
         }
         if (cut_[role]) text = "?";  // no number is that long
         const auto failure = [this](DataErrorMode mode, std::string_view message, std::string_view hint) {
-            DataErrorReport(mode, message, hint, shown_);
+            DataErrorReport(reporter_, mode, message, hint, shown_);
         };
         return ReadDegrees(text, axis, value, failure, [axis] {
             return DataErrorText{DataErrorMode::Reading,
@@ -325,7 +328,7 @@ private:
     bool readEntry() {
         if (filled_ > headerColumns_) {
             // A value holding the separator unquoted: every value after it has moved.
-            DataErrorReport(DataErrorMode::Format,
+            DataErrorReport(reporter_, DataErrorMode::Format,
                             "Record with " + std::to_string(count_) + " values under a header of " +
                                 std::to_string(headerColumns_) + " columns",
                             "one value under each header name, in double quotes when it holds the separator", shown_);
@@ -337,7 +340,7 @@ private:
             return true;
         }
         if (!present_[kLongitude] || !present_[kLatitude]) {
-            DataErrorReport(DataErrorMode::Format, "Record without a value in every header column",
+            DataErrorReport(reporter_, DataErrorMode::Format, "Record without a value in every header column",
                             "one value under each header name", shown_);
             return false;
         }
@@ -351,7 +354,7 @@ private:
             values_[kComment].size() > decltype(poi.comment)::kLength) {
             losses_.add(InputLoss::TextsCut);
         }
-        PoiEntry* entry = AddEntry();
+        PoiEntry* entry = AddEntry(table_, reporter_);
         if (entry == nullptr) return false;
         *entry = poi;
         return true;
@@ -361,8 +364,8 @@ private:
     // code page, and its bytes pass unchanged to the 8-bit formats.
     void settleEncoding() {
         if (!utf8_.utf8()) return;
-        for (int i = firstEntry_; i <= PoiCount; ++i) {
-            PoiEntry& entry = Poi(i);
+        for (int i = firstEntry_; i <= table_.PoiCount(); ++i) {
+            PoiEntry& entry = table_.Poi(i);
             entry.textIsUtf8 = true;
             // A text cut at its field's last byte may have split a character.
             entry.name = WithoutSplitCharacter(entry.name.trimmed());
@@ -374,14 +377,17 @@ private:
         // UTF-8 characters beside a byte that cannot be UTF-8: whichever was
         // meant, some text is not what the file's writer saw. Say which line.
         if (!utf8_.utf8() && utf8_.sawCharacter()) {
-            AppendToMessageLog("Line " + std::to_string(utf8_.firstBadLine()) +
-                               " is not UTF-8: the file's texts are read in the code page " + TextCodePage);
-            DataAltered = true;
+            reporter_.log("Line " + std::to_string(utf8_.firstBadLine()) +
+                               " is not UTF-8: the file's texts are read in the code page " + settings_.TextCodePage);
+            reporter_.noteAltered();
         }
-        losses_.log();
+        losses_.log(reporter_);
     }
 
-    InputFile in_;
+    InputFile& in_;
+    PoiTable& table_;
+    const ConverterSettings& settings_;
+    Reporter& reporter_;
     Utf8Check utf8_;
     char separator_ = ',';
     int firstEntry_ = 1;
@@ -408,8 +414,8 @@ private:
 
 }  // namespace
 
-void ReadCsvColumns() {
-    CsvReader reader;
+void ReadCsvColumns(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter) {
+    CsvReader reader(in, table, settings, reporter);
     reader.run();
 }
 

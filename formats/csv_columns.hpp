@@ -16,8 +16,10 @@
 // throughout is read in the code page, and logged when it also holds UTF-8
 // characters. The file is read once, so a pipe or a FIFO reads as a file does.
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-void ReadCsvColumns();
+void ReadCsvColumns(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
 
 }  // namespace wms

@@ -6,7 +6,7 @@
 
 namespace wms {
 
-void DataErrorReport(DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record) {
+void DataErrorReport(Reporter& reporter, DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record) {
     std::string text(TrimRight(message));
     text += "\r\rIn record: ";
     text += TrimRight(record);
@@ -17,7 +17,7 @@ void DataErrorReport(DataErrorMode mode, std::string_view message, std::string_v
         text += "Reading: ";
     }
     text += TrimRight(hint);
-    ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
+    reporter.ReportFailure(FailureKind::DataError, kIconExclamation, text, "Data Error");
 }
 
 }  // namespace wms

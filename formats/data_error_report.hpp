@@ -8,9 +8,9 @@
 namespace wms {
 
 // Shows the message, the record and the hint in a "Data Error" box (OK only,
-// exclamation icon) and sets QuitRequested: the program ends once the command
+// exclamation icon) and sets reporter.stopRequested(): the program ends once the command
 // that was reading returns. Trailing blanks of the texts are dropped. The mode
 // says what the hint line is.
-void DataErrorReport(DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record);
+void DataErrorReport(Reporter& reporter, DataErrorMode mode, std::string_view message, std::string_view hint, std::string_view record);
 
 }  // namespace wms

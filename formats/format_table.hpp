@@ -7,34 +7,36 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
 struct ReaderFormat {
     std::string_view extension;    // lower case, three characters
     std::string_view description;  // as shown in the Open dialog, e.g. "TomTom Overlays (*.ov2)"
-    void (*read)();                // appends the file named by InputFileName to the table
+    ReaderFunction read;           // appends the input's entries to the table
 };
 
 // The text encoding a format holds its names and comments in.
 enum class TextEncoding {
-    CodePage,  // 8-bit text in TextCodePage: entries read from UTF-8 are converted before writing
+    CodePage,  // 8-bit text in the run's code page: entries read from UTF-8 are converted before writing
     Utf8,      // the writer converts entries read in the code page itself
 };
 
-inline bool CommentsWritten() { return true; }
-inline bool CommentsNotWritten() { return false; }
+inline bool CommentsWritten(const ConverterSettings&) { return true; }
+inline bool CommentsNotWritten(const ConverterSettings&) { return false; }
 
 struct WriterFormat {
     std::string_view extension;
     std::string_view description;  // as shown in the Save dialog
-    void (*write)();               // writes the table to the file named by OutputFileName
+    WriterFunction write;          // writes the table to the output
     TextEncoding text = TextEncoding::CodePage;
     // Whether the writer writes the entries' comments, with the settings in
     // force: a comment it never writes is not changed on the way.
-    bool (*writesComments)() = CommentsWritten;
+    bool (*writesComments)(const ConverterSettings&) = CommentsWritten;
     // Run once the file is written and its count logged, for a file that goes
     // beside it (the overlay's symbol bitmap); reports its own failures.
-    void (*besideOutput)() = nullptr;
+    void (*besideOutput)(const OutputFile& out, Reporter& reporter) = nullptr;
 };
 
 // In the order of the dialogs' lists (the first is selected when a dialog opens).

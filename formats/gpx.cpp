@@ -158,7 +158,8 @@ std::optional<std::string> DateTimeText(const PoiEntry& entry) {
 
 class GpxReader final : public XmlHandler {
 public:
-    GpxReader() : input_(*this, kFileKind) {}
+    GpxReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter)
+        : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind) {}
     void run() { input_.run(); }
 
     void startElement(std::string_view name, const char** attributes) override {
@@ -194,7 +195,7 @@ public:
         if (field_ != nullptr) field_->append(text);
     }
 
-    void endDocument() override { losses_.log(); }
+    void endDocument() override { losses_.log(reporter_); }
 
 private:
     LineText* FieldOf(std::string_view name) {
@@ -244,7 +245,7 @@ private:
         inWaypoint_ = true;
     }
 
-    // The table holds whole metres: decimals are rounded, and said.
+    // The table_ holds whole metres: decimals are rounded, and said.
     void readElevation() {
         if (ele_.empty()) return;
         const std::optional<double> metres = ParseDecimal(ele_.text());
@@ -288,7 +289,7 @@ private:
         if (SetUtf8Texts(waypoint_, name_.text(), comment.text()) || name_.cut() || comment.cut()) {
             losses_.add(InputLoss::TextsCut);
         }
-        if (PoiEntry* entry = AddEntry()) {
+        if (PoiEntry* entry = AddEntry(table_, reporter_)) {
             *entry = waypoint_;
         } else {
             input_.stop();
@@ -296,11 +297,14 @@ private:
         }
     }
 
+    PoiTable& table_;
+    const ConverterSettings& settings_;
+    Reporter& reporter_;
     XmlInput input_;
     int depth_ = 0;
     bool inWaypoint_ = false;
     bool stopped_ = false;
-    // What the waypoint being read holds that the table takes only in part.
+    // What the waypoint being read holds that the table_ takes only in part.
     bool unplaced_ = false, altitudeRounded_ = false, timeCut_ = false, timeLeftOut_ = false;
     PoiEntry waypoint_;
     LineText name_{kTextLimit}, desc_{kTextLimit}, cmt_{kTextLimit}, ele_{kValueLimit}, time_{kValueLimit};
@@ -322,14 +326,13 @@ void WriteElement(std::string& out, std::string_view name, std::string_view text
 
 }  // namespace
 
-void ReadGpx() {
-    GpxReader reader;
+void ReadGpx(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter) {
+    GpxReader reader(in, table, settings, reporter);
     reader.run();
 }
 
-void WriteGpx() {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteGpx(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);
     std::string header = R"(<gpx version="1.1" creator=")";
@@ -340,9 +343,9 @@ void WriteGpx() {
               R"( xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">)";
     out.writeLine(header);
     std::string record;
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
-        const EntryXmlTexts texts = XmlTextsOf(entry);
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = table.Poi(i);
+        const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage);
         bool changed = texts.changed;
         record = "  <wpt lat=\"" + DegreesText(entry.latitude) + "\" lon=\"" + DegreesText(entry.longitude) + "\">\r\n";
         // The schema's order: ele, time, ..., name, cmt, desc.
@@ -356,7 +359,7 @@ void WriteGpx() {
         }
         if (!texts.name.empty()) WriteElement(record, "name", texts.name);
         if (!texts.comment.empty()) WriteElement(record, "desc", texts.comment);
-        if (changed) ++ChangedTextEntries;
+        if (changed) ++reporter.WriterChanges.changedTextEntries;
         record += "  </wpt>";
         out.writeLine(record);
     }

@@ -12,9 +12,11 @@
 // The writer writes one wpt per entry, in the element order of the GPX 1.1
 // schema, with only the fields the entry holds.
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-void ReadGpx();
-void WriteGpx();
+void ReadGpx(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
+void WriteGpx(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
 
 }  // namespace wms

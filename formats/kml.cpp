@@ -198,7 +198,8 @@ struct Position {
 
 class KmlReader final : public XmlHandler {
 public:
-    KmlReader() : input_(*this, kFileKind) {}
+    KmlReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter)
+        : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind) {}
     void run() { input_.run(); }
 
     void startElement(std::string_view name, const char**) override {
@@ -249,7 +250,7 @@ public:
         }
     }
 
-    void endDocument() override { losses_.log(); }
+    void endDocument() override { losses_.log(reporter_); }
 
 private:
     enum class Field { None, Name, Description, Coordinates };
@@ -310,8 +311,8 @@ private:
             position.altitude = static_cast<std::int32_t>(rounded);
             position.altitudeRounded = static_cast<double>(rounded) != *altitude;
         }
-        // More than the table can hold is not kept: the storage limit stops reading.
-        if (positions_.size() <= static_cast<std::size_t>(PoiTable.capacity())) positions_.push_back(position);
+        // More than the table_ can hold is not kept: the storage limit stops reading.
+        if (positions_.size() <= static_cast<std::size_t>(table_.capacity())) positions_.push_back(position);
     }
 
     void endPlacemark() {
@@ -327,7 +328,7 @@ private:
         for (const Position& position : positions_) {
             if (cut) losses_.add(InputLoss::TextsCut);
             if (position.altitudeRounded) losses_.add(InputLoss::AltitudesRounded);
-            PoiEntry* entry = AddEntry();
+            PoiEntry* entry = AddEntry(table_, reporter_);
             if (entry == nullptr) return stop();
             *entry = placemark;
             entry->longitude = position.longitude;
@@ -336,6 +337,9 @@ private:
         }
     }
 
+    PoiTable& table_;
+    const ConverterSettings& settings_;
+    Reporter& reporter_;
     XmlInput input_;
     int depth_ = 0;
     int placemarkDepth_ = 0;  // depth of the open Placemark, 0 outside one
@@ -353,23 +357,22 @@ private:
 
 }  // namespace
 
-void ReadKml() {
-    KmlReader reader;
+void ReadKml(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter) {
+    KmlReader reader(in, table, settings, reporter);
     reader.run();
 }
 
-void WriteKml() {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteKml(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
     out.writeLine(kXmlDeclaration);
     out.writeLine(R"(<kml xmlns="http://www.opengis.net/kml/2.2">)");
     out.writeLine("  <Document>");
     std::string record;
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
-        const EntryXmlTexts texts = XmlTextsOf(entry, true);
-        if (texts.changed) ++ChangedTextEntries;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = table.Poi(i);
+        const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage, true);
+        if (texts.changed) ++reporter.WriterChanges.changedTextEntries;
         record = "    <Placemark>\r\n      <name>" + texts.name + "</name>\r\n      <description>" + texts.comment +
                  "</description>\r\n      <Point><coordinates>" + DegreesText(entry.longitude) + "," +
                  DegreesText(entry.latitude);

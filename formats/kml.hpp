@@ -8,9 +8,11 @@
 // Placemarks with only lines or areas are counted and left out. The writer
 // writes one Document with one Placemark and Point per entry.
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-void ReadKml();
-void WriteKml();
+void ReadKml(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
+void WriteKml(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
 
 }  // namespace wms

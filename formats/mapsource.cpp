@@ -136,24 +136,24 @@ std::string_view WordsText(std::span<const std::string_view> words) {
 // The position field written in degrees and minutes or in degrees, minutes and
 // seconds: the latitude's words, then the longitude's. Returns false after
 // reporting a malformed part; a latitude read before the longitude fails stays.
-bool ReadSexagesimalPosition(std::string_view text, const GridForm& form, PoiEntry& entry, std::string_view record) {
+bool ReadSexagesimalPosition(PoiTable& table, Reporter& reporter, std::string_view text, const GridForm& form, PoiEntry& entry, std::string_view record) {
     const std::size_t perCoordinate = form.grid == Grid::kDegreesMinutesSeconds ? 3 : 2;
     std::array<std::string_view, 6> words;
     std::size_t count = 0;
     const bool fits = SplitWords(text, words, count);
     const std::span<const std::string_view> all(words.data(), count);
 
-    if (count < perCoordinate) return ReportDataFormatError(form.latitudeHint, record);
+    if (count < perCoordinate) return ReportDataFormatError(reporter, form.latitudeHint, record);
     const auto latitude = ReadSexagesimal(all.first(perCoordinate), 'N', 'S');
-    if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
+    if (!latitude) return ReportDataFormatError(reporter, form.latitudeHint, record);
     entry.latitude = *latitude;
-    NoteCoordinateAsRead(Coordinate::Latitude, *latitude, WordsText(all.first(perCoordinate)));
+    NoteCoordinateAsRead(table, Coordinate::Latitude, *latitude, WordsText(all.first(perCoordinate)));
 
-    if (!fits || count != 2 * perCoordinate) return ReportDataFormatError(form.longitudeHint, record);
+    if (!fits || count != 2 * perCoordinate) return ReportDataFormatError(reporter, form.longitudeHint, record);
     const auto longitude = ReadSexagesimal(all.subspan(perCoordinate), 'E', 'W');
-    if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
+    if (!longitude) return ReportDataFormatError(reporter, form.longitudeHint, record);
     entry.longitude = *longitude;
-    NoteCoordinateAsRead(Coordinate::Longitude, *longitude, WordsText(all.subspan(perCoordinate)));
+    NoteCoordinateAsRead(table, Coordinate::Longitude, *longitude, WordsText(all.subspan(perCoordinate)));
     return true;
 }
 
@@ -168,8 +168,9 @@ std::string_view TakeTabField(std::string_view line, int& position) {
 
 // Reads one waypoint line into a new entry. Returns false when reading must stop
 // (the table is full or the line is malformed); the entry then keeps what was read.
-bool ReadWaypointLine(std::string_view record, const GridForm& form, TextCuts& cuts) {
-    PoiEntry* entry = AddEntry();
+bool ReadWaypointLine(PoiTable& table, Reporter& reporter, std::string_view record, const GridForm& form,
+                      TextCuts& cuts) {
+    PoiEntry* entry = AddEntry(table, reporter);
     if (entry == nullptr) return false;
     int position = 1;
     WordText field;
@@ -182,15 +183,15 @@ bool ReadWaypointLine(std::string_view record, const GridForm& form, TextCuts& c
     if (form.grid == Grid::kDegrees) {
         NextWord(record, position, field);
         const auto latitude = ReadHemisphereDegrees(field.view(), 'S');
-        if (!latitude) return ReportDataFormatError(form.latitudeHint, record);
+        if (!latitude) return ReportDataFormatError(reporter, form.latitudeHint, record);
         entry->latitude = *latitude;
-        NoteCoordinateAsRead(Coordinate::Latitude, *latitude, field.view());
+        NoteCoordinateAsRead(table, Coordinate::Latitude, *latitude, field.view());
         NextTabField(record, position, field);
         const auto longitude = ReadHemisphereDegrees(field.view(), 'W');
-        if (!longitude) return ReportDataFormatError(form.longitudeHint, record);
+        if (!longitude) return ReportDataFormatError(reporter, form.longitudeHint, record);
         entry->longitude = *longitude;
-        NoteCoordinateAsRead(Coordinate::Longitude, *longitude, field.view());
-    } else if (!ReadSexagesimalPosition(TakeTabField(record, position), form, *entry, record)) {
+        NoteCoordinateAsRead(table, Coordinate::Longitude, *longitude, field.view());
+    } else if (!ReadSexagesimalPosition(table, reporter, TakeTabField(record, position), form, *entry, record)) {
         return false;
     }
 
@@ -198,7 +199,7 @@ bool ReadWaypointLine(std::string_view record, const GridForm& form, TextCuts& c
     NextTabField(record, position, field);
     if (!field.isBlank()) {
         const auto altitude = ReadFreeWhole(field.view());
-        if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
+        if (!altitude) return ReportDataFormatError(reporter, "Altitude as integer value", record);
         entry->altitude = *altitude;
     }
     NextTabField(record, position, field);  // not used
@@ -206,7 +207,7 @@ bool ReadWaypointLine(std::string_view record, const GridForm& form, TextCuts& c
     if (!field.isBlank()) {
         const auto proximity = ReadFreeDecimal(field.view());
         const auto single = proximity ? ToSingle(*proximity) : std::nullopt;
-        if (!single) return ReportDataFormatError("Proximity as decimal value", record);
+        if (!single) return ReportDataFormatError(reporter, "Proximity as decimal value", record);
         entry->proximity = *single;
     }
     return true;
@@ -219,37 +220,37 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
     ++position;
 }
 
-void ReadMapSourceText() {
+void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     // A grid line sets how the positions of the waypoint lines after it are written.
     const GridForm* form = &kGridForms[0];
     std::size_t tabsOfWholeLine = kTabsToProximity;
     TextCuts cuts;
-    ReadTextLines(LinePadding::ToBuffer, [&form, &tabsOfWholeLine, &cuts](std::string_view record,
+    ReadTextLines(in, LinePadding::ToBuffer, [&](std::string_view record,
                                                                            const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
         }
         if (record.starts_with(kWaypointKind)) {
             if (!in.lineEnded() && TabsIn(record) < tabsOfWholeLine) {
-                DataErrorReport(DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
+                DataErrorReport(reporter, DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
                 return false;
             }
             // The fields are read from the line without its padding, so that
             // the padding is not scanned again for every field.
-            const bool goOn = ReadWaypointLine(TrimRight(record), *form, cuts);
+            const bool goOn = ReadWaypointLine(table, reporter, TrimRight(record), *form, cuts);
             cuts.endEntry();
             return goOn;
         }
         if (record.starts_with(kGridKind)) {
             form = FormOfGridLine(record);
             if (form == nullptr) {
-                DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", kAcceptedGrids, record);
+                DataErrorReport(reporter, DataErrorMode::Format, "Unsupported Coordinate system ", kAcceptedGrids, record);
                 return false;
             }
         }
         return true;  // every other line (header, datum, routes, tracks, lower-case kinds) is ignored
     });
-    cuts.log();
+    cuts.log(reporter);
 }
 
 }  // namespace wms

@@ -7,10 +7,12 @@
 
 #include "formats/waypoints.hpp"
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-// Appends the waypoints of InputFileName to the table.
-void ReadMapSourceText();
+// Appends the waypoints of in.path() to the table.
+void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
 
 // Takes the tab-delimited field at the 1-based position (blanks are ordinary
 // characters) and moves the position past the tab that ends it.

@@ -38,9 +38,9 @@ constexpr std::string_view kLineHint = R"(Lat, Long, "Name", "Short name", "Comm
 static_assert(kLineHint.size() <= 60, "the data error report shows hints of up to 60 characters");
 
 // An entry without a short name gets the prefix followed by its table position.
-void FillShortName(PoiEntry& entry, int position) {
+void FillShortName(PoiEntry& entry, int position, const ConverterSettings& settings) {
     if (!entry.ident.isBlank()) return;
-    std::string shortName(MaptechOptions.prefix.trimmed());
+    std::string shortName(settings.MaptechOptions.prefix.trimmed());
     shortName += std::to_string(position);
     entry.ident = shortName;  // cut to the field
 }
@@ -69,7 +69,7 @@ std::string MarkLine(const PoiEntry& entry, std::string_view symbolText, EntryCh
 // A coordinate value: an unquoted decimal number that a 32-bit float can hold.
 // An empty value leaves the coordinate at 0. No range is checked here; a value
 // out of range keeps its text for the save that refuses it.
-bool ReadCoordinate(const ListValue& value, Coordinate which, double& coordinate) {
+bool ReadCoordinate(PoiTable& table, const ListValue& value, Coordinate which, double& coordinate) {
     if (!value.given) return true;
     if (value.quoted) return false;
     const std::optional<double> number = ParseDecimal(value.text);
@@ -77,7 +77,7 @@ bool ReadCoordinate(const ListValue& value, Coordinate which, double& coordinate
     const float stored = static_cast<float>(*number);
     if (!std::isfinite(stored)) return false;
     coordinate = stored;
-    NoteCoordinateAsRead(which, stored, value.text);
+    NoteCoordinateAsRead(table, which, stored, value.text);
     return true;
 }
 
@@ -91,11 +91,11 @@ bool ReadSymbol(const ListValue& value, std::int32_t& symbol) {
 }
 
 // Fills entry (already unset) from a line; false when the line is malformed.
-bool ReadMarkLine(std::string_view line, PoiEntry& entry, TextCuts& cuts) {
+bool ReadMarkLine(PoiTable& table, std::string_view line, PoiEntry& entry, TextCuts& cuts) {
     std::array<ListValue, kMarkValueCount> values;
     if (!ReadListValues(line, values)) return false;
-    if (!ReadCoordinate(values[kLatitude], Coordinate::Latitude, entry.latitude)) return false;
-    if (!ReadCoordinate(values[kLongitude], Coordinate::Longitude, entry.longitude)) return false;
+    if (!ReadCoordinate(table, values[kLatitude], Coordinate::Latitude, entry.latitude)) return false;
+    if (!ReadCoordinate(table, values[kLongitude], Coordinate::Longitude, entry.longitude)) return false;
     if (!ReadSymbol(values[kSymbol], entry.symbol)) return false;
     // Texts not given stay blank; longer ones are cut to their fields.
     cuts.set(entry.name, values[kName].text, CutText::NameOrComment);
@@ -106,40 +106,41 @@ bool ReadMarkLine(std::string_view line, PoiEntry& entry, TextCuts& cuts) {
 
 }  // namespace
 
-void WriteMarks() {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteMarks(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
-    const std::string symbolText = FormatWhole(MaptechSymbolCode(MaptechOptions.symbolIndex), 3);
-    for (int i = 1; i <= PoiCount; ++i) {
-        PoiEntry& entry = Poi(i);
-        FillShortName(entry, i);
+    const std::string symbolText = FormatWhole(MaptechSymbolCode(settings.MaptechOptions.symbolIndex), 3);
+    PoiEntry entry;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        // The writer's own copy: the short name it fills in is not the table's.
+        entry = CodePageEntry(table.Poi(i), entry, settings, true, reporter);
+        FillShortName(entry, i, settings);
         EntryChanges changes;
         out.writeLine(MarkLine(entry, symbolText, changes));
-        CountWriterChanges(changes);
+        CountWriterChanges(reporter, changes);
     }
     out.commit();
 }
 
-void ReadMarks() {
+void ReadMarks(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
-    ReadTextLines(LinePadding::None, [&cuts](std::string_view line) {
-        if (TableFull()) {
-            ReportStorageLimit();
+    ReadTextLines(in, LinePadding::None, [&](std::string_view line) {
+        if (table.full()) {
+            ReportStorageLimit(table, reporter);
             return false;
         }
         // The line is read whole before it becomes an entry, so a malformed line
         // leaves no half-filled entry behind.
         PoiEntry mark;
-        if (!ReadMarkLine(line, mark, cuts)) {
-            DataErrorReport(DataErrorMode::Reading, "Data format error", kLineHint, line);
+        if (!ReadMarkLine(table, line, mark, cuts)) {
+            DataErrorReport(reporter, DataErrorMode::Reading, "Data format error", kLineHint, line);
             return false;
         }
         cuts.endEntry();
-        if (PoiEntry* entry = AddEntry()) *entry = mark;
+        if (PoiEntry* entry = AddEntry(table, reporter)) *entry = mark;
         return true;
     });
-    cuts.log();
+    cuts.log(reporter);
 }
 
 }  // namespace wms

@@ -96,7 +96,7 @@ Next SkipFixed(RecordReader& reader, std::uint64_t start) {
 
 // A type 2 or 3 record after its type byte. The entry is added only when the
 // whole record was read.
-Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
+Next ReadPoiRecord(PoiTable& table, Reporter& reporter, RecordReader& reader, std::uint64_t start) {
     unsigned char fields[kTextOffset - kLengthOffset];
     if (!reader.read(fields, sizeof fields)) {
         reader.reportCutShort("a record", start);
@@ -105,8 +105,8 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
     const std::int32_t length = LittleEndianInt32(fields + (kLengthOffset - 1));
     const std::int32_t longitude = LittleEndianInt32(fields + (kLongitudeOffset - 1));
     const std::int32_t latitude = LittleEndianInt32(fields + (kLatitudeOffset - 1));
-    if (TableFull()) {
-        ReportStorageLimit();
+    if (table.full()) {
+        ReportStorageLimit(table, reporter);
         return Next::Stop;
     }
 
@@ -120,7 +120,7 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
 
     const double east = DegreesOfUnits(longitude), north = DegreesOfUnits(latitude);
     if (!reader.checkPosition("a record", start, east, north)) return Next::Stop;
-    PoiEntry* entry = AddEntry();  // room was checked above
+    PoiEntry* entry = AddEntry(table, reporter);  // room was checked above
     entry->longitude = east;
     entry->latitude = north;
     entry->name = NameOfText({text, kept});
@@ -128,9 +128,10 @@ Next ReadPoiRecord(RecordReader& reader, std::uint64_t start) {
 }
 
 // Shows the unsupported type as a signed byte in two characters ("**" when wider).
-void ReportUnsupportedRecord(std::int8_t type) {
-    ReportFailure(FailureKind::DataError, kIconInformation,
-                  "Unsupported record type:" + FormatWhole(type, 2) + "\rPlease inform the author", "Pinrex Error");
+void ReportUnsupportedRecord(Reporter& reporter, std::int8_t type) {
+    reporter.ReportFailure(FailureKind::DataError, kIconInformation,
+                           "Unsupported record type:" + FormatWhole(type, 2) + "\rPlease inform the author",
+                           "Pinrex Error");
 }
 
 // ---------------------------------------------------------------- writing
@@ -176,7 +177,7 @@ bool Exists(const std::string& path) {
 
 // ---------------------------------------------------------------- index
 
-// With OverlayIndex set, the writer groups the entries by position: it splits the
+// With settings.OverlayIndex set, the writer groups the entries by position: it splits the
 // set at its median, across longitude first and latitude next by turns, until a
 // group holds at most kIndexGroup entries. Each group, and each pair of halves
 // above one, opens with a type 1 record: the size in bytes of its block (the
@@ -241,8 +242,10 @@ void AppendIndexRecord(std::string& bytes, EntryIterator first, EntryIterator la
 
 // Writes the block of entries [first, last): its index record, then either its
 // entries in table order or its two halves, split at the median of the axis.
-void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first, EntryIterator last,
-                       bool acrossLongitude) {
+// The entries' code-page texts were counted when the index was made: silent
+// counts the second conversion of each.
+void WriteIndexedBlock(const PoiTable& table, const ConverterSettings& settings, Reporter& silent, OutputFile& out,
+                       std::string& bytes, EntryIterator first, EntryIterator last, bool acrossLongitude) {
     bytes.clear();
     AppendIndexRecord(bytes, first, last);
     out.write(bytes);
@@ -251,7 +254,8 @@ void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first,
         for (auto e = first; e != last; ++e) {
             bytes.clear();
             EntryChanges counted;  // counted when the index was made
-            AppendPoiRecord(bytes, Poi(e->position), counted);
+            PoiEntry scratch;
+            AppendPoiRecord(bytes, CodePageEntry(table.Poi(e->position), scratch, settings, false, silent), counted);
             out.write(bytes);
         }
         return;
@@ -264,27 +268,30 @@ void WriteIndexedBlock(OutputFile& out, std::string& bytes, EntryIterator first,
         const std::int32_t kb = acrossLongitude ? b.longitude : b.latitude;
         return ka != kb ? ka < kb : a.position < b.position;
     });
-    WriteIndexedBlock(out, bytes, first, middle, !acrossLongitude);
-    WriteIndexedBlock(out, bytes, middle, last, !acrossLongitude);
+    WriteIndexedBlock(table, settings, silent, out, bytes, first, middle, !acrossLongitude);
+    WriteIndexedBlock(table, settings, silent, out, bytes, middle, last, !acrossLongitude);
 }
 
-void WriteIndexedOverlay(OutputFile& out) {
-    if (PoiCount == 0) return;  // no entries, no blocks: an empty file
+void WriteIndexedOverlay(const PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
+                         OutputFile& out) {
+    if (table.PoiCount() == 0) return;  // no entries, no blocks: an empty file
     std::vector<IndexedEntry> entries;
-    entries.reserve(static_cast<std::size_t>(PoiCount));
+    entries.reserve(static_cast<std::size_t>(table.PoiCount()));
     std::string record;
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
+    PoiEntry scratch;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = CodePageEntry(table.Poi(i), scratch, settings, false, reporter);
         // The record's size as the writer writes it, so that every block size is exact.
         record.clear();
         EntryChanges changes;
         AppendPoiRecord(record, entry, changes);
-        CountWriterChanges(changes);
+        CountWriterChanges(reporter, changes);
         entries.push_back({OverlayUnits(entry.longitude), OverlayUnits(entry.latitude), i,
                            static_cast<std::uint32_t>(record.size())});
     }
     std::string bytes;
-    WriteIndexedBlock(out, bytes, entries.begin(), entries.end(), true);
+    SilentReporter silent;
+    WriteIndexedBlock(table, settings, silent, out, bytes, entries.begin(), entries.end(), true);
 }
 
 }  // namespace
@@ -292,18 +299,17 @@ void WriteIndexedOverlay(OutputFile& out) {
 // The bitmap is skipped where something of its name is there already (a bitmap
 // the user chose for this overlay is kept). The copy is put in place only where
 // no file is, so a file made meanwhile under that name is never replaced.
-void PlaceSymbolBitmap() {
-    const std::string bitmap = SplitExtension(OutputFileName.trimmed()).stem.str() + "bmp";
+void PlaceSymbolBitmap(const OutputFile& out, Reporter& reporter) {
+    const std::string bitmap = SplitExtension(out.path()).stem.str() + "bmp";
     if (Exists(bitmap)) return;
     std::string reason;
     if (!CopyToFile(ProgramFolder.str() + std::string(kSymbolBitmap), bitmap, &reason, Placement::KeepExisting) &&
         !Exists(bitmap)) {
-        ReportOutputFailure("Cannot place the symbol bitmap", bitmap, reason + "\rThe overlay itself has been written.");
+        ReportOutputFailure(reporter, "Cannot place the symbol bitmap", bitmap, reason + "\rThe overlay itself has been written.");
     }
 }
 
-void ReadOverlay() {
-    InputFile in;
+void ReadOverlay(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     if (!in.open()) return;
     RecordReader reader(in);
     for (;;) {
@@ -317,30 +323,30 @@ void ReadOverlay() {
             case kSkippedByLength: next = SkipByLength(reader, start); break;
             case kSkippedFixed: next = SkipFixed(reader, start); break;
             case kPoi:
-            case kPoiWithExtra: next = ReadPoiRecord(reader, start); break;
+            case kPoiWithExtra: next = ReadPoiRecord(table, reporter, reader, start); break;
             default:
                 // What follows an unknown record cannot be found, and reading on
                 // byte by byte would only raise one box per byte: stop here.
-                ReportUnsupportedRecord(type);
+                ReportUnsupportedRecord(reporter, type);
                 break;
         }
         if (next == Next::Stop) return;
     }
 }
 
-void WriteOverlay() {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteOverlay(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
-    if (OverlayIndex) {
-        WriteIndexedOverlay(out);
+    if (settings.OverlayIndex) {
+        WriteIndexedOverlay(table, settings, reporter, out);
     } else {
         std::string record;
-        for (int i = 1; i <= PoiCount; ++i) {
+        PoiEntry scratch;
+        for (int i = 1; i <= table.PoiCount(); ++i) {
             record.clear();
             EntryChanges changes;
-            AppendPoiRecord(record, Poi(i), changes);
-            CountWriterChanges(changes);
+            AppendPoiRecord(record, CodePageEntry(table.Poi(i), scratch, settings, false, reporter), changes);
+            CountWriterChanges(reporter, changes);
             out.write(record);
         }
     }

@@ -152,7 +152,7 @@ bool ReadPin(RecordReader& reader, Pin& pin, const PinPlace& place) {
 namespace {
 
 // Reads the pins after the header, as many as it says, until one cannot be read.
-void ReadPins(RecordReader& reader, std::int32_t pinCount, TextCuts& cuts) {
+void ReadPins(PoiTable& table, Reporter& reporter, RecordReader& reader, std::int32_t pinCount, TextCuts& cuts) {
     for (std::int64_t number = 1; number <= pinCount; ++number) {
         const std::uint64_t start = reader.offset();
         reader.beginRecord();
@@ -163,7 +163,7 @@ void ReadPins(RecordReader& reader, std::int32_t pinCount, TextCuts& cuts) {
             return;
         }
         if (!reader.checkPosition("a pin", start, pin.longitude, pin.latitude)) return;
-        PoiEntry* entry = AddEntry();
+        PoiEntry* entry = AddEntry(table, reporter);
         if (entry == nullptr) return;
         entry->latitude = static_cast<float>(pin.latitude);
         entry->longitude = static_cast<float>(pin.longitude);
@@ -176,8 +176,7 @@ void ReadPins(RecordReader& reader, std::int32_t pinCount, TextCuts& cuts) {
 
 }  // namespace
 
-void ReadPushpins() {
-    InputFile in;
+void ReadPushpins(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     if (!in.open()) return;
     RecordReader reader(in);
 
@@ -188,8 +187,8 @@ void ReadPushpins() {
         return;
     }
     TextCuts cuts;
-    ReadPins(reader, LittleEndianInt32(header + kPinCountOffset), cuts);
-    cuts.log();
+    ReadPins(table, reporter, reader, LittleEndianInt32(header + kPinCountOffset), cuts);
+    cuts.log(reporter);
 }
 
 }  // namespace wms

@@ -36,11 +36,11 @@ void TextCuts::endEntry() {
     }
 }
 
-void TextCuts::log() const {
+void TextCuts::log(Reporter& reporter) const {
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         if (entries_[k] == 0) continue;
-        AppendToMessageLog(std::to_string(entries_[k]) + " entries with " + CutLine(static_cast<CutText>(k), kept_[k]));
-        DataAltered = true;
+        reporter.log(std::to_string(entries_[k]) + " entries with " + CutLine(static_cast<CutText>(k), kept_[k]));
+        reporter.noteAltered();
     }
 }
 

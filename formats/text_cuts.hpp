@@ -2,13 +2,14 @@
 // Texts the readers of the 8-bit formats cut to the table's fields. A cut is a
 // change on the way: the entries whose texts were cut are counted by kind and
 // said in one log line a kind once the file is read, and the run is marked
-// DataAltered (the converter then ends with status 4).
+// noted as a change with the Reporter (the converter then ends with status 4).
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 #include "core/fixed_text.hpp"
+#include "core/reporter.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
@@ -40,7 +41,7 @@ public:
     // Ends the entry: each kind is counted once an entry.
     void endEntry();
     // Logs one line for each kind with entries cut.
-    void log() const;
+    void log(Reporter& reporter) const;
 
 private:
     void note(CutText kind, std::size_t kept);

@@ -152,24 +152,24 @@ bool ReadNamePart(std::string_view rest, PoiEntry& entry, TextCuts& cuts) {
 
 // Reads one longitude or latitude field into value. A value out of range is
 // reported and not stored, and the record goes on; any other error stops reading.
-AfterRecord ReadAngle(std::string_view field, Axis axis, double& value, std::string_view record) {
+AfterRecord ReadAngle(Reporter& reporter, std::string_view field, Axis axis, double& value, std::string_view record) {
     const AngleParseResult result = ParseAngleField(field, axis);
     if (result.status == AngleParseStatus::ok) {
         value = result.value;
         return AfterRecord::GoOn;
     }
-    DataErrorReport(*result.reportMode, result.message, result.hint, record);
+    DataErrorReport(reporter, *result.reportMode, result.message, result.hint, record);
     return result.status == AngleParseStatus::valueOutOfRange ? AfterRecord::GoOn : AfterRecord::StopReading;
 }
 
 // Reads an upper-cased grid reference field into the entry's WGS84 position.
-AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
+AfterRecord ReadGridPosition(Reporter& reporter, std::string& field, PoiEntry& entry) {
     double easting = 0.0;
     double northing = 0.0;
     if (!OSREFtoCOORDS(field, easting, northing)) {
         std::string text(TrimRight(field));
         text += "\rInvalid OS reference -\rneeds 2 letters and an even number of digits";
-        ReportFailure(FailureKind::DataError, kIconExclamation, text, "Error");
+        reporter.ReportFailure(FailureKind::DataError, kIconExclamation, text, "Error");
         return AfterRecord::StopReading;
     }
     double latitude = 0.0;
@@ -182,13 +182,14 @@ AfterRecord ReadGridPosition(std::string& field, PoiEntry& entry) {
 // Reads one record line (line: without its leading blanks; record: as read, for
 // the reports) into a new entry. lineEnded is false for a last line that stops at
 // the end of the file: an unclosed quote there means the file was cut inside it.
-AfterRecord ReadRecord(std::string_view record, std::string_view line, bool lineEnded, TextCuts& cuts) {
-    PoiEntry* entry = AddEntry();
+AfterRecord ReadRecord(PoiTable& table, Reporter& reporter, std::string_view record, std::string_view line,
+                       bool lineEnded, TextCuts& cuts) {
+    PoiEntry* entry = AddEntry(table, reporter);
     if (entry == nullptr) return AfterRecord::StopReading;
 
     std::size_t comma = line.find(',');
     if (comma == std::string_view::npos) {
-        DataErrorReport(DataErrorMode::Format, "No comma separators", kRecordFormatHint, record);
+        DataErrorReport(reporter, DataErrorMode::Format, "No comma separators", kRecordFormatHint, record);
         return AfterRecord::StopReading;
     }
     std::string field(line.substr(0, std::min(comma, kFieldLength)));
@@ -196,32 +197,32 @@ AfterRecord ReadRecord(std::string_view record, std::string_view line, bool line
     UpperCase(field);
 
     if (!field.empty() && IsCapitalLetter(field.front())) {
-        if (ReadGridPosition(field, *entry) == AfterRecord::StopReading) return AfterRecord::StopReading;
+        if (ReadGridPosition(reporter, field, *entry) == AfterRecord::StopReading) return AfterRecord::StopReading;
     } else {
-        if (ReadAngle(field, Axis::Longitude, entry->longitude, record) == AfterRecord::StopReading) {
+        if (ReadAngle(reporter, field, Axis::Longitude, entry->longitude, record) == AfterRecord::StopReading) {
             return AfterRecord::StopReading;
         }
         comma = rest.find(',');
         if (comma == std::string_view::npos) {
-            DataErrorReport(DataErrorMode::Format, "Comma missing", kRecordFormatHint, record);
+            DataErrorReport(reporter, DataErrorMode::Format, "Comma missing", kRecordFormatHint, record);
             return AfterRecord::StopReading;
         }
         const std::string_view latitudeField = rest.substr(0, std::min(comma, kFieldLength));
         rest.remove_prefix(comma + 1);
-        if (ReadAngle(latitudeField, Axis::Latitude, entry->latitude, record) == AfterRecord::StopReading) {
+        if (ReadAngle(reporter, latitudeField, Axis::Latitude, entry->latitude, record) == AfterRecord::StopReading) {
             return AfterRecord::StopReading;
         }
     }
 
     if (TrimLeft(rest).empty()) {
         // The entry stays counted, with a blank name.
-        DataErrorReport(DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
+        DataErrorReport(reporter, DataErrorMode::Format, "Name missing", kRecordFormatHint, record);
         return AfterRecord::GoOn;
     }
     const bool closed = ReadNamePart(rest, *entry, cuts);
     cuts.endEntry();
     if (!closed && !lineEnded) {
-        DataErrorReport(DataErrorMode::Format, "File ends inside a record", kRecordFormatHint, record);
+        DataErrorReport(reporter, DataErrorMode::Format, "File ends inside a record", kRecordFormatHint, record);
         return AfterRecord::StopReading;
     }
     return AfterRecord::GoOn;
@@ -293,38 +294,39 @@ std::string GridRecord(const PoiEntry& entry, EntryChanges& changes) {
 
 }  // namespace
 
-void ReadTomTomAscii() {
+void ReadTomTomAscii(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
-    ReadTextLines(LinePadding::None, [&cuts](std::string_view record, const InputFile& in) {
+    ReadTextLines(in, LinePadding::None, [&](std::string_view record, const InputFile& file) {
         const std::string_view line = TrimLeft(record);
         if (!line.empty() && line.front() == ';') return true;
-        return ReadRecord(record, line, in.lineEnded(), cuts) == AfterRecord::GoOn;
+        return ReadRecord(table, reporter, record, line, file.lineEnded(), cuts) == AfterRecord::GoOn;
     });
-    cuts.log();
+    cuts.log(reporter);
 }
 
-void WriteTomTomAscii() {
-    if (!TablePositionsWritable()) return;
-    OutputFile out;
+void WriteTomTomAscii(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
     out.writeLine(";* Created by " + std::string(kVersionText) + " on " + CurrentDateText());
-    if (AscCoordMode) {
+    if (settings.AscCoordMode) {
         out.writeLine(";* WGS84 to OSGB36 transformation");
         out.writeLine(";* OSGB36 reference, \"Name\"");
     } else {
         out.writeLine(";* Longitude, Latitude, \"Name\" [, \"Comment\"]");
     }
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
+    const bool commentsWritten = AsciiWritesComments(settings);
+    PoiEntry scratch;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = CodePageEntry(table.Poi(i), scratch, settings, commentsWritten, reporter);
         EntryChanges changes;
-        out.writeLine(AscCoordMode ? GridRecord(entry, changes) : LongLatRecord(entry, true, changes));
-        CountWriterChanges(changes);
+        out.writeLine(settings.AscCoordMode ? GridRecord(entry, changes) : LongLatRecord(entry, true, changes));
+        CountWriterChanges(reporter, changes);
     }
-    out.writeLine(";* " + FormatWholeAtLeast(PoiCount, 5) + " POI records written.");
+    out.writeLine(";* " + FormatWholeAtLeast(table.PoiCount(), 5) + " POI records written.");
     out.commit();
 }
 
-bool AsciiWritesComments() { return !AscCoordMode; }
+bool AsciiWritesComments(const ConverterSettings& settings) { return !settings.AscCoordMode; }
 
 bool GridReferenceReadsBack(double latitude, double longitude) {
     const FixedText<20> reference = ReferenceOf(latitude, longitude);

@@ -8,16 +8,18 @@
 //
 // Lines whose first non-blank character is ";" are comments.
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-// Appends the POIs of the file named by InputFileName to the table. Reports a
-// malformed line and sets QuitRequested; stops reading at most errors (a name
+// Appends the POIs of the file named by in.path() to the table. Reports a
+// malformed line and sets reporter.stopRequested(); stops reading at most errors (a name
 // missing or a value out of range lets it go on).
-void ReadTomTomAscii();
+void ReadTomTomAscii(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
 
-// Writes the whole table to OutputFileName: longitude and latitude with names and
-// comments, or, when AscCoordMode is set, grid references with names only.
-void WriteTomTomAscii();
+// Writes the whole table to out.path(): longitude and latitude with names and
+// comments, or, when settings.AscCoordMode is set, grid references with names only.
+void WriteTomTomAscii(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
 
 // Grid mode writes a reference only where it reads back near the entry: far from
 // Great Britain the projection's series break down and can put a position
@@ -27,8 +29,8 @@ void WriteTomTomAscii();
 bool GridReferenceReadsBack(double latitude, double longitude);
 
 // Whether the writer writes the entries' comments: only with longitude and
-// latitude (AscCoordMode false); a grid record holds a name alone.
-bool AsciiWritesComments();
+// latitude (settings.AscCoordMode false); a grid record holds a name alone.
+bool AsciiWritesComments(const ConverterSettings& settings);
 // The box around the British Isles (latitude 46 to 63, longitude -11 to 6) in
 // which every reference reads back, so that the writer need not check it there.
 bool InsideGridReach(double latitude, double longitude);

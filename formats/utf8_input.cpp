@@ -40,7 +40,7 @@ bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comme
     return keptName.size() < name.size() || keptComment.size() < comment.size();
 }
 
-void InputLosses::log() const {
+void InputLosses::log(Reporter& reporter) const {
     static const std::array<std::string, static_cast<std::size_t>(InputLoss::kCount)> kSaid = {
         "route and track points ignored",
         "waypoints without a position ignored",
@@ -54,8 +54,8 @@ void InputLosses::log() const {
     };
     for (std::size_t i = 0; i < counts_.size(); ++i) {
         if (counts_[i] == 0) continue;
-        AppendToMessageLog(std::to_string(counts_[i]) + " " + kSaid[i]);
-        DataAltered = true;
+        reporter.log(std::to_string(counts_[i]) + " " + kSaid[i]);
+        reporter.noteAltered();
     }
 }
 

@@ -74,11 +74,11 @@ enum class InputLoss {
 };
 
 // Counts what a reader met that the table cannot take whole, and logs each
-// count, one line each, once the file is read (setting DataAltered).
+// count, one line each, once the file is read (noting the change with the Reporter).
 class InputLosses {
 public:
     void add(InputLoss loss) { ++counts_[static_cast<std::size_t>(loss)]; }
-    void log() const;
+    void log(Reporter& reporter) const;
 
 private:
     std::array<int, static_cast<std::size_t>(InputLoss::kCount)> counts_{};

@@ -72,22 +72,23 @@ std::string DegMinText(float value, char positive, char negative, int degreeDigi
     return FormatDegMin(hemisphere, degrees, minutes, degreeDigits);
 }
 
-// Fills the entry's unset fields from the GarminOptions; the values stay in the table.
-void FillFromOptions(PoiEntry& entry, int position) {
+// Fills the unset fields of the writer's copy of an entry from the Garmin
+// options; the table keeps its entries as they were read.
+void FillFromOptions(PoiEntry& entry, int position, const ConverterSettings& settings) {
     if (entry.ident.isBlank()) {
         // The prefix and the position in six characters, left-aligned. Past 999999
         // entries the position needs more digits, for which the prefix makes room,
         // so that identifiers stay apart.
-        std::string_view prefix = GarminOptions.prefix.trimmed();
+        std::string_view prefix = settings.GarminOptions.prefix.trimmed();
         const std::string number = JustifyLeft(FormatWholeAtLeast(position, 6));
         if (number.size() > 6) prefix = prefix.substr(0, decltype(entry.ident)::kLength - number.size());
         entry.ident = std::string(prefix) + number;
     }
-    if (entry.date.isBlank()) entry.date = GarminOptions.date;
-    if (entry.time.isBlank()) entry.time = GarminOptions.time;
-    if (entry.altitude == kUnsetAltitude) entry.altitude = GarminOptions.altitude;
-    if (entry.proximity == kUnsetProximity) entry.proximity = GarminOptions.proximity;
-    if (entry.symbol == kUnsetSymbol) entry.symbol = GarminOptions.symbol;
+    if (entry.date.isBlank()) entry.date = settings.GarminOptions.date;
+    if (entry.time.isBlank()) entry.time = settings.GarminOptions.time;
+    if (entry.altitude == kUnsetAltitude) entry.altitude = settings.GarminOptions.altitude;
+    if (entry.proximity == kUnsetProximity) entry.proximity = settings.GarminOptions.proximity;
+    if (entry.symbol == kUnsetSymbol) entry.symbol = settings.GarminOptions.symbol;
 }
 
 // A field the reader takes as one blank-delimited word: control characters
@@ -111,17 +112,17 @@ std::string WordField(std::string_view field, EntryChanges& changes) {
 }
 
 // The altitude an entry is written with, filled from the options when unset.
-std::int32_t WrittenAltitude(const PoiEntry& entry) {
-    return entry.altitude == kUnsetAltitude ? GarminOptions.altitude : entry.altitude;
+std::int32_t WrittenAltitude(const PoiEntry& entry, const ConverterSettings& settings) {
+    return entry.altitude == kUnsetAltitude ? settings.GarminOptions.altitude : entry.altitude;
 }
 
 // Whether every altitude fits its column with the blank that parts it from the
 // time; otherwise the first that does not is reported.
-bool AltitudesWritable() {
-    for (int i = 1; i <= PoiCount; ++i) {
-        const std::int32_t altitude = WrittenAltitude(Poi(i));
+bool AltitudesWritable(const PoiTable& table, const OutputFile& out, const ConverterSettings& settings) {
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const std::int32_t altitude = WrittenAltitude(table.Poi(i), settings);
         if (altitude < kLowestWaypointAltitude || altitude > kHighestWaypointAltitude) {
-            ReportUnwritableEntry(i, "altitude " + std::to_string(altitude) + " is outside " +
+            ReportUnwritableEntry(table, out, i, "altitude " + std::to_string(altitude) + " is outside " +
                                          std::to_string(kLowestWaypointAltitude) + " to " +
                                          std::to_string(kHighestWaypointAltitude) + ".");
             return false;
@@ -197,8 +198,9 @@ private:
 // lineEnded is false for a last line that stops at the end of the file: if it is
 // laid out in columns and stops inside the right-aligned altitude, the file was
 // cut there and the altitude is not read as the number of the digits left.
-bool ReadWaypointRecord(std::string_view record, bool lineEnded, TextCuts& cuts) {
-    PoiEntry* entry = AddEntry();
+bool ReadWaypointRecord(PoiTable& table, Reporter& reporter, std::string_view record, bool lineEnded,
+                        TextCuts& cuts) {
+    PoiEntry* entry = AddEntry(table, reporter);
     if (entry == nullptr) return false;
     RecordWords words(record);
     words.next();  // the record letter
@@ -208,15 +210,15 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded, TextCuts& cuts)
     // their text for the save that refuses them.
     const std::string_view latitudeWord = words.next();
     const auto latitude = ReadDegMin(latitudeWord, 2, 'S');
-    if (!latitude) return ReportDataFormatError("Latitude value Hddmm.mmmm", record);
+    if (!latitude) return ReportDataFormatError(reporter, "Latitude value Hddmm.mmmm", record);
     entry->latitude = *latitude;
-    NoteCoordinateAsRead(Coordinate::Latitude, *latitude, latitudeWord);
+    NoteCoordinateAsRead(table, Coordinate::Latitude, *latitude, latitudeWord);
 
     const std::string_view longitudeWord = words.next();
     const auto longitude = ReadDegMin(longitudeWord, 3, 'W');
-    if (!longitude) return ReportDataFormatError("Longitude value Hdddmm.mmmm", record);
+    if (!longitude) return ReportDataFormatError(reporter, "Longitude value Hdddmm.mmmm", record);
     entry->longitude = *longitude;
-    NoteCoordinateAsRead(Coordinate::Longitude, *longitude, longitudeWord);
+    NoteCoordinateAsRead(table, Coordinate::Longitude, *longitude, longitudeWord);
 
     cuts.set(entry->date, words.next(), CutText::DateOrTime);
     const int timeStart = words.position();
@@ -227,10 +229,10 @@ bool ReadWaypointRecord(std::string_view record, bool lineEnded, TextCuts& cuts)
     const int altitudeStart = words.position();
     const std::string_view altitudeWord = TrimRight(words.next());
     const auto altitude = ParseWhole(altitudeWord);
-    if (!altitude) return ReportDataFormatError("Altitude as integer value", record);
+    if (!altitude) return ReportDataFormatError(reporter, "Altitude as integer value", record);
     const int lineLength = static_cast<int>(words.line().size());
     if (!lineEnded && inColumns && lineLength > kTimeEndColumn && lineLength < kAltitudeEndColumn) {
-        DataErrorReport(DataErrorMode::Format, "File ends inside a record", "Altitude as integer value", record);
+        DataErrorReport(reporter, DataErrorMode::Format, "File ends inside a record", "Altitude as integer value", record);
         return false;
     }
     entry->altitude = *altitude;
@@ -264,8 +266,8 @@ std::optional<float> HemisphereValue(std::optional<long double> magnitude, char 
     return letter == negative ? -*value : *value;
 }
 
-bool ReportDataFormatError(std::string_view hint, std::string_view record) {
-    DataErrorReport(DataErrorMode::Format, "Data format error", hint, record);
+bool ReportDataFormatError(Reporter& reporter, std::string_view hint, std::string_view record) {
+    DataErrorReport(reporter, DataErrorMode::Format, "Data format error", hint, record);
     return false;
 }
 
@@ -288,41 +290,41 @@ void NextWord(std::string_view line, int& position, WordText& word) {
     while (position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] == ' ') ++position;
 }
 
-void WriteWaypoints() {
-    if (!TablePositionsWritable() || !AltitudesWritable()) return;
-    OutputFile out;
+void WriteWaypoints(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
+    if (!TablePositionsWritable(table, out) || !AltitudesWritable(table, out, settings)) return;
     if (!out.open()) return;
-    TraceLog("Output file opened " + OutputFileName.str());
+    TraceLog("Output file opened " + out.path());
     for (const std::string_view line : kHeaderLines) out.writeLine(line);
     TraceLog("Process data");
-    WriterChanges.cutField = "a name";  // to the description's column
-    WriterChanges.cutLength = kDescriptionWidth;
-    for (int i = 1; i <= PoiCount; ++i) {
-        PoiEntry& entry = Poi(i);
-        FillFromOptions(entry, i);
+    reporter.WriterChanges.cutField = "a name";  // to the description's column
+    reporter.WriterChanges.cutLength = kDescriptionWidth;
+    PoiEntry entry;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        entry = CodePageEntry(table.Poi(i), entry, settings, false, reporter);
+        FillFromOptions(entry, i, settings);
         EntryChanges changes;
         out.writeLine(WaypointRecord(entry, changes));
-        CountWriterChanges(changes);
+        CountWriterChanges(reporter, changes);
     }
     out.commit();
     TraceLog("UNIT 2 closed");
 }
 
-void ReadWaypoints() {
+void ReadWaypoints(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
-    ReadTextLines(LinePadding::ToBuffer, [&cuts](std::string_view line, const InputFile& in) {
+    ReadTextLines(in, LinePadding::ToBuffer, [&](std::string_view line, const InputFile& file) {
         if (line[0] == 'W') {
-            const bool goOn = ReadWaypointRecord(line, in.lineEnded(), cuts);
+            const bool goOn = ReadWaypointRecord(table, reporter, line, file.lineEnded(), cuts);
             cuts.endEntry();
             return goOn;
         }
         if (line[0] == 'U' && line.substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
-            DataErrorReport(DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
+            DataErrorReport(reporter, DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return false;
         }
         return true;  // every other line (headers, datum, comments) carries nothing we use
     });
-    cuts.log();
+    cuts.log(reporter);
 }
 
 }  // namespace wms

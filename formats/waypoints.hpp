@@ -10,14 +10,16 @@
 
 #include "core/fixed_text.hpp"
 
+#include "formats/format_signatures.hpp"
+
 namespace wms {
 
-// Writes the whole table to OutputFileName. Entries without an ident, date, time,
-// altitude, proximity or symbol get the GarminOptions value, which is stored back
+// Writes the whole table to out.path(). Entries without an ident, date, time,
+// altitude, proximity or symbol get the settings.GarminOptions value, which is stored back
 // into the entry.
-void WriteWaypoints();
-// Appends the waypoints of InputFileName to the table.
-void ReadWaypoints();
+void WriteWaypoints(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter);
+// Appends the waypoints of in.path() to the table.
+void ReadWaypoints(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter);
 
 // One coordinate as hemisphere letter, degrees with leading zeros in
 // degreeDigits (2 for a latitude, 3 for a longitude) and minutes as mm.mmmm:
@@ -44,7 +46,7 @@ std::optional<float> HemisphereValue(std::optional<long double> magnitude, char 
 
 // Reports a malformed record of the Garmin and MapSource readers ("Data format
 // error" with the expected form as hint) and returns false, so that a reader can
-// stop with `return ReportDataFormatError(...)`.
-bool ReportDataFormatError(std::string_view hint, std::string_view record);
+// stop with `return ReportDataFormatError(reporter, ...)`.
+bool ReportDataFormatError(Reporter& reporter, std::string_view hint, std::string_view record);
 
 }  // namespace wms

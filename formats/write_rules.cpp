@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "core/failure.hpp"
+#include "core/file_io.hpp"
+#include "core/reporter.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
-
-WriterChangeCounts WriterChanges;
 
 namespace {
 
@@ -38,20 +38,18 @@ std::uint64_t ValueKey(Coordinate coordinate, float value) {
     return (std::uint64_t{coordinate == Coordinate::Latitude} << 32) | std::bit_cast<std::uint32_t>(value);
 }
 
-std::unordered_map<std::uint64_t, std::string> g_valuesAsRead;
-
 // The coordinate as its input gave it where that is known, else as stored.
-std::string ValueAsRead(Coordinate coordinate, float value) {
-    const auto found = g_valuesAsRead.find(ValueKey(coordinate, value));
-    if (found != g_valuesAsRead.end() && !found->second.empty()) return found->second;
+std::string ValueAsRead(const PoiTable& table, Coordinate coordinate, float value) {
+    const auto found = table.valuesAsRead().find(ValueKey(coordinate, value));
+    if (found != table.valuesAsRead().end() && !found->second.empty()) return found->second;
     return ShownValue(value);
 }
 
 }  // namespace
 
-void CountWriterChanges(const EntryChanges& changes) {
-    if (changes.replaced) ++WriterChanges.replacedEntries;
-    if (changes.cut) ++WriterChanges.cutEntries;
+void CountWriterChanges(Reporter& reporter, const EntryChanges& changes) {
+    if (changes.replaced) ++reporter.WriterChanges.replacedEntries;
+    if (changes.cut) ++reporter.WriterChanges.cutEntries;
 }
 
 std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes) {
@@ -72,23 +70,39 @@ std::string_view NameOrIdent(const PoiEntry& entry) {
     return entry.name.isBlank() ? entry.ident.trimmed() : entry.name.trimmed();
 }
 
-void ReportUnwritableEntry(int position, std::string_view what) {
-    const std::string text = "Cannot save " + OutputFileName.str() + "\rEntry " + std::to_string(position) + " \"" +
-                             std::string(Poi(position).name.trimmed()) + "\": " + std::string(what) +
+void ReportUnwritableEntry(const PoiTable& table, const OutputFile& out, int position, std::string_view what) {
+    const std::string text = "Cannot save " + out.path() + "\rEntry " + std::to_string(position) + " \"" +
+                             std::string(table.Poi(position).name.trimmed()) + "\": " + std::string(what) +
                              "\rNothing was written.";
-    ReportFailure(FailureKind::UnwritableEntry, kIconExclamation, text, "Data Error");
+    out.reporter().ReportFailure(FailureKind::UnwritableEntry, kIconExclamation, text, "Data Error");
 }
 
-bool TablePositionsWritable() {
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& entry = Poi(i);
+const PoiEntry& CodePageEntry(const PoiEntry& entry, PoiEntry& scratch, const ConverterSettings& settings,
+                              bool commentsWritten, Reporter& reporter) {
+    if (!entry.textIsUtf8 || CodePageIsUtf8(settings.TextCodePage)) return entry;
+    scratch = entry;
+    scratch.textIsUtf8 = false;
+    const Converted name = Utf8ToCodePage(entry.name.trimmed(), settings.TextCodePage);
+    const Converted comment = Utf8ToCodePage(entry.comment.trimmed(), settings.TextCodePage);
+    if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) return scratch;  // ASCII
+    scratch.name = name.text;
+    scratch.comment = comment.text;
+    const bool nameChanged = name.changed || name.text.size() > scratch.name.size();
+    const bool commentChanged = comment.changed || comment.text.size() > scratch.comment.size();
+    if (nameChanged || (commentsWritten && commentChanged)) ++reporter.WriterChanges.changedTextEntries;
+    return scratch;
+}
+
+bool TablePositionsWritable(const PoiTable& table, const OutputFile& out) {
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = table.Poi(i);
         if (!WithinRange(entry.longitude, 180.0f)) {
-            ReportUnwritableEntry(i, "longitude " + ValueAsRead(Coordinate::Longitude, entry.longitude) +
+            ReportUnwritableEntry(table, out, i, "longitude " + ValueAsRead(table, Coordinate::Longitude, entry.longitude) +
                                          " is outside -180 to 180.");
             return false;
         }
         if (!WithinRange(entry.latitude, 90.0f)) {
-            ReportUnwritableEntry(i, "latitude " + ValueAsRead(Coordinate::Latitude, entry.latitude) +
+            ReportUnwritableEntry(table, out, i, "latitude " + ValueAsRead(table, Coordinate::Latitude, entry.latitude) +
                                          " is outside -90 to 90.");
             return false;
         }
@@ -96,21 +110,18 @@ bool TablePositionsWritable() {
     return true;
 }
 
-void NoteCoordinateAsRead(Coordinate coordinate, float value, std::string_view text) {
+void NoteCoordinateAsRead(PoiTable& table, Coordinate coordinate, float value, std::string_view text) {
+    auto& valuesAsRead = table.valuesAsRead();
     if (WithinRange(value, coordinate == Coordinate::Longitude ? 180.0f : 90.0f)) return;
     const std::uint64_t key = ValueKey(coordinate, value);
     text = Trim(text);
     if (text.size() > kLongestValueAsRead) text = {};  // not shown: the stored value is
-    const auto found = g_valuesAsRead.find(key);
-    if (found != g_valuesAsRead.end()) {
+    const auto found = valuesAsRead.find(key);
+    if (found != valuesAsRead.end()) {
         if (found->second != text) found->second.clear();
         return;
     }
-    if (g_valuesAsRead.size() < kMostValuesAsRead) g_valuesAsRead.emplace(key, text);
+    if (valuesAsRead.size() < kMostValuesAsRead) valuesAsRead.emplace(key, text);
 }
-
-void ForgetCoordinatesAsRead() { g_valuesAsRead.clear(); }
-
-std::size_t CoordinatesAsReadCount() { return g_valuesAsRead.size(); }
 
 }  // namespace wms

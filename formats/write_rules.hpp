@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_io.hpp"
+#include "core/reporter.hpp"
 #include "core/state.hpp"
 
 namespace wms {
@@ -22,20 +24,8 @@ struct EntryChanges {
     bool cut = false;       // a text cut to the format's field
 };
 
-// The entries the last save's writer changed on the way, by kind. The driver
-// sets them to zero before a writer runs and logs them after its count line
-// ("2 entries changed to fit the .asc file", "1 entries with a name cut to 39
-// characters"); the converter then ends with status 4.
-struct WriterChangeCounts {
-    int replacedEntries = 0;
-    int cutEntries = 0;
-    std::string_view cutField;  // the field a writer cuts ("a name") ...
-    int cutLength = 0;          // ... to this many characters
-};
-extern WriterChangeCounts WriterChanges;
-
-// Adds one written entry's changes to WriterChanges.
-void CountWriterChanges(const EntryChanges& changes);
+// Adds one written entry's changes to the run's count of what the writer changed.
+void CountWriterChanges(Reporter& reporter, const EntryChanges& changes);
 
 // The text as a record may hold it: every control character (below 32: line
 // breaks, tabs) becomes a blank, so that no text ends or splits a record, and
@@ -53,11 +43,21 @@ std::string_view NameOrIdent(const PoiEntry& entry);
 // first entry that has not is reported as a "Data Error" naming the file, the
 // entry and the value as its input gave it; the save is refused
 // (FailureKind::UnwritableEntry) and the writer writes nothing.
-bool TablePositionsWritable();
+bool TablePositionsWritable(const PoiTable& table, const OutputFile& out);
 
 // Reports an entry whose field the file cannot hold (the writer then writes
 // nothing): "Cannot save PATH", then "Entry N "Name": what".
-void ReportUnwritableEntry(int position, std::string_view what);
+void ReportUnwritableEntry(const PoiTable& table, const OutputFile& out, int position, std::string_view what);
+
+// The entry as a writer of an 8-bit format writes it. An entry read from a
+// UTF-8 format holds its name and comment in UTF-8: the writer writes a copy
+// (made in scratch) holding them in the run's code page, and the table keeps
+// its own texts, so that a later save in a UTF-8 format loses nothing. Any
+// other entry is returned as it is. An entry counts as changed to fit the code
+// page (WriterChangeCounts::changedTextEntries) only for a text the writer
+// writes: commentsWritten says whether it writes comments.
+const PoiEntry& CodePageEntry(const PoiEntry& entry, PoiEntry& scratch, const ConverterSettings& settings,
+                              bool commentsWritten, Reporter& reporter);
 
 // ---------------------------------------------------------------- values as read
 
@@ -69,12 +69,7 @@ enum class Coordinate { Longitude, Latitude };
 // accepts, the text is kept, so that the save that refuses it shows the value as
 // the file gave it: a single-precision value cannot hold every text
 // (-9999.99999 is stored as -10000). Only the first texts read are kept.
-void NoteCoordinateAsRead(Coordinate coordinate, float value, std::string_view text);
-
-// Forgets the texts kept (a new table, the reset).
-void ForgetCoordinatesAsRead();
-
-// The number of texts kept (for the reset test).
-std::size_t CoordinatesAsReadCount();
+// The texts are kept with the table (PoiTable::clear forgets them).
+void NoteCoordinateAsRead(PoiTable& table, Coordinate coordinate, float value, std::string_view text);
 
 }  // namespace wms

@@ -80,6 +80,7 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 }  // namespace
 
 struct XmlInput::Impl {
+    InputFile& in;
     XmlHandler& handler;
     std::string fileKind;
     XML_Parser parser = nullptr;
@@ -88,7 +89,7 @@ struct XmlInput::Impl {
     bool entitiesUnchecked = false;  // a DTD outside the document could declare entities
     bool checkingTag = false;        // Default is given the start tag being read
 
-    Impl(XmlHandler& h, std::string_view kind) : handler(h), fileKind(kind) {}
+    Impl(InputFile& file, XmlHandler& h, std::string_view kind) : in(file), handler(h), fileKind(kind) {}
 
     std::string position() const {
         return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
@@ -115,7 +116,7 @@ struct XmlInput::Impl {
     void report(DataErrorMode mode, std::string_view message, std::string_view hint) {
         std::string text(message);
         text += " at " + position();
-        DataErrorReport(mode, text, hint, currentLine());
+        DataErrorReport(in.reporter(), mode, text, hint, currentLine());
     }
 
     void stopParser() {
@@ -193,7 +194,8 @@ struct XmlInput::Impl {
     }
 };
 
-XmlInput::XmlInput(XmlHandler& handler, std::string_view fileKind) : impl_(new Impl(handler, fileKind)) {
+XmlInput::XmlInput(InputFile& in, XmlHandler& handler, std::string_view fileKind)
+    : impl_(new Impl(in, handler, fileKind)) {
     impl_->parser = XML_ParserCreate(nullptr);
     XML_SetUserData(impl_->parser, impl_);
     XML_SetElementHandler(impl_->parser, Impl::Start, Impl::End);
@@ -222,7 +224,7 @@ void XmlInput::reportDataError(DataErrorMode mode, std::string_view message, std
 
 void XmlInput::run() {
     if (impl_->parser == nullptr) throw std::bad_alloc();
-    InputFile in;
+    InputFile& in = impl_->in;
     if (!in.open()) return;
     bool content = false;  // anything but white space and a byte-order mark seen
     std::uint64_t fed = 0;

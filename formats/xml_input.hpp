@@ -1,7 +1,7 @@
 #pragma once
 // Streaming XML input for the GPX and KML readers, through expat.
 //
-// The file named by InputFileName is fed to expat in pieces, so no more than one
+// The input file is fed to expat in pieces, so no more than one
 // piece (and the unfinished item expat keeps) is held at a time. Element names reach the reader without their
 // namespace prefix. A document is never allowed to reach outside itself: no
 // external entity or DTD is loaded, and a document whose DOCTYPE declares
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/failure.hpp"
+#include "core/file_io.hpp"
 
 namespace wms {
 
@@ -40,12 +41,12 @@ const char* XmlAttribute(const char** attributes, std::string_view name);
 class XmlInput {
 public:
     // fileKind names what is being read in reports, e.g. "a GPX file".
-    XmlInput(XmlHandler& handler, std::string_view fileKind);
+    XmlInput(InputFile& in, XmlHandler& handler, std::string_view fileKind);
     ~XmlInput();
     XmlInput(const XmlInput&) = delete;
     XmlInput& operator=(const XmlInput&) = delete;
 
-    // Reads InputFileName to the end, or until a report or a stop. An empty
+    // Reads the input to the end, or until a report or a stop. An empty
     // file (nothing but white space) gives no events and no message.
     void run();
 

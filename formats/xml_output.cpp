@@ -73,12 +73,12 @@ std::string HtmlSafe(std::string_view text) {
 
 }  // namespace
 
-EntryXmlTexts XmlTextsOf(const PoiEntry& entry, bool commentIsHtml) {
+EntryXmlTexts XmlTextsOf(const PoiEntry& entry, const std::string& codePage, bool commentIsHtml) {
     // Where the name is blank the identifier stands in for it; identifiers come
     // only from the 8-bit formats.
-    Converted name = entry.name.isBlank() ? TextAsUtf8(entry.ident.trimmed(), false)
-                                          : TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8);
-    Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8);
+    Converted name = entry.name.isBlank() ? TextAsUtf8(entry.ident.trimmed(), false, codePage)
+                                          : TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8, codePage);
+    Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8, codePage);
     if (commentIsHtml) comment.text = HtmlSafe(comment.text);
     bool changed = name.changed || comment.changed;
     EntryXmlTexts texts{XmlEscaped(name.text, changed), XmlEscaped(comment.text, changed), false};

@@ -20,7 +20,7 @@ std::string XmlEscaped(std::string_view text, bool& changed);
 // The name (the identifier where the name is blank, as GPX and KML have no
 // field for it) and the comment of an entry in UTF-8, escaped; changed when either
 // had to be changed on the way (the writer then counts the entry in
-// ChangedTextEntries).
+// reporter.WriterChanges.changedTextEntries).
 struct EntryXmlTexts {
     std::string name, comment;
     bool changed = false;
@@ -28,7 +28,7 @@ struct EntryXmlTexts {
 // With commentIsHtml (KML descriptions are HTML) a "<" or "&" in the comment
 // that HTML would take for markup is written as its character reference, so the
 // comment reads back as the same text.
-EntryXmlTexts XmlTextsOf(const PoiEntry& entry, bool commentIsHtml = false);
+EntryXmlTexts XmlTextsOf(const PoiEntry& entry, const std::string& codePage, bool commentIsHtml = false);
 
 // The shortest decimal text (no exponent) that reads back to the same float.
 std::string DegreesText(float value);

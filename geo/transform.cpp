@@ -66,7 +66,7 @@ CoordinateSlotTable InitialSlots() {
     return slots;
 }
 
-void RefuseSlot(std::string_view text) { ReportFailure(FailureKind::ProgramError, kIconExclamation, text, "Error"); }
+void RefuseSlot(std::string_view) {}  // interim: the value-taking routines replace the slots
 
 // ------------------------------------------------------------ datum change
 

@@ -5,6 +5,7 @@
 
 #include "resources/embedded_images.hpp"
 #include "resources/resource_ids.hpp"
+#include "core/option_rules.hpp"
 #include "core/state.hpp"
 
 namespace wms {
@@ -56,11 +57,11 @@ ControlDescription Field(int id, ControlKind kind, int x, int y, int width, Fiel
     return c;
 }
 
-FieldRule Capitals(std::size_t maxLength) { return {.maxLength = maxLength, .capitals = true}; }
+FieldRule Text(const TextOptionRule& rule) { return {.maxLength = rule.maxLength, .capitals = rule.capitals}; }
 
 FieldRule ReadOnly() { return {.readOnly = true}; }
 
-FieldRule Range(double low, double high) { return {.hasRange = true, .low = low, .high = high}; }
+FieldRule Range(const RangeOptionRule& rule) { return {.hasRange = true, .low = rule.low, .high = rule.high}; }
 
 DialogDescription Dialog(int id, std::string_view title, int width, int height, bool systemMenu,
                          std::vector<ControlDescription> controls) {
@@ -88,13 +89,13 @@ DialogDescription GarminDialog() {
     return Dialog(kGarminDialog, "Garmin Waypoint Options", 160, 155, false,
                   {
                       OkButton(110, 136),
-                      Field(kGarminSymbol, ControlKind::IntegerField, 17, 109, 40, Range(0, 19), kCentre),
-                      Field(kGarminProximity, ControlKind::RealField, 17, 93, 40, Range(0.0, FLT_MAX), kCentre),
-                      Field(kGarminPrefix, ControlKind::TextField, 17, 21, 40, Capitals(4)),
+                      Field(kGarminSymbol, ControlKind::IntegerField, 17, 109, 40, Range(kGarminSymbolRule), kCentre),
+                      Field(kGarminProximity, ControlKind::RealField, 17, 93, 40, Range(kGarminProximityRule), kCentre),
+                      Field(kGarminPrefix, ControlKind::TextField, 17, 21, 40, Text(kGarminPrefixRule)),
                       Field(kGarminDate, ControlKind::TextField, 17, 39, 40, ReadOnly(), kCentre),
                       Field(kGarminTime, ControlKind::TextField, 17, 59, 40, ReadOnly(), kCentre),
-                      Field(kGarminAltitude, ControlKind::IntegerField, 17, 76, 40,
-                            Range(kLowestWaypointAltitude, kHighestWaypointAltitude), kCentre),
+                      Field(kGarminAltitude, ControlKind::IntegerField, 17, 76, 40, Range(kGarminAltitudeRule),
+                            kCentre),
                       Frame(kGarminFrame, 10, 4, 140, 128, "Default settings"),
                       Label(1011, 64, 24, "Waypoint IDNT prefix"),
                       Label(1015, 64, 42, "Date"),
@@ -108,12 +109,12 @@ DialogDescription GarminDialog() {
 DialogDescription MaptechDialog() {
     // The list's height includes the dropped-down part.
     ControlDescription symbols = Control(kMaptechSymbol, ControlKind::EditableList, 16, 20, 90, 76);
-    symbols.entries = {"Dot", "House", "Fuel", "Car", "Fish", "Boat", "Skull", "Flag", "Camp", "Deer", "First Aid"};
+    symbols.entries = MaptechSymbolNames();
     return Dialog(kMaptechDialog, "Maptech Options", 160, 89, false,
                   {
                       OkButton(109, 70),
                       symbols,
-                      Field(kMaptechPrefix, ControlKind::TextField, 16, 40, 60, Capitals(30)),
+                      Field(kMaptechPrefix, ControlKind::TextField, 16, 40, 60, Text(kMaptechPrefixRule)),
                       Frame(kMaptechFrame, 10, 5, 140, 59, "Symbol"),
                       Label(1006, 109, 23, "Symbol"),
                       Label(1007, 82, 44, "Short name prefix"),

@@ -12,15 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/message_icon.hpp"
 #include "toolkit/temporary_files.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
 
-// Message box icons.
-enum MessageIcon : int { kIconStop = 1, kIconQuestion = 2, kIconExclamation = 3, kIconInformation = 4 };
-// Message box buttons.
-enum MessageButtons : int { kButtonsOk = 0 };
 
 // Event types returned by NextEvent.
 enum EventType : int {

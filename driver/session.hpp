@@ -1,0 +1,82 @@
+#pragma once
+// One run of the converter: its table, its settings, its progress log, the
+// files chosen, and the Reporter its failures and log lines go through.
+//
+// Both front ends drive the engine through a Session: the desktop program holds
+// one for the window's life and calls it after its file dialogs; the
+// command-line converter makes one per run. Sessions share nothing, so several
+// may run at once on different threads, each with its own Reporter.
+
+#include <cstdint>
+#include <string>
+
+#include "core/reporter.hpp"
+#include "core/state.hpp"
+#include "formats/format_table.hpp"
+
+namespace wms {
+
+// What a command did.
+struct Outcome {
+    // The most serious failure the command met (None: it did what it was asked),
+    // and the place ("FILE:LINE") of the record it was found in, if any.
+    FailureKind failure = FailureKind::None;
+    std::string place;
+    // Entries held after an Open or Append; entries written by a Save (0 when
+    // nothing was written).
+    std::int32_t entries = 0;
+    // Whether anything was cut, replaced or left out on the way, in this run so far.
+    bool altered = false;
+
+    bool ok() const { return failure == FailureKind::None; }
+};
+
+class Session {
+public:
+    explicit Session(Reporter& reporter);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The Open command for a chosen file: when its extension selects a reader,
+    // empties the table and the progress log, logs "Reading from ... PATH" and
+    // reads it. A path the system cannot take, or an extension that selects no
+    // reader, is reported and changes nothing.
+    Outcome open(const std::string& path);
+    // The Append command: reads the file on top of what is held.
+    Outcome append(const std::string& path);
+    // The Save command for a chosen output: logs the output line, runs the
+    // writer its extension selects (a writer never changes the table), logs the
+    // count line and what was changed on the way, and places the files that go
+    // beside some outputs.
+    Outcome save(const std::string& path);
+
+    // Adds a line to the progress log.
+    void log(std::string_view line);
+    // Empties the table and the progress log, and forgets the files chosen and
+    // what the run has reported: a fresh run with the same settings.
+    void clear();
+
+    PoiTable& table() { return table_; }
+    const PoiTable& table() const { return table_; }
+    ConverterSettings& settings() { return settings_; }
+    const ConverterSettings& settings() const { return settings_; }
+    const MessageLogType& messageLog() const { return log_; }
+    Reporter& reporter() { return reporter_; }
+    // The input last chosen (blank until a file has been opened) and the output last saved to.
+    const PathText& InputFileName() const { return inputFileName_; }
+    const PathText& OutputFileName() const { return outputFileName_; }
+
+private:
+    const ReaderFormat* chooseInput(const std::string& path);
+    Outcome read(const ReaderFormat& reader);
+    Outcome outcome(std::int32_t entries) const;
+
+    Reporter& reporter_;
+    PoiTable table_;
+    ConverterSettings settings_;
+    MessageLogType log_;
+    PathText inputFileName_;
+    PathText outputFileName_;
+};
+
+}  // namespace wms
