@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "driver/reset.hpp"
 #include "resources/program_resources.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/qt_backend.hpp"
@@ -18,7 +17,6 @@ int main(int argc, char** argv) {
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);
-    wms::ResetProgramState();
     const int status = wms::RunProgram();
     wms::InstallToolkitBackend(nullptr);
     return status;

@@ -18,7 +18,6 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/reset.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/program.hpp"
@@ -185,7 +184,6 @@ int main(int argc, char** argv) {
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);
     Tour tour(backend, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    wms::ResetProgramState();
     wms::RunProgram();
     wms::InstallToolkitBackend(nullptr);
     return tour.failed() ? 1 : 0;

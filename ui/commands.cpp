@@ -1,11 +1,11 @@
 #include "ui/commands.hpp"
 
-#include "driver/driver.hpp"
 #include "core/fixed_text.hpp"
 #include "core/number_format.hpp"
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "resources/resource_ids.hpp"
+#include "ui/desktop.hpp"
 #include "ui/options.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -16,17 +16,17 @@ namespace {
 // Status lines are built in a 256-character buffer and shown trimmed.
 std::string StatusText(const std::string& line) { return std::string(FixedText<256>(line).trimmed()); }
 
-void SetAsciiMode(bool grid) {
-    AscCoordMode = grid;
+void SetAsciiMode(Desktop& desktop, bool grid) {
+    desktop.session.settings().AscCoordMode = grid;
     SetStatusText(1, grid ? kStatusOsgb : kStatusLongLat);
     SetMenuCheck(ids::kCommandLongLat, !grid);
     SetMenuCheck(ids::kCommandOsgb, grid);
 }
 
-void ExitCommand() {
+void ExitCommand(Desktop& desktop) {
     TraceLog("File exit");
     ShowHelp("");  // closes a help window the program opened
-    QuitRequested = true;
+    desktop.QuitRequested = true;
 }
 
 void ShowAboutBox() {
@@ -39,52 +39,52 @@ void ShowAboutBox() {
 
 }  // namespace
 
-std::string GarminStatusLine() {
-    return StatusText(" Garmin Prefix: " + GarminOptions.prefix.str() + ", Alt:" + FormatWhole(GarminOptions.altitude, 5) +
-                      ", Proximity:" + FormatFixed(GarminOptions.proximity, 7, 1) +
-                      ", Symbol:" + FormatWhole(GarminOptions.symbol, 3));
+std::string GarminStatusLine(const GarminOptionsType& garmin) {
+    return StatusText(" Garmin Prefix: " + garmin.prefix.str() + ", Alt:" + FormatWhole(garmin.altitude, 5) +
+                      ", Proximity:" + FormatFixed(garmin.proximity, 7, 1) + ", Symbol:" + FormatWhole(garmin.symbol, 3));
 }
 
-std::string MaptechStatusLine() {
-    return StatusText(" Maptech Waypoint symbol: " + FormatWhole(MaptechSymbolCode(MaptechOptions.symbolIndex), 3) +
-                      ", Short name prefix: " + MaptechOptions.prefix.str());
+std::string MaptechStatusLine(const MaptechOptionsType& maptech) {
+    return StatusText(" Maptech Waypoint symbol: " + FormatWhole(MaptechSymbolCode(maptech.symbolIndex), 3) +
+                      ", Short name prefix: " + maptech.prefix.str());
 }
 
 std::string AboutText() {
     return "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
 }
 
-void DispatchCommand(int commandId) {
+void DispatchCommand(Desktop& desktop, int commandId) {
+    ConverterSettings& settings = desktop.session.settings();
     TraceLog("Process menu");
     switch (commandId) {
         case ids::kCommandOpen:
-            OpenCommand();
+            desktop.OpenCommand();
             break;
         case ids::kCommandAppend:
-            AppendCommand();
+            desktop.AppendCommand();
             break;
         case ids::kCommandSave:
-            SaveCommand();
+            desktop.SaveCommand();
             break;
         case ids::kCommandExit:
         case ids::kCommandExitButton:
-            ExitCommand();
+            ExitCommand(desktop);
             break;
         case ids::kCommandMaptech:
             TraceLog("Maptech Options");
-            Maptech_options();
-            SetStatusText(2, MaptechStatusLine());
+            Maptech_options(settings.MaptechOptions);
+            SetStatusText(2, MaptechStatusLine(settings.MaptechOptions));
             break;
         case ids::kCommandGarmin:
             TraceLog("Garmin Options");
-            Options();
-            SetStatusText(2, GarminStatusLine());
+            Options(settings.GarminOptions);
+            SetStatusText(2, GarminStatusLine(settings.GarminOptions));
             break;
         case ids::kCommandLongLat:
-            SetAsciiMode(false);
+            SetAsciiMode(desktop, false);
             break;
         case ids::kCommandOsgb:
-            SetAsciiMode(true);
+            SetAsciiMode(desktop, true);
             break;
         case ids::kCommandHelp:
             TraceLog("Help");

@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/state.hpp"
+
 namespace wms {
+
+class Desktop;
 
 // Status bar part 1: the coordinate form of TomTom ASCII output.
 inline constexpr std::string_view kStatusLongLat = " ASC file output coords: Long/Lat";
@@ -13,15 +17,15 @@ inline constexpr std::string_view kStatusOsgb = " ASC file output coords: OSGB";
 
 // Status bar part 2 after the Garmin dialog (and at start-up), e.g.
 // " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2".
-std::string GarminStatusLine();
+std::string GarminStatusLine(const GarminOptionsType& garmin);
 // Status bar part 2 after the Maptech dialog, e.g.
 // " Maptech Waypoint symbol:  23, Short name prefix: WPT".
-std::string MaptechStatusLine();
+std::string MaptechStatusLine(const MaptechOptionsType& maptech);
 
 // The text of the About box, lines separated by carriage returns.
 std::string AboutText();
 
 // Runs the command of a menu item or toolbar button; an unknown id does nothing.
-void DispatchCommand(int commandId);
+void DispatchCommand(Desktop& desktop, int commandId);
 
 }  // namespace wms

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kProximityFormat = "F7.1";
 }  // namespace
 
-void Options() {
+void Options(GarminOptionsType& GarminOptions) {
     TraceLog("Subroutine Options");
     LoadDialog(ids::kGarminDialog);
     SetFieldText(ids::kGarminPrefix, GarminOptions.prefix.trimmed());
@@ -41,7 +41,7 @@ void Options() {
     TraceLog("Exit Subroutine Options");
 }
 
-void Maptech_options() {
+void Maptech_options(MaptechOptionsType& MaptechOptions) {
     TraceLog("Subroutine Maptech_options");
     LoadDialog(ids::kMaptechDialog);
     // Index 0 (no symbol) selects no entry of the list.

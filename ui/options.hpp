@@ -3,13 +3,15 @@
 // the fields, shows the dialog until the user presses OK, reads every field back
 // into the settings and discards the dialog.
 
+#include "core/state.hpp"
+
 namespace wms {
 
-// Edits GarminOptions in the Garmin Waypoint Options dialog. Every opening sets
+// Edits the Garmin options in the Garmin Waypoint Options dialog. Every opening sets
 // the Garmin date and time to the moment of opening.
-void Options();
+void Options(GarminOptionsType& GarminOptions);
 
-// Edits MaptechOptions in the Maptech Options dialog.
-void Maptech_options();
+// Edits the Maptech options in the Maptech Options dialog.
+void Maptech_options(MaptechOptionsType& MaptechOptions);
 
 }  // namespace wms

@@ -4,13 +4,13 @@
 #include <system_error>
 
 #include "core/clock.hpp"
-#include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
+#include "ui/desktop.hpp"
 #include "toolkit/toolkit.hpp"
 
 namespace wms {
@@ -41,21 +41,21 @@ bool SymbolFileExists() {
 
 }  // namespace
 
-void RunEventLoop() {
-    while (!QuitRequested) {
+void RunEventLoop(Desktop& desktop) {
+    while (!desktop.QuitRequested) {
         int type = kEventNone;
         int commandId = 0;
         NextEvent(type, commandId);
         switch (type) {
             case kEventCommand:
-                DispatchCommand(commandId);
+                DispatchCommand(desktop, commandId);
                 break;
             case kEventRepaint:
             case kEventResize:
-                RedrawMessageLog();
+                DrawMessageLog(desktop.session.messageLog());
                 break;
             case kEventCloseRequest:
-                QuitRequested = true;
+                desktop.QuitRequested = true;
                 break;
             default:
                 break;
@@ -73,23 +73,25 @@ int RunProgram() {
         return 0;
     }
 
+    Desktop desktop;
+    ConverterSettings& settings = desktop.session.settings();
     StartToolkit();
     TraceLog("Window initialised");
     OpenMainWindow(MainWindow());
     TraceLog("Window opened");
     SetStatusBarParts({kStatusPartOneEdge, kToEnd});
     SetStatusText(1, kStatusLongLat);
-    SetStatusText(2, GarminStatusLine());
+    SetStatusText(2, GarminStatusLine(settings.GarminOptions));
     LoadToolbar(ids::kMainToolbar);
     TraceLog("Toolbar set up");
     InitCOORDS();
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
     const std::tm now = LocalNow();
-    GarminOptions.date = DateText(now);
-    GarminOptions.time = TimeText(now);
+    settings.GarminOptions.date = DateText(now);
+    settings.GarminOptions.time = TimeText(now);
 
-    RunEventLoop();
+    RunEventLoop(desktop);
 
     CloseMainWindow();
     TraceLog("Window closed");

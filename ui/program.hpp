@@ -17,7 +17,9 @@ inline constexpr std::string_view kFileMissingText =
 // and closes the window. Returns the exit status, which is 0 in every case.
 int RunProgram();
 
-// The event loop alone: takes events until QuitRequested is set.
-void RunEventLoop();
+class Desktop;
+
+// The event loop alone: takes events until the desktop's QuitRequested is set.
+void RunEventLoop(Desktop& desktop);
 
 }  // namespace wms
