@@ -16,7 +16,7 @@
 
 #include "cli/filters.hpp"
 #include "core/state.hpp"
-#include "driver/reset.hpp"
+#include "core/reporter.hpp"
 
 namespace {
 
@@ -58,15 +58,16 @@ template <typename Filter>
 void RunFilter(benchmark::State& state, Filter filter) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<PoiEntry>& all = AllEntries();
-    ResetProgramState();
-    PoiTable.setCapacity(static_cast<std::int32_t>(kMostEntries));
+    PoiTable table;
+    SilentReporter reporter;
+    table.setCapacity(static_cast<std::int32_t>(kMostEntries));
     std::size_t kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ClearTable();
-        for (std::size_t i = 0; i < count; ++i) *AddEntry() = all[i];
+        table.clear();
+        for (std::size_t i = 0; i < count; ++i) *AddEntry(table, reporter) = all[i];
         state.ResumeTiming();
-        kept = filter();
+        kept = filter(table);
         benchmark::DoNotOptimize(kept);
     }
     state.SetComplexityN(state.range(0));
@@ -82,29 +83,29 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 void BM_Dedupe50SameName(benchmark::State& state) {
-    RunFilter(state, [] { return DropDuplicates(50.0, false); });
+    RunFilter(state, [](PoiTable& table) { return DropDuplicates(table, 50.0, false); });
 }
 BENCHMARK(BM_Dedupe50SameName)->Apply(Sizes);
 
 void BM_Dedupe50AnyName(benchmark::State& state) {
-    RunFilter(state, [] { return DropDuplicates(50.0, true); });
+    RunFilter(state, [](PoiTable& table) { return DropDuplicates(table, 50.0, true); });
 }
 BENCHMARK(BM_Dedupe50AnyName)->Apply(Sizes);
 
 void BM_Box(benchmark::State& state) {
-    RunFilter(state, [] { return KeepInBox({51.0f, -1.0f, 52.5f, 0.5f}); });
+    RunFilter(state, [](PoiTable& table) { return KeepInBox(table, {51.0f, -1.0f, 52.5f, 0.5f}); });
 }
 BENCHMARK(BM_Box)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Within(benchmark::State& state) {
-    RunFilter(state, [] { return KeepWithin({51.5f, -0.12f, 50000.0}); });
+    RunFilter(state, [](PoiTable& table) { return KeepWithin(table, {51.5f, -0.12f, 50000.0}); });
 }
 BENCHMARK(BM_Within)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SortByName(benchmark::State& state) {
-    RunFilter(state, [] {
-        SortEntries(SortKey::kName);
-        return static_cast<std::size_t>(PoiCount);
+    RunFilter(state, [](PoiTable& table) {
+        SortEntries(table, SortKey::kName);
+        return static_cast<std::size_t>(table.PoiCount());
     });
 }
 BENCHMARK(BM_SortByName)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

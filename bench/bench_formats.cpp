@@ -17,10 +17,10 @@
 #include <string>
 
 #include "core/state.hpp"
-#include "driver/reset.hpp"
+#include "core/file_io.hpp"
+#include "core/reporter.hpp"
 #include "formats/format_table.hpp"
 #include "geo/transform.hpp"
-#include "toolkit/scripted_backend.hpp"
 
 namespace {
 
@@ -28,7 +28,6 @@ using namespace wms;
 
 constexpr int kEntries = kDefaultPoiCapacity;
 
-ScriptedBackend g_backend;
 
 std::filesystem::path WorkFolder() {
     static const std::filesystem::path folder = [] {
@@ -44,12 +43,23 @@ const char* const kPlaces[] = {"The Red Lion", "The Crown", "The Royal Oak", "Th
 const char* const kTowns[] = {"Amesbury", "Banbury", "Chester", "Durham", "Ely", "Frome", "Grantham",
                               "Hexham", "Ipswich", "Keswick", "Ludlow", "Malton", "Newark", "Oakham"};
 
-// Fills the table with kEntries pubs on a lattice over Great Britain.
+// The one run the benchmarks read and write with.
+struct BenchRun {
+    PoiTable table;
+    ConverterSettings settings;
+    SilentReporter reporter;
+};
+BenchRun& Run() {
+    static BenchRun run;
+    return run;
+}
+
+// Fills a fresh table with kEntries pubs on a lattice over Great Britain.
 void FillTable() {
-    InstallToolkitBackend(&g_backend);
-    ResetProgramState();
+    Run().table.clear();
+    Run().settings = ConverterSettings{};
     for (int i = 0; i < kEntries; ++i) {
-        PoiEntry* entry = AddEntry();
+        PoiEntry* entry = AddEntry(Run().table, Run().reporter);
         entry->latitude = static_cast<float>(50.1 + 8.4 * ((i * 7919) % kEntries) / kEntries);
         entry->longitude = static_cast<float>(-5.6 + 7.3 * ((i * 104729) % kEntries) / kEntries);
         entry->name = std::string(kPlaces[i % 10]) + ", " + kTowns[i % 14];
@@ -61,25 +71,25 @@ std::string Path(std::string_view name) { return (WorkFolder() / name).string();
 
 void WriteFileOnce(const WriterFormat& writer, const std::string& path, bool grid) {
     FillTable();
-    AscCoordMode = grid;
-    OutputFileName = path;
-    writer.write();
+    Run().settings.AscCoordMode = grid;
+    OutputFile out(path, Run().reporter);
+    writer.write(Run().table, out, Run().settings, Run().reporter);
 }
 
 // variant: the grid reference form of .asc, the index of .ov2.
 void BM_Write(benchmark::State& state, std::string extension, bool variant) {
     const WriterFormat* writer = FindWriter(extension);
     FillTable();
-    AscCoordMode = variant && extension == "asc";
-    OverlayIndex = variant && extension == "ov2";
-    OutputFileName = Path("out." + extension);
+    Run().settings.AscCoordMode = variant && extension == "asc";
+    Run().settings.OverlayIndex = variant && extension == "ov2";
+    const std::string path = Path("out." + extension);
     for (auto _ : state) {
-        writer->write();
+        OutputFile out(path, Run().reporter);
+        writer->write(Run().table, out, Run().settings, Run().reporter);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(std::filesystem::file_size(OutputFileName.str())));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
 // The MapSource and pushpin formats have no writer: their inputs are made here.
@@ -88,8 +98,8 @@ void MakeMapSourceText(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     out << "Grid\tLat/Lon hddd.ddddd\r\n\r\nHeader\tName\tDescription\tType\tPosition\tAltitude\tDepth\tProximity\r\n\r\n";
     char position[64];
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& e = Poi(i);
+    for (int i = 1; i <= Run().table.PoiCount(); ++i) {
+        const PoiEntry& e = Run().table.Poi(i);
         std::snprintf(position, sizeof position, "%c%.5f %c%.5f", e.latitude < 0 ? 'S' : 'N', std::fabs(e.latitude),
                       e.longitude < 0 ? 'W' : 'E', std::fabs(e.longitude));
         out << "Waypoint\tPUB" << i << '\t' << e.name.trimmed() << "\tUser Waypoint\t" << position << '\t'
@@ -107,10 +117,10 @@ void PutText16(std::string& bytes, std::string_view text) {
 void MakePushpins(const std::string& path) {
     FillTable();
     std::string bytes(32, '\0');
-    const std::int32_t count = PoiCount;
+    const std::int32_t count = Run().table.PoiCount();
     std::memcpy(&bytes[12], &count, 4);
-    for (int i = 1; i <= PoiCount; ++i) {
-        const PoiEntry& e = Poi(i);
+    for (int i = 1; i <= Run().table.PoiCount(); ++i) {
+        const PoiEntry& e = Run().table.Poi(i);
         const std::int32_t id = i, layout = 1, symbol = 3;
         const double latitude = e.latitude / 57.295780181884766, longitude = e.longitude / 57.295780181884766;
         bytes.append(reinterpret_cast<const char*>(&id), 4);
@@ -143,11 +153,12 @@ void BM_Read(benchmark::State& state, std::string extension, bool grid) {
         state.SkipWithError("no input for this reader: add a maker for it here");
         return;
     }
-    InputFileName = path;
     for (auto _ : state) {
-        ClearTable();
-        reader->read();
-        if (PoiCount != kEntries || QuitRequested) {
+        Run().table.clear();
+        Run().reporter.resetRun();
+        InputFile in(path, Run().reporter);
+        reader->read(in, Run().table, Run().settings, Run().reporter);
+        if (Run().table.PoiCount() != kEntries || Run().reporter.stopRequested()) {
             state.SkipWithError("the file did not read back whole");
             break;
         }
@@ -166,11 +177,12 @@ void BM_ReadLongXmlItem(benchmark::State& state, bool attribute) {
     std::ofstream(path, std::ios::binary)
         << "<gpx>" << (attribute ? "" : "<!--" + filler + "-->") << "<wpt lat=\"1\" lon=\"2\""
         << (attribute ? " junk=\"" + filler + "\"" : "") << "/></gpx>";
-    InputFileName = path;
     for (auto _ : state) {
-        ClearTable();
-        FindReader("gpx")->read();
-        if (PoiCount != 1 || QuitRequested) {
+        Run().table.clear();
+        Run().reporter.resetRun();
+        InputFile in(path, Run().reporter);
+        FindReader("gpx")->read(in, Run().table, Run().settings, Run().reporter);
+        if (Run().table.PoiCount() != 1 || Run().reporter.stopRequested()) {
             state.SkipWithError("the file was not read");
             break;
         }

@@ -41,6 +41,7 @@ void Reporter::log(std::string_view text) {
         }
     }
     showLogLine(line.trimmed(), scrolled);
+    if (onLogLine) onLogLine(line.trimmed());
 }
 
 void Reporter::emptyLog() {

@@ -9,6 +9,7 @@
 // message box, the command line prints "FILE:LINE: Title: text", tests record.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,10 @@ public:
     // Whether a failure asked the run to stop.
     bool stopRequested() const { return stop_; }
     bool DataAltered() const { return altered_; }
+
+    // Receives every log line as added, trimmed, besides the log itself: a front
+    // end's scroll-back over the whole run, a test's record.
+    std::function<void(std::string_view)> onLogLine;
 
     // The log the lines go to (the session's); lines are only shown when none is set.
     void attachLog(MessageLogType* log) { log_ = log; }

@@ -65,6 +65,9 @@ public:
     // The input last chosen (blank until a file has been opened) and the output last saved to.
     const PathText& InputFileName() const { return inputFileName_; }
     const PathText& OutputFileName() const { return outputFileName_; }
+    // Names the input as chosen without reading it (a front end that restores
+    // what was open; Save starts its dialog in that file's folder).
+    void setInputFileName(const PathText& path) { inputFileName_ = path; }
 
 private:
     const ReaderFormat* chooseInput(const std::string& path);

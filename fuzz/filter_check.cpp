@@ -207,12 +207,12 @@ std::vector<PoiEntry> PlainPass(const std::vector<PoiEntry>& entries, const Filt
 }
 
 // The program's filter on the table; returns how many entries it says it kept.
-std::size_t RunOnTable(const FilterStep& step) {
+std::size_t RunOnTable(PoiTable& table, const FilterStep& step) {
     switch (step.kind) {
-        case FilterKind::kDedupe: return DropDuplicates(step.metres, step.anyName);
-        case FilterKind::kBox: return KeepInBox(step.box);
-        case FilterKind::kWithin: return KeepWithin(step.circle);
-        case FilterKind::kSort: SortEntries(step.key); return static_cast<std::size_t>(PoiCount);
+        case FilterKind::kDedupe: return DropDuplicates(table, step.metres, step.anyName);
+        case FilterKind::kBox: return KeepInBox(table, step.box);
+        case FilterKind::kWithin: return KeepWithin(table, step.circle);
+        case FilterKind::kSort: SortEntries(table, step.key); return static_cast<std::size_t>(table.PoiCount());
     }
     return 0;
 }
@@ -233,8 +233,8 @@ bool SameEntry(const PoiEntry& a, const PoiEntry& b) {
 }
 
 std::vector<std::size_t> BlockEdgeSizes() {
-    const std::size_t first = PoiTableType::kFirstBlockEntries;
-    const std::size_t large = first + PoiTableType::kBlockEntries;
+    const std::size_t first = PoiTable::kFirstBlockEntries;
+    const std::size_t large = first + PoiTable::kBlockEntries;
     return {0, 1, 2, first - 1, first, first + 1, 2 * first, large - 1, large, large + 1};
 }
 
@@ -342,23 +342,24 @@ std::string Describe(const FilterStep& step) {
 }
 
 std::string CheckFilters(const std::vector<PoiEntry>& entries, const std::vector<FilterStep>& steps) {
-    ClearTable();
-    PoiTable.setCapacity(std::max<std::int32_t>(PoiTable.capacity(), static_cast<std::int32_t>(entries.size())));
-    for (const PoiEntry& entry : entries) *AddEntry() = entry;
+    PoiTable table;
+    SilentReporter reporter;
+    table.setCapacity(std::max<std::int32_t>(table.capacity(), static_cast<std::int32_t>(entries.size())));
+    for (const PoiEntry& entry : entries) *AddEntry(table, reporter) = entry;
     std::vector<PoiEntry> expected = entries;
     std::string done = std::to_string(entries.size()) + " entries";
     for (const FilterStep& step : steps) {
         done += ", " + Describe(step);
         expected = PlainPass(expected, step);
-        const std::size_t kept = RunOnTable(step);
-        if (kept != static_cast<std::size_t>(PoiCount)) {
+        const std::size_t kept = RunOnTable(table, step);
+        if (kept != static_cast<std::size_t>(table.PoiCount())) {
             return done + ": the filter says it kept " + std::to_string(kept) + " but the table holds " +
-                   std::to_string(PoiCount);
+                   std::to_string(table.PoiCount());
         }
         for (std::size_t i = 0; i < std::max(kept, expected.size()); ++i) {
-            const std::string held = i < kept ? EntryText(Poi(static_cast<int>(i + 1))) : "nothing";
+            const std::string held = i < kept ? EntryText(table.Poi(static_cast<int>(i + 1))) : "nothing";
             const std::string wanted = i < expected.size() ? EntryText(expected[i]) : "nothing";
-            if (held != wanted || (i < kept && !SameEntry(Poi(static_cast<int>(i + 1)), expected[i]))) {
+            if (held != wanted || (i < kept && !SameEntry(table.Poi(static_cast<int>(i + 1)), expected[i]))) {
                 return done + ": " + std::to_string(kept) + " entries kept, expected " +
                        std::to_string(expected.size()) + "; position " + std::to_string(i + 1) + " holds " + held +
                        ", expected " + wanted;

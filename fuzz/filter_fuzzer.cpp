@@ -8,22 +8,13 @@
 #include <string>
 
 #include "core/state.hpp"
-#include "driver/reset.hpp"
 #include "fuzz/filter_check.hpp"
-#include "toolkit/scripted_backend.hpp"
 
 namespace {
 
-wms::ScriptedBackend g_backend;
 constexpr std::size_t kMostEntries = 5000;
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    wms::InstallToolkitBackend(&g_backend);
-    wms::ResetProgramState();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string difference = wms::fuzz::CheckFiltersOnBytes({data, size}, kMostEntries);

@@ -13,23 +13,20 @@
 #include <string>
 
 #include "core/state.hpp"
-#include "driver/reset.hpp"
+#include "core/file_io.hpp"
+#include "core/reporter.hpp"
 #include "formats/format_table.hpp"
-#include "toolkit/scripted_backend.hpp"
 
 namespace wms::fuzz {
 
 namespace {
 
-ScriptedBackend g_backend;
 const ReaderFormat* g_reader = nullptr;
 int g_file = -1;
 
 }  // namespace
 
 void SetUpHarness() {
-    InstallToolkitBackend(&g_backend);
-    ResetProgramState();
     // The input lives in an in-memory file that the reader opens by name.
     g_file = memfd_create("fuzz-input", 0);
     if (g_file < 0) std::abort();
@@ -65,14 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    // Each input starts from the state of a fresh process.
-    ResetProgramState();
-    InputFileName = "/proc/self/fd/" + std::to_string(fuzz::g_file);
-    fuzz::g_backend.messageBoxes.clear();
-    fuzz::g_backend.calls.clear();
+    // Each input is read by a run of its own: a fresh table and settings.
+    PoiTable table;
+    const ConverterSettings settings;
+    SilentReporter reporter;
+    InputFile in("/proc/self/fd/" + std::to_string(fuzz::g_file), reporter);
+    fuzz::g_reader->read(in, table, settings, reporter);
 
-    fuzz::g_reader->read();
-
-    if (PoiCount < 0 || PoiCount > PoiTable.capacity()) std::abort();
+    if (table.PoiCount() < 0 || table.PoiCount() > table.capacity()) std::abort();
     return 0;
 }

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/trace.hpp"
-#include "driver/driver.hpp"
+#include "core/clock.hpp"
 
 namespace wms::test {
 
@@ -41,15 +42,31 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes.str();
 }
 
+namespace {
+std::unique_ptr<Desktop> g_desktop;  // the current test's run
+}  // namespace
+
+Desktop& CurrentDesktop() {
+    if (!g_desktop) g_desktop = std::make_unique<Desktop>();
+    return *g_desktop;
+}
+
+void StartFreshRun() {
+    SetClockForTesting(std::nullopt);  // first: the Garmin date and time of the new run read the clock
+    CloseTraceLog();
+    TraceFlags = 0;
+    g_desktop = std::make_unique<Desktop>();
+}
+
 void ProgramTest::SetUp() {
     InstallToolkitBackend(&backend_);
-    ResetProgramState();
+    StartFreshRun();
     ProgramFolder = RuntimeFolder();
 }
 
 void ProgramTest::TearDown() {
     InstallToolkitBackend(nullptr);
-    ResetProgramState();  // so that a test without this fixture starts clean too
+    StartFreshRun();  // so that a test without this fixture starts clean too
 }
 
 std::string ProgramTest::oneBoxText(std::string_view title) const {
@@ -61,8 +78,8 @@ std::string ProgramTest::oneBoxText(std::string_view title) const {
 }
 
 ::testing::AssertionResult ProgramTest::readWholeWithoutBox(std::size_t entries) const {
-    if (PoiCount != static_cast<int>(entries)) {
-        return ::testing::AssertionFailure() << PoiCount << " entries read, " << entries << " expected";
+    if (PoiCount() != static_cast<int>(entries)) {
+        return ::testing::AssertionFailure() << PoiCount() << " entries read, " << entries << " expected";
     }
     if (!backend_.messageBoxes.empty()) {
         return ::testing::AssertionFailure() << "a box was shown: " << backend_.messageBoxes[0].title << ": "
@@ -71,9 +88,8 @@ std::string ProgramTest::oneBoxText(std::string_view title) const {
     return ::testing::AssertionSuccess();
 }
 
-std::string ProgramTest::bytesWrittenBy(void (*writer)(), std::string_view name) const {
-    OutputFileName = pathIn(name);
-    writer();
+std::string ProgramTest::bytesWrittenBy(WriterFunction writer, std::string_view name) const {
+    RunWriter(writer, pathIn(name));
     return readFile(pathIn(name));
 }
 
@@ -89,17 +105,17 @@ std::string ProgramTest::traceWrittenBy(const std::function<void()>& body) const
 
 void ProgramTest::openFile(const std::string& path) {
     backend_.fileAnswers.push_back(path);
-    OpenCommand();
+    CurrentDesktop().OpenCommand();
 }
 
 void ProgramTest::appendFile(const std::string& path) {
     backend_.fileAnswers.push_back(path);
-    AppendCommand();
+    CurrentDesktop().AppendCommand();
 }
 
 void ProgramTest::saveFile(const std::string& path) {
     backend_.fileAnswers.push_back(path);
-    SaveCommand();
+    CurrentDesktop().SaveCommand();
 }
 
 ::testing::AssertionResult ShowedOneBox(const ScriptedBackend& backend, std::string_view title,
@@ -126,7 +142,7 @@ PoiEntry& AddAt(float latitude, float longitude, std::string_view name) {
 
 std::vector<PoiEntry> TableEntries() {
     std::vector<PoiEntry> entries;
-    for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));
+    for (int i = 1; i <= PoiCount(); ++i) entries.push_back(Poi(i));
     return entries;
 }
 
@@ -145,3 +161,17 @@ std::vector<std::string> FixturesOf(std::string_view extension) {
 }
 
 }  // namespace wms::test
+
+namespace wms {
+
+void RunReader(ReaderFunction reader) {
+    InputFile in(InputFileName().str(), RunReporter());
+    reader(in, RunTable(), Settings(), RunReporter());
+}
+
+void RunWriter(WriterFunction writer, const std::string& path) {
+    OutputFile out(path, RunReporter());
+    writer(RunTable(), out, Settings(), RunReporter());
+}
+
+}  // namespace wms

@@ -1,6 +1,11 @@
 #pragma once
-// Shared test fixture: every test starts from the program's initial state with
-// the scripted toolkit backend installed, and gets a fresh temporary folder.
+// Shared test fixture: every test runs on a fresh desktop run (a Session, its
+// Reporter and the File commands) with the scripted toolkit backend installed,
+// and gets a fresh temporary folder.
+//
+// The run a test works on is reached through the short accessors at the end
+// (PoiCount(), Poi(i), GarminOptions(), ...), which name the current run's
+// table, settings and reporter.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +16,10 @@
 #include <vector>
 
 #include "core/state.hpp"
-#include "driver/reset.hpp"
+#include "driver/session.hpp"
+#include "formats/format_signatures.hpp"
 #include "toolkit/scripted_backend.hpp"
+#include "ui/desktop.hpp"
 
 namespace wms::test {
 
@@ -59,7 +66,7 @@ protected:
     static std::string readFile(const std::string& path) { return ReadWholeFile(path); }
     // Runs a writer on the table with its output file named name in the test
     // folder, and returns the bytes written.
-    std::string bytesWrittenBy(void (*writer)(), std::string_view name) const;
+    std::string bytesWrittenBy(WriterFunction writer, std::string_view name) const;
 
     // Runs body with the trace on, its log debug.txt in the test folder, and
     // returns the bytes of the log (its first line names the folder).
@@ -94,4 +101,56 @@ std::string RuntimeFolder();
 // whose name ends in "." + extension (letter case ignored), sorted by path.
 std::vector<std::string> FixturesOf(std::string_view extension);
 
+// The run the current test works on (a fresh one for each ProgramTest).
+Desktop& CurrentDesktop();
+// Starts a fresh run: a new table and settings (the clock's moment as a fresh
+// program has it), the trace off.
+void StartFreshRun();
+
 }  // namespace wms::test
+
+namespace wms {
+
+// Short names of the current run's parts, as the tests use them.
+inline Session& CurrentSession() { return test::CurrentDesktop().session; }
+inline PoiTable& RunTable() { return CurrentSession().table(); }
+inline Reporter& RunReporter() { return CurrentSession().reporter(); }
+inline ConverterSettings& Settings() { return CurrentSession().settings(); }
+inline std::int32_t PoiCount() { return RunTable().PoiCount(); }
+inline PoiEntry& Poi(int position) { return RunTable().Poi(position); }
+// Sets the table's capacity now and for every later Open or Append of the run.
+inline void SetCapacity(std::int32_t capacity) {
+    Settings().capacity = capacity;
+    RunTable().setCapacity(capacity);
+}
+inline PoiEntry* AddEntry() { return AddEntry(RunTable(), RunReporter()); }
+inline void ReportStorageLimit() { ReportStorageLimit(RunTable(), RunReporter()); }
+inline GarminOptionsType& GarminOptions() { return Settings().GarminOptions; }
+inline MaptechOptionsType& MaptechOptions() { return Settings().MaptechOptions; }
+inline bool& AscCoordMode() { return Settings().AscCoordMode; }
+inline bool& OverlayIndex() { return Settings().OverlayIndex; }
+inline std::string& TextCodePage() { return Settings().TextCodePage; }
+// Whether the run must end: a failure asked it to stop, or the window was asked to close.
+inline bool QuitRequested() { return test::CurrentDesktop().QuitRequested || RunReporter().stopRequested(); }
+inline bool DataAltered() { return RunReporter().DataAltered(); }
+inline const MessageLogType& MessageLog() { return CurrentSession().messageLog(); }
+inline FailureKind RecordedFailure() { return RunReporter().RecordedFailure(); }
+inline void ClearRecordedFailure() { RunReporter().ClearRecordedFailure(); }
+inline void ReportFailure(FailureKind kind, MessageIcon icon, std::string_view text, std::string_view title) {
+    RunReporter().ReportFailure(kind, icon, text, title);
+}
+inline const PathText& InputFileName() { return CurrentSession().InputFileName(); }
+inline void SetInputFileName(std::string_view path) { CurrentSession().setInputFileName(PathText(path)); }
+inline const PathText& OutputFileName() { return CurrentSession().OutputFileName(); }
+inline void AppendToMessageLog(std::string_view line) { CurrentSession().log(line); }
+inline bool CodePageIsUtf8() { return CodePageIsUtf8(TextCodePage()); }
+inline Converted CodePageToUtf8(std::string_view text) { return CodePageToUtf8(text, TextCodePage()); }
+inline Converted Utf8ToCodePage(std::string_view text) { return Utf8ToCodePage(text, TextCodePage()); }
+inline Converted TextAsUtf8(std::string_view text, bool textIsUtf8) { return TextAsUtf8(text, textIsUtf8, TextCodePage()); }
+
+// Runs a reader on the input chosen last (InputFileName()), or a writer to
+// path, on the current run.
+void RunReader(ReaderFunction reader);
+void RunWriter(WriterFunction writer, const std::string& path);
+
+}  // namespace wms

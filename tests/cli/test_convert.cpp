@@ -112,9 +112,9 @@ TEST_F(ConvertTest, OptionsAtTheEndsOfTheirRangesAreTaken) {
     const ConvertRun run = Convert({"--garmin-altitude", "99999", "--garmin-date", "29-feb-04", "--garmin-time",
                                     "23:59:59", in, out});
     ASSERT_EQ(run.status, kConvertDone) << run.err;
-    EXPECT_EQ(GarminOptions.altitude, 99999);
-    EXPECT_EQ(GarminOptions.date.str(), "29-FEB-04");
-    EXPECT_EQ(GarminOptions.time.str(), "23:59:59");
+    EXPECT_EQ(GarminOptions().altitude, 99999);
+    EXPECT_EQ(GarminOptions().date.str(), "29-FEB-04");
+    EXPECT_EQ(GarminOptions().time.str(), "23:59:59");
     EXPECT_EQ(Convert({"--garmin-altitude", "-9999", in, out}).status, kConvertDone);
 }
 
@@ -399,7 +399,7 @@ TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
         for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         const ConvertRun run = Convert({"--maptech-symbol", shouted, in, path("out.mxf")});
         EXPECT_EQ(run.status, kConvertDone) << shouted;
-        EXPECT_EQ(MaptechOptions.symbolIndex, static_cast<int>(i + 1)) << shouted;
+        EXPECT_EQ(MaptechOptions().symbolIndex, static_cast<int>(i + 1)) << shouted;
     }
 }
 

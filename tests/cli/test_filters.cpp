@@ -46,7 +46,7 @@ struct Point {
 // Fills the table with the points, in order. Entry i's comment is "entry i" and
 // its altitude i - 1, which tell equal entries apart.
 void FillTable(const std::vector<Point>& points) {
-    ClearTable();
+    RunTable().clear();
     for (std::size_t i = 0; i < points.size(); ++i) {
         PoiEntry& entry = test::AddAt(points[i].latitude, points[i].longitude, points[i].name);
         entry.comment = "entry " + std::to_string(i + 1);
@@ -57,7 +57,7 @@ void FillTable(const std::vector<Point>& points) {
 // The comments ("entry N") of the table's entries: which are left, in order.
 std::vector<std::string> Left() {
     std::vector<std::string> left;
-    for (int i = 1; i <= PoiCount; ++i) left.push_back(Poi(i).comment.str());
+    for (int i = 1; i <= PoiCount(); ++i) left.push_back(Poi(i).comment.str());
     return left;
 }
 
@@ -142,10 +142,10 @@ TEST_F(FilterTest, DropDuplicates) {
         SCOPED_TRACE(c.what);
         FillTable(c.points);
         const std::vector<PoiEntry> before = test::TableEntries();
-        EXPECT_EQ(DropDuplicates(c.metres, c.anyName), c.left.size());
+        EXPECT_EQ(DropDuplicates(RunTable(), c.metres, c.anyName), c.left.size());
         EXPECT_EQ(Left(), c.left);
         // A kept entry is moved whole, never changed.
-        for (int i = 1; i <= PoiCount; ++i) {
+        for (int i = 1; i <= PoiCount(); ++i) {
             EXPECT_TRUE(fuzz::SameEntry(Poi(i), before[static_cast<std::size_t>(Poi(i).altitude)]));
         }
     }
@@ -163,9 +163,9 @@ TEST_F(FilterTest, DropDuplicatesCountsTheToleranceItself) {
         SCOPED_TRACE(d);
         ASSERT_GT(d, 1.0);
         FillTable(pair);
-        EXPECT_EQ(DropDuplicates(d, false), 1u);
+        EXPECT_EQ(DropDuplicates(RunTable(), d, false), 1u);
         FillTable(pair);
-        EXPECT_EQ(DropDuplicates(std::nextafter(d, 0.0), false), 2u);
+        EXPECT_EQ(DropDuplicates(RunTable(), std::nextafter(d, 0.0), false), 2u);
     }
 }
 
@@ -222,11 +222,11 @@ TEST_F(FilterTest, DropDuplicatesMatchesTheQuadraticAnswer) {
                     expected.push_back(entry.altitude);
                 }
             }
-            ClearTable();
+            RunTable().clear();
             for (const PoiEntry& entry : entries) *AddEntry() = entry;
-            const std::size_t count = DropDuplicates(metres, anyName);
+            const std::size_t count = DropDuplicates(RunTable(), metres, anyName);
             std::vector<std::int32_t> actual;
-            for (int i = 1; i <= PoiCount; ++i) actual.push_back(Poi(i).altitude);
+            for (int i = 1; i <= PoiCount(); ++i) actual.push_back(Poi(i).altitude);
             EXPECT_EQ(actual, expected);
             if (metres >= 50) {
                 EXPECT_LT(count, entries.size() * 9 / 10);  // the clusters hold duplicates
@@ -259,7 +259,7 @@ TEST_F(FilterTest, KeepInBox) {
         SCOPED_TRACE(std::to_string(c.box.south) + "," + std::to_string(c.box.west) + "," +
                      std::to_string(c.box.north) + "," + std::to_string(c.box.east));
         FillTable(points);
-        EXPECT_EQ(KeepInBox(c.box), c.left.size());
+        EXPECT_EQ(KeepInBox(RunTable(), c.box), c.left.size());
         EXPECT_EQ(Left(), c.left);
     }
 }
@@ -284,7 +284,7 @@ TEST_F(FilterTest, KeepWithin) {
         SCOPED_TRACE(std::to_string(c.circle.latitude) + "," + std::to_string(c.circle.longitude) + "," +
                      std::to_string(c.circle.metres));
         FillTable(points);
-        EXPECT_EQ(KeepWithin(c.circle), c.left.size());
+        EXPECT_EQ(KeepWithin(RunTable(), c.circle), c.left.size());
         EXPECT_EQ(Left(), c.left);
     }
 }
@@ -306,9 +306,9 @@ TEST_F(FilterTest, SortEntriesOrdersStablyByEachKey) {
     for (const Case& c : cases) {
         FillTable(points);
         const std::vector<PoiEntry> before = test::TableEntries();
-        SortEntries(c.key);
+        SortEntries(RunTable(), c.key);
         EXPECT_EQ(Left(), c.order);
-        for (int i = 1; i <= PoiCount; ++i) {
+        for (int i = 1; i <= PoiCount(); ++i) {
             EXPECT_TRUE(fuzz::SameEntry(Poi(i), before[static_cast<std::size_t>(Poi(i).altitude)]));
         }
     }
@@ -322,7 +322,7 @@ TEST_F(FilterTest, AnEdgeHoldsEntriesReadFromItsTextInEitherPrecision) {
     ASSERT_NE(latitude, static_cast<double>(static_cast<float>(latitude)));
     ASSERT_NE(longitude, static_cast<double>(static_cast<float>(longitude)));
     const auto fill = [&] {
-        ClearTable();
+        RunTable().clear();
         test::AddAt(static_cast<float>(latitude), static_cast<float>(longitude), "text");
         test::AddAt(0.0f, 0.0f, "overlay");
         Poi(2).latitude = latitude;
@@ -330,10 +330,10 @@ TEST_F(FilterTest, AnEdgeHoldsEntriesReadFromItsTextInEitherPrecision) {
     };
     for (const char* box : {"51.50001,144,52,145", "51,144,51.50001,145", "51,144.76525,52,145", "51,144,52,144.76525"}) {
         fill();
-        EXPECT_EQ(KeepInBox(*ParseBox(box)), 2u) << box;
+        EXPECT_EQ(KeepInBox(RunTable(), *ParseBox(box)), 2u) << box;
     }
     fill();
-    EXPECT_EQ(KeepWithin(*ParseCircle("51.50001,144.76525,0")), 2u);
+    EXPECT_EQ(KeepWithin(RunTable(), *ParseCircle("51.50001,144.76525,0")), 2u);
 }
 
 // Every filter, and runs of a few, against the plain pass over one array, on

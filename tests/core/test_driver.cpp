@@ -1,7 +1,6 @@
 // Open, Append and Save: dialogs, log lines, dispatch and failures.
 #include <filesystem>
 
-#include "driver/driver.hpp"
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
@@ -25,13 +24,13 @@ void AddNamed(const char* name, float lon, float lat) {
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog.count; ++k) lines.push_back(MessageLog.lines[k].str());
+    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
     return lines;
 }
 
 TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
     backend().fileAnswers.push_back(pathIn("out.csv"));
-    Save();
+    test::CurrentDesktop().SaveCommand();
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes[0].title, "TomTom Log File");
     EXPECT_EQ(backend().messageBoxes[0].text, "No input file selected");
@@ -42,7 +41,7 @@ TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
 
 TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     const std::string pubs = writeFile("pubs.asc", "-0.1, 51.5, \"Lamb\"\r\n");
-    InputFileName = "/previous/pubs.asc";
+    SetInputFileName("/previous/pubs.asc");
     AddNamed("held before", 1, 2);
     AppendToMessageLog("old line");
     openFile(pubs);
@@ -51,17 +50,17 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     EXPECT_EQ(dialog.title, "Open File");
     EXPECT_EQ(dialog.mode, FileDialogMode::Open);
     EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
-    EXPECT_EQ(InputFileName.str(), pubs);
+    EXPECT_EQ(InputFileName().str(), pubs);
     // A chosen file replaces what was held, and the log starts again.
     EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str()});
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Lamb");
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
 TEST_F(ProgramTest, OpenListsAllReadableFilesFirstThenEachKind) {
     backend().fileAnswers.push_back(std::nullopt);
-    Open();
+    test::CurrentDesktop().AppendCommand();
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     const std::string& filter = backend().fileDialogs[0].filter;
     // "All POI files (P)|P|" comes first, so the dialog opens on it; P holds
@@ -84,16 +83,16 @@ TEST_F(ProgramTest, OpenListsAllReadableFilesFirstThenEachKind) {
 }
 
 TEST_F(ProgramTest, CancelledOpenKeepsTheTableTheLogAndTheNames) {
-    InputFileName = pathIn("in.asc");
+    SetInputFileName(pathIn("in.asc"));
     AddNamed("kept", 1, 2);
     AddNamed("kept too", 3, 4);
     AppendToMessageLog("Reading from ... in.asc");
     backend().fileAnswers.push_back(std::nullopt);
-    OpenCommand();
-    EXPECT_EQ(PoiCount, 2);
+    test::CurrentDesktop().OpenCommand();
+    EXPECT_EQ(PoiCount(), 2);
     EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... in.asc"});
     EXPECT_EQ(backend().clearCount, 0);
-    EXPECT_EQ(InputFileName.str(), pathIn("in.asc"));  // a cancelled dialog changes no name
+    EXPECT_EQ(InputFileName().str(), pathIn("in.asc"));  // a cancelled dialog changes no name
 
     // A later save still writes what was loaded.
     saveFile(pathIn("out.csv"));
@@ -107,34 +106,34 @@ TEST_F(ProgramTest, CancelledOpenKeepsTheTableTheLogAndTheNames) {
 TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) {
     struct Case {
         const char* name;
-        void (*command)();
+        void (Desktop::*command)();
         const char* reason;
     };
     std::filesystem::create_directories(dir() / "maps.v2");
     const Case cases[] = {
-        {"x.doc", OpenCommand, "No file type has the extension \"doc\"."},
-        {"x.doc", AppendCommand, "No file type has the extension \"doc\"."},
-        {"PUBS.ASCII", OpenCommand, nullptr},  // the first three letters count: read as .asc
-        {"notes", OpenCommand, "The file name has no extension."},
-        {"notes.", OpenCommand, "The file name has no extension."},
-        {"maps.v2/notes", AppendCommand, "The file name has no extension."},
+        {"x.doc", &Desktop::OpenCommand, "No file type has the extension \"doc\"."},
+        {"x.doc", &Desktop::AppendCommand, "No file type has the extension \"doc\"."},
+        {"PUBS.ASCII", &Desktop::OpenCommand, nullptr},  // the first three letters count: read as .asc
+        {"notes", &Desktop::OpenCommand, "The file name has no extension."},
+        {"notes.", &Desktop::OpenCommand, "The file name has no extension."},
+        {"maps.v2/notes", &Desktop::AppendCommand, "The file name has no extension."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
-        InputFileName = pathIn("in.ov2");
+        SetInputFileName(pathIn("in.ov2"));
         AddNamed("kept", 1, 2);
         AppendToMessageLog("Reading from ... in.ov2");
         const std::string path = writeFile(c.name, "-0.1, 51.5, \"Lamb\"\r\n");
         backend().fileAnswers.push_back(path);
 
-        c.command();
+        (test::CurrentDesktop().*c.command)();
 
         if (c.reason == nullptr) {
             EXPECT_TRUE(backend().messageBoxes.empty());
             EXPECT_EQ(RecordedFailure(), FailureKind::None);
-            EXPECT_EQ(PoiCount, 1);
+            EXPECT_EQ(PoiCount(), 1);
             EXPECT_EQ(Poi(1).name.str(), "Lamb");
             continue;
         }
@@ -143,13 +142,13 @@ TEST_F(ProgramTest, OpenOrAppendOfAFileNoReaderTakesIsRefusedAndChangesNothing) 
         EXPECT_EQ(box.title, "Unsupported file type");
         EXPECT_EQ(box.icon, kIconExclamation);
         EXPECT_EQ(RecordedFailure(), FailureKind::UnsupportedType);
-        EXPECT_FALSE(QuitRequested);
+        EXPECT_FALSE(QuitRequested());
         EXPECT_EQ(box.text.substr(0, box.text.find("\rChoose one of: asc, ov2, mxf, wpt, psp, txt")),
                   "Cannot read " + path + "\r" + c.reason);
         EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... in.ov2"});
-        EXPECT_EQ(PoiCount, 1);
+        EXPECT_EQ(PoiCount(), 1);
         EXPECT_EQ(Poi(1).name.str(), "kept");
-        EXPECT_EQ(InputFileName.str(), pathIn("in.ov2"));
+        EXPECT_EQ(InputFileName().str(), pathIn("in.ov2"));
     }
 }
 
@@ -158,8 +157,8 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     std::filesystem::create_directories(dir() / "second");
     const std::string second = writeFile("second/more.asc", "");
     appendFile(second);
-    EXPECT_EQ(PoiCount, 1);
-    EXPECT_EQ(InputFileName.str(), second);
+    EXPECT_EQ(PoiCount(), 1);
+    EXPECT_EQ(InputFileName().str(), second);
 
     saveFile(pathIn("out.csv"));
     ASSERT_EQ(backend().fileDialogs.size(), 2u);
@@ -174,28 +173,27 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
 }
 
 TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     AddNamed("A", 1, 2);
     AddNamed("B", 3, 4);
     AddNamed("C", 5, 6);
     saveFile(pathIn("out.csv"));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Output to ... " + ShortenPath(pathIn("out.csv"), 50).str(),
                                                     "3 POI entries written"}));
-    EXPECT_EQ(OutputFileName.str(), pathIn("out.csv"));
-    EXPECT_EQ(ExtensionCode.str(), "csv");
+    EXPECT_EQ(OutputFileName().str(), pathIn("out.csv"));
     EXPECT_TRUE(std::filesystem::exists(pathIn("out.csv")));
 }
 
 TEST_F(ProgramTest, OsgbModeChangesOnlyTheAscOutputLine) {
-    InputFileName = pathIn("in.ov2");
-    AscCoordMode = true;
+    SetInputFileName(pathIn("in.ov2"));
+    AscCoordMode() = true;
     saveFile(pathIn("out.csv"));
     EXPECT_EQ(LogLines().at(0), "Output to ... " + ShortenPath(pathIn("out.csv"), 50).str());
     // The grid line for .asc output is checked with the ASCII writer's tests.
 }
 
 TEST_F(ProgramTest, SaveToAnUnknownExtensionWritesAndLogsNothing) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     AddNamed("A", 1, 2);
     saveFile(pathIn("out.xyz"));
     EXPECT_NE(oneBoxText("Unsupported file type").find("\"xyz\""), std::string::npos);
@@ -204,15 +202,15 @@ TEST_F(ProgramTest, SaveToAnUnknownExtensionWritesAndLogsNothing) {
 }
 
 TEST_F(ProgramTest, CancelledSaveWritesNothing) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     backend().fileAnswers.push_back(std::nullopt);
-    SaveCommand();
+    test::CurrentDesktop().SaveCommand();
     EXPECT_TRUE(LogLines().empty());
-    EXPECT_TRUE(OutputFileName.isBlank());
+    EXPECT_TRUE(OutputFileName().isBlank());
 }
 
 TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     AddNamed("A", 1, 2);
     saveFile(pathIn("no/such/folder/out.csv"));
     const std::string text = oneBoxText("File Error");
@@ -223,14 +221,14 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
 }
 
 TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     std::filesystem::create_directories(dir() / "taken.csv");
     saveFile(pathIn("taken.csv"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "taken.csv"));
 
-    OutputFile device;
-    EXPECT_FALSE(device.open("/dev/null"));
+    OutputFile device("/dev/null", RunReporter());
+    EXPECT_FALSE(device.open());
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
@@ -238,7 +236,7 @@ TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
 // tests/formats/test_bad_input.cpp.
 
 TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     const std::string target = writeFile("out.csv", "x");
     std::filesystem::permissions(target, std::filesystem::perms(0640));
     saveFile(target);
@@ -248,22 +246,22 @@ TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
 }
 
 TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {
-    InputFile in;
-    EXPECT_FALSE(in.open(pathIn("missing.ov2")));
+    InputFile in(pathIn("missing.ov2"), RunReporter());
+    EXPECT_FALSE(in.open());
     EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes[0].text, "Cannot open " + pathIn("missing.ov2") + "\rNo such file or directory");
 
-    InputFile folder;
-    EXPECT_FALSE(folder.open(dir().string()));
+    InputFile folder(dir().string(), RunReporter());
+    EXPECT_FALSE(folder.open());
     EXPECT_NE(backend().messageBoxes[1].text.find("Is a directory"), std::string::npos);
 }
 
 TEST_F(ProgramTest, LinesEndAtLfCrLfOrCrAndAreCutAtTheLineBuffer) {
     const std::string path = writeFile("lines.txt", "one\r\ntwo\n\r\n" + std::string(kLineBufferLength + 300, 'x') +
                                                         "\r\nlast\rcr\r\rno end");
-    InputFile in;
-    ASSERT_TRUE(in.open(path));
+    InputFile in(path, RunReporter());
+    ASSERT_TRUE(in.open());
     std::string line;
     std::vector<std::string> lines;
     std::vector<bool> ended;
@@ -277,7 +275,8 @@ TEST_F(ProgramTest, LinesEndAtLfCrLfOrCrAndAreCutAtTheLineBuffer) {
 }
 
 TEST_F(ProgramTest, TraceWritesLinesWhenSwitchedOn) {
-    EXPECT_EQ(traceWrittenBy(Save), " " + dir().string() + "/\r\n Subroutine Save\r\n");
+    EXPECT_EQ(traceWrittenBy([] { test::CurrentDesktop().SaveCommand(); }),
+              " " + dir().string() + "/\r\n File save\r\n Subroutine Save\r\n");
 }
 
 TEST_F(ProgramTest, TraceIsOffByDefault) {
@@ -297,19 +296,19 @@ TEST_F(ProgramTest, DataErrorReportModes) {
         {DataErrorMode::Reading, "Reading: Valid range is 0 to 60"},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
-        DataErrorReport(c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
+        DataErrorReport(RunReporter(), c.mode, "Latitude Minutes out of range   ", "Valid range is 0 to 60      ",
                         "  51'61, 0, \"X\"     ");
         const std::string text = std::string("Latitude Minutes out of range\r\rIn record:   51'61, 0, \"X\"\r") + c.lastLine;
         EXPECT_TRUE(test::ShowedOneBox(backend(), "Data Error", text, kIconExclamation));
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_TRUE(QuitRequested());
         EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
     }
 }
 
 TEST_F(ProgramTest, DataErrorReportWithBlankTexts) {
-    DataErrorReport(DataErrorMode::Format, "   ", "", "");
+    DataErrorReport(RunReporter(), DataErrorMode::Format, "   ", "", "");
     EXPECT_EQ(backend().messageBoxes.at(0).text, "\r\rIn record: \rCorrect format is: ");
 }
 
@@ -323,7 +322,7 @@ namespace {
 // is still saved (its temporary file takes a short name in the same folder),
 // and a failed copy leaves nothing behind.
 TEST_F(ProgramTest, SafeReplacementWorksForTheLongestNamesAndLeavesNoTemporaryFile) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     const std::string longName = std::string(251, 'n') + ".csv";
     saveFile(pathIn(longName));
     EXPECT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes.at(0).text;

@@ -19,11 +19,11 @@ TEST_F(ProgramTest, EachKindShowsItsBoxAndOnlyRecordFailuresEndTheRun) {
         {FailureKind::InputUnreadable, false},  {FailureKind::OutputUnwritable, false},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         ReportFailure(c.kind, kIconStop, "what\rwhy", "Title");
         EXPECT_TRUE(test::ShowedOneBox(backend(), "Title", "what\rwhy", kIconStop));
-        EXPECT_EQ(QuitRequested, c.endsTheRun) << static_cast<int>(c.kind);
+        EXPECT_EQ(QuitRequested(), c.endsTheRun) << static_cast<int>(c.kind);
         EXPECT_EQ(EndsTheRun(c.kind), c.endsTheRun);
         EXPECT_EQ(RecordedFailure(), c.kind);
     }

@@ -15,7 +15,6 @@
 #include "core/failure.hpp"
 #include "core/file_io.hpp"
 #include "core/message_log.hpp"
-#include "driver/driver.hpp"
 #include "tests/test_support.hpp"
 #include "toolkit/temporary_files.hpp"
 #include "toolkit/toolkit.hpp"
@@ -44,15 +43,15 @@ TEST_F(ProgramTest, NamesAreTakenExactlyAsGivenTrailingBlanksIncluded) {
     writeFile("pubs.asc", "-1.5, 51.5, \"Not this one\"\n");
     const std::string blankEnded = writeFile("pubs.asc ", "-1.5, 51.5, \"Mill\"\n");
     openFile(blankEnded);
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Mill");
-    EXPECT_EQ(InputFileName.str(), blankEnded);
+    EXPECT_EQ(InputFileName().str(), blankEnded);
 
     saveFile(pathIn("keep.asc "));
     EXPECT_TRUE(backend().messageBoxes.empty());
     EXPECT_EQ(readFile(pathIn("keep.asc")), "kept");
     EXPECT_NE(readFile(pathIn("keep.asc ")).find("\"Mill\""), std::string::npos);
-    EXPECT_EQ(OutputFileName.str(), pathIn("keep.asc "));
+    EXPECT_EQ(OutputFileName().str(), pathIn("keep.asc "));
 }
 
 TEST_F(ProgramTest, APathLongerThanThePathFieldIsRefusedNeverCut) {
@@ -64,7 +63,7 @@ TEST_F(ProgramTest, APathLongerThanThePathFieldIsRefusedNeverCut) {
         backend().messageBoxes.clear();
         ClearRecordedFailure();
         const std::string path = longPath + (open ? "pubs.asc" : "out.asc");
-        InputFileName = pathIn("in.asc");
+        SetInputFileName(pathIn("in.asc"));
         if (open) {
             openFile(path);
         } else {
@@ -75,14 +74,14 @@ TEST_F(ProgramTest, APathLongerThanThePathFieldIsRefusedNeverCut) {
         EXPECT_EQ(backend().messageBoxes[0].text,
                   std::string(open ? "Cannot open " : "Cannot create ") + path + "\rFile name too long");
         EXPECT_EQ(RecordedFailure(), open ? FailureKind::InputUnreadable : FailureKind::OutputUnwritable);
-        EXPECT_EQ(InputFileName.str(), pathIn("in.asc"));
-        EXPECT_EQ(MessageLog.count, 0);
+        EXPECT_EQ(InputFileName().str(), pathIn("in.asc"));
+        EXPECT_EQ(MessageLog().count, 0);
     }
     EXPECT_EQ(readFile(pathIn("out.asc")), "earlier");
 }
 
 TEST_F(ProgramTest, TheLongestFileNamesAreSaved) {
-    InputFileName = pathIn("in.asc");
+    SetInputFileName(pathIn("in.asc"));
     AddMill();
     for (const std::size_t length : {248u, 251u, 255u}) {
         backend().messageBoxes.clear();
@@ -110,7 +109,7 @@ TEST_F(ProgramTest, ACopyThatKeepsExistingFilesNeverReplacesOne) {
 // is; a symbolic link is followed to the file it names, and one that leads to
 // no file is refused, never replaced by a file of ours or followed to make one.
 TEST_F(ProgramTest, TargetsThatAreNoRegularFileAreRefusedByWhatTheyAre) {
-    InputFileName = pathIn("in.asc");
+    SetInputFileName(pathIn("in.asc"));
     AddMill();
     ASSERT_EQ(::mkfifo(pathIn("pipe.csv").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/null", pathIn("null.csv"));
@@ -170,8 +169,9 @@ TEST_F(ProgramTest, ASignalDuringASaveLeavesNoTemporaryFile) {
             ::setrlimit(RLIMIT_CORE, &noCoreFile);
             std::signal(signal, SIG_DFL);  // as a program starts, even under nohup
             InstallSaveSignalHandlers();
-            OutputFile out;
-            if (!out.open(target)) ::_exit(2);
+            SilentReporter reporter;
+            OutputFile out(target, reporter);
+            if (!out.open()) ::_exit(2);
             out.write("part of a save");
             ::raise(signal);
             ::_exit(3);  // not reached: the signal ends the program

@@ -12,19 +12,19 @@ namespace {
 using test::ProgramTest;
 
 TEST_F(ProgramTest, InitialSettings) {
-    EXPECT_EQ(PoiCount, 0);
-    EXPECT_EQ(GarminOptions.prefix.str(), "WPT");
-    EXPECT_EQ(GarminOptions.altitude, -9999);
-    EXPECT_EQ(GarminOptions.proximity, 0.0f);
-    EXPECT_EQ(GarminOptions.symbol, 2);
-    EXPECT_EQ(MaptechOptions.symbolIndex, 8);
-    EXPECT_EQ(MaptechSymbolCode(MaptechOptions.symbolIndex), 23);
+    EXPECT_EQ(PoiCount(), 0);
+    EXPECT_EQ(GarminOptions().prefix.str(), "WPT");
+    EXPECT_EQ(GarminOptions().altitude, -9999);
+    EXPECT_EQ(GarminOptions().proximity, 0.0f);
+    EXPECT_EQ(GarminOptions().symbol, 2);
+    EXPECT_EQ(MaptechOptions().symbolIndex, 8);
+    EXPECT_EQ(MaptechSymbolCode(MaptechOptions().symbolIndex), 23);
     EXPECT_EQ(MaptechSymbolCode(0), 0);
     EXPECT_EQ(MaptechSymbolCode(11), 138);
-    EXPECT_EQ(MaptechOptions.prefix.str(), "WPT");
-    EXPECT_FALSE(AscCoordMode);
-    EXPECT_FALSE(QuitRequested);
-    EXPECT_TRUE(InputFileName.isBlank());
+    EXPECT_EQ(MaptechOptions().prefix.str(), "WPT");
+    EXPECT_FALSE(AscCoordMode());
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_TRUE(InputFileName().isBlank());
 }
 
 TEST_F(ProgramTest, AddEntryUnsetsEveryFieldOfAReusedPosition) {
@@ -37,7 +37,7 @@ TEST_F(ProgramTest, AddEntryUnsetsEveryFieldOfAReusedPosition) {
     first->proximity = 5.0f;
     first->symbol = 4;
     first->comment = "rich";
-    ClearTable();  // as the Open command does
+    RunTable().clear();  // as the Open command does
 
     const PoiEntry* again = AddEntry();
     ASSERT_EQ(again, first);
@@ -52,13 +52,13 @@ TEST_F(ProgramTest, AddEntryUnsetsEveryFieldOfAReusedPosition) {
 
 TEST_F(ProgramTest, StorageLimitAtTenThousand) {
     for (int i = 0; i < kDefaultPoiCapacity; ++i) ASSERT_NE(AddEntry(), nullptr);
-    EXPECT_EQ(PoiCount, 10000);
+    EXPECT_EQ(PoiCount(), 10000);
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 
     EXPECT_EQ(AddEntry(), nullptr);
-    EXPECT_EQ(PoiCount, 10000);
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(PoiCount(), 10000);
+    EXPECT_TRUE(QuitRequested());
     EXPECT_TRUE(test::ShowedOneBox(backend(), "Storage limit", "Too many POI entries in file.\rMaximum is 10000",
                                    kIconInformation));
 }
@@ -73,31 +73,31 @@ TEST_F(ProgramTest, StorageLimitNamesTheCapacityInForce) {
                  {123456, "Maximum is 123456"},
                  {kMaxPoiCapacity, "Maximum is 10000000"}};
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
-        PoiTable.setCapacity(c.capacity);
-        PoiCount = c.capacity;  // full, as after reading that many
+        SetCapacity(c.capacity);
+        RunTable().setPoiCount(c.capacity);  // full, as after reading that many
         EXPECT_EQ(AddEntry(), nullptr);
-        EXPECT_EQ(PoiCount, c.capacity);
+        EXPECT_EQ(PoiCount(), c.capacity);
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
         EXPECT_EQ(backend().messageBoxes[0].text, std::string("Too many POI entries in file.\r") + c.shown);
     }
 }
 
 TEST_F(ProgramTest, ARaisedCapacityTakesMoreEntriesAndTheResetRestoresTenThousand) {
-    PoiTable.setCapacity(kDefaultPoiCapacity + 5000);
+    SetCapacity(kDefaultPoiCapacity + 5000);
     PoiEntry* first = AddEntry();
     first->name = "first";
     for (int i = 1; i < kDefaultPoiCapacity + 5000; ++i) ASSERT_NE(AddEntry(), nullptr);
     EXPECT_EQ(AddEntry(), nullptr);
-    EXPECT_EQ(PoiCount, kDefaultPoiCapacity + 5000);
+    EXPECT_EQ(PoiCount(), kDefaultPoiCapacity + 5000);
     // Entries stay where they were built while the table grows.
     EXPECT_EQ(&Poi(1), first);
     EXPECT_EQ(Poi(1).name.str(), "first");
 
-    ResetProgramState();
-    EXPECT_EQ(PoiTable.capacity(), kDefaultPoiCapacity);
-    EXPECT_FALSE(OverlayIndex);
+    test::StartFreshRun();
+    EXPECT_EQ(RunTable().capacity(), kDefaultPoiCapacity);
+    EXPECT_FALSE(OverlayIndex());
     EXPECT_TRUE(Poi(1).name.isBlank());  // built afresh, nothing kept
 }
 
@@ -110,7 +110,7 @@ TEST_F(ProgramTest, MessageLogDrawsNineLinesThenScrolls) {
     EXPECT_EQ(backend().screen[8].text, "line 9");
 
     AppendToMessageLog("line 10");
-    EXPECT_EQ(MessageLog.count, 9);
+    EXPECT_EQ(MessageLog().count, 9);
     ASSERT_EQ(backend().screen.size(), 9u);
     EXPECT_EQ(backend().clearCount, 1);
     for (int k = 1; k <= 9; ++k) {
@@ -124,11 +124,11 @@ TEST_F(ProgramTest, MessageLogCutsLongLinesAndDrawsThemTrimmed) {
     AppendToMessageLog("padded   ");
     EXPECT_EQ(backend().screen[0].text, std::string(128, 'x'));
     EXPECT_EQ(backend().screen[1].text, "padded");
-    RedrawMessageLog();
+    DrawMessageLog(MessageLog());
     EXPECT_EQ(backend().screen.size(), 2u);
-    EmptyMessageLog();
+    RunReporter().emptyLog();
     EXPECT_TRUE(backend().screen.empty());
-    EXPECT_EQ(MessageLog.count, 0);
+    EXPECT_EQ(MessageLog().count, 0);
 }
 
 }  // namespace

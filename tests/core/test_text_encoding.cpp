@@ -6,6 +6,7 @@
 
 #include "core/state.hpp"
 #include "core/text_encoding.hpp"
+#include "tests/test_support.hpp"
 
 namespace wms {
 namespace {
@@ -49,16 +50,16 @@ TEST(TextEncoding, Utf8ToTheCodePageUsesTheClosestFormOrAQuestionMark) {
         {"UTF-8", "Łódź", "Łódź", false},
     };
     for (const auto& c : cases) {
-        TextCodePage = c.codePage;
+        TextCodePage() = c.codePage;
         const Converted converted = Utf8ToCodePage(c.utf8);
         EXPECT_EQ(converted.text, c.expected) << c.codePage << " " << c.utf8;
         EXPECT_EQ(converted.changed, c.changed) << c.codePage << " " << c.utf8;
     }
-    TextCodePage = kDefaultCodePage;
+    TextCodePage() = kDefaultCodePage;
 }
 
 TEST(TextEncoding, TheCodePageToUtf8MarksUndefinedBytes) {
-    TextCodePage = kDefaultCodePage;
+    TextCodePage() = kDefaultCodePage;
     EXPECT_EQ(CodePageToUtf8("Caf\xE9 \x80").text, "Café €");
     const Converted undefined = CodePageToUtf8("a\x81z");
     EXPECT_EQ(undefined.text, "a?z");
@@ -113,7 +114,7 @@ TEST(TextEncoding, ConversionsSurviveAnyCodePageName) {
     const std::string texts[] = {"", "plain", "Łódź Straße 北京 \xF0\x9F\x98\x80", "\xE9t\xE9 \x81\xFF", "a\xC3"};
     for (const char* name : {"WINDOWS-1252//TRANSLIT", "WINDOWS-1252//IGNORE", "ISO-2022-JP", "UTF-7", "UTF-16",
                              "NO-SUCH-PAGE", "//IGNORE", "KOI8-R//TRANSLIT//IGNORE"}) {
-        TextCodePage = name;
+        TextCodePage() = name;
         for (const std::string& text : texts) {
             const Converted there = Utf8ToCodePage(text);
             const Converted back = CodePageToUtf8(there.text);
@@ -121,7 +122,7 @@ TEST(TextEncoding, ConversionsSurviveAnyCodePageName) {
             EXPECT_LE(there.text.size(), 8 * text.size() + 64) << name << " " << text;
         }
     }
-    TextCodePage = kDefaultCodePage;
+    TextCodePage() = kDefaultCodePage;
 }
 
 }  // namespace

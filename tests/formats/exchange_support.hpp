@@ -15,17 +15,17 @@ class ExchangeTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        SetMessageLogListener([this](std::string_view line) { log_.emplace_back(line); });
+        RunReporter().onLogLine = [this](std::string_view line) { log_.emplace_back(line); };
     }
     void TearDown() override {
-        SetMessageLogListener({});
+        RunReporter().onLogLine = nullptr;
         ProgramTest::TearDown();
     }
 
     // Opens a file of these bytes (a new Open: the table starts empty).
     void open(std::string_view name, std::string_view bytes) {
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         log_.clear();
         openFile(writeFile(name, bytes));
     }
@@ -44,14 +44,14 @@ protected:
 
     static std::vector<PoiEntry> Table() {
         std::vector<PoiEntry> entries;
-        for (int i = 1; i <= PoiCount; ++i) entries.push_back(Poi(i));
+        for (int i = 1; i <= PoiCount(); ++i) entries.push_back(Poi(i));
         return entries;
     }
 
     // The fields a format carries, compared entry by entry.
     static void ExpectSameTexts(const std::vector<PoiEntry>& expected, bool withAltitude) {
-        ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
-        for (int i = 1; i <= PoiCount; ++i) {
+        ASSERT_EQ(PoiCount(), static_cast<int>(expected.size()));
+        for (int i = 1; i <= PoiCount(); ++i) {
             const PoiEntry& e = expected[static_cast<std::size_t>(i - 1)];
             const PoiEntry& a = Poi(i);
             EXPECT_EQ(a.longitude, e.longitude) << "entry " << i;

@@ -51,7 +51,7 @@ TEST_F(AutoRouteTest, ExampleEntryInBothForms) {
     EXPECT_EQ(csv(), kCsvHeader + csvLine + "\r\n");
     EXPECT_EQ(tab(), std::string(kTabHeader) + "-0,12500  \t51,50000  \t\"Home\"\t\"Front door\"\r\n");
     // The writers leave the table as it was.
-    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(PoiCount(), 1);
     EXPECT_TRUE(Poi(1).ident.isBlank());
 }
 
@@ -80,14 +80,14 @@ TEST_F(AutoRouteTest, TextsAreTrimmedOnTheRightAndCannotEndTheirField) {
 }
 
 TEST_F(AutoRouteTest, SavedThroughTheDriverWithTheCountLine) {
-    InputFileName = pathIn("in.mxf");
+    SetInputFileName(pathIn("in.mxf"));
     AddPlace(-0.125f, 51.5f, "Home", "");
     AddPlace(1.0f, 2.0f, "Away", "");
     saveFile(pathIn("saved.tab"));
     EXPECT_EQ(readFile(pathIn("saved.tab")), std::string(kTabHeader) +
                                                  "-0,12500  \t51,50000  \t\"Home\"\t\"\"\r\n"
                                                  "1,00000   \t2,00000   \t\"Away\"\t\"\"\r\n");
-    EXPECT_EQ(MessageLog.lines[1].str(), "2 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "2 POI entries written");
 }
 
 }  // namespace

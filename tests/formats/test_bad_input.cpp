@@ -82,7 +82,7 @@ std::string EntryText(const PoiEntry& e) {
 
 std::vector<std::string> TableText() {
     std::vector<std::string> entries;
-    for (int i = 1; i <= PoiCount; ++i) entries.push_back(EntryText(Poi(i)));
+    for (int i = 1; i <= PoiCount(); ++i) entries.push_back(EntryText(Poi(i)));
     return entries;
 }
 
@@ -96,16 +96,16 @@ protected:
     // Reads bytes as a file of this reader's kind into the table as it is.
     void append(const std::string& bytes) {
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         appendFile(writeFile("input." + extension(), bytes));
     }
 
     // The first fixture that reads without a message into at least two entries.
     std::string cleanFixture() {
         for (const std::string& file : test::FixturesOf(extension())) {
-            ClearTable();
+            RunTable().clear();
             append(readFile(file));
-            if (backend().messageBoxes.empty() && !QuitRequested && PoiCount >= 2) return file;
+            if (backend().messageBoxes.empty() && !QuitRequested() && PoiCount() >= 2) return file;
         }
         return "";
     }
@@ -120,30 +120,30 @@ TEST_P(EveryReaderTest, AMissingFileIsReportedAndTheTableKept) {
     appendFile(missing);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_EQ(backend().messageBoxes.at(0).text, "Cannot open " + missing + "\rNo such file or directory");
-    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "kept");
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_P(EveryReaderTest, AnEmptyFileAddsNothingAndSaysNothing) {
     openFile(writeFile("empty." + extension(), ""));
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_P(EveryReaderTest, GarbageIsReportedAsADataErrorOrIgnoredNeverMore) {
     const std::set<std::string> reports = {"Data Error", "Pinrex Error", "Storage limit", "Error"};
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-        ClearTable();
+        RunTable().clear();
         append(Garbage(4096, seed));
-        ASSERT_GE(PoiCount, 0);
-        ASSERT_LE(PoiCount, kDefaultPoiCapacity);
+        ASSERT_GE(PoiCount(), 0);
+        ASSERT_LE(PoiCount(), kDefaultPoiCapacity);
         for (const auto& title : backend().messageTitles()) {
             EXPECT_TRUE(reports.count(title)) << "seed " << seed << ": " << title;
         }
         // Whatever was reported ends the run; nothing reported leaves it going.
-        EXPECT_EQ(QuitRequested, !backend().messageBoxes.empty()) << "seed " << seed;
+        EXPECT_EQ(QuitRequested(), !backend().messageBoxes.empty()) << "seed " << seed;
     }
 }
 
@@ -155,20 +155,20 @@ TEST_P(EveryReaderTest, AFixtureCutAnywhereKeepsTheEntriesBeforeTheCut) {
     ASSERT_FALSE(fixtures.empty()) << "no file under tests/fixtures ends in ." << extension();
     for (const std::string& file : fixtures) {
         const std::string bytes = readFile(file);
-        ClearTable();
+        RunTable().clear();
         ClearRecordedFailure();
         append(bytes);
         // A file refused whole (UTF-16 text, say) is refused at any length too.
         if (RecordedFailure() == FailureKind::InputUnreadable) continue;
         const std::vector<std::string> whole = TableText();
         for (std::size_t length = 0; length < bytes.size(); ++length) {
-            ClearTable();
+            RunTable().clear();
             append(bytes.substr(0, length));
             const std::vector<std::string> cut = TableText();
             const std::string where = file + " cut to " + std::to_string(length) + " bytes";
             ASSERT_LE(cut.size(), whole.size() + 1) << where;
             for (std::size_t i = 0; i + 1 < cut.size(); ++i) ASSERT_EQ(cut[i], whole.at(i)) << where << ", entry " << i + 1;
-            ASSERT_EQ(QuitRequested, !backend().messageBoxes.empty()) << where;
+            ASSERT_EQ(QuitRequested(), !backend().messageBoxes.empty()) << where;
         }
     }
 }
@@ -178,7 +178,7 @@ TEST_P(EveryReaderTest, AFixtureCutAnywhereKeepsTheEntriesBeforeTheCut) {
 TEST_P(EveryReaderTest, EveryFixtureReadsTheSameThroughAPipe) {
     for (const std::string& file : test::FixturesOf(extension())) {
         const std::string bytes = readFile(file);
-        ClearTable();
+        RunTable().clear();
         ClearRecordedFailure();
         append(bytes);
         const std::vector<std::string> whole = TableText();
@@ -205,10 +205,10 @@ TEST_P(EveryReaderTest, EveryFixtureReadsTheSameThroughAPipe) {
         const std::string link = pathIn("pipe." + extension());
         std::filesystem::remove(link);
         std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(ends[0]), link);
-        ClearTable();
+        RunTable().clear();
         ClearRecordedFailure();
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         appendFile(link);
         close(ends[0]);  // a writer still waiting then sees the pipe closed
         writer.join();
@@ -231,20 +231,20 @@ TEST_P(EveryReaderTest, StopsAtTheStorageLimitCountingTheEntriesHeld) {
 
     for (const int held : {kDefaultPoiCapacity - size, kDefaultPoiCapacity - size + 1}) {
         SCOPED_TRACE(std::to_string(held) + " entries held");
-        ClearTable();
+        RunTable().clear();
         for (int i = 0; i < held; ++i) AddEntry()->name = "held";
         append(readFile(fixture));
-        ASSERT_EQ(PoiCount, kDefaultPoiCapacity);
+        ASSERT_EQ(PoiCount(), kDefaultPoiCapacity);
         EXPECT_EQ(Poi(held).name.str(), "held");
         const int fitted = kDefaultPoiCapacity - held;
         EXPECT_EQ(EntryText(Poi(kDefaultPoiCapacity)), whole.at(static_cast<std::size_t>(fitted - 1)));
         if (fitted == size) {
             EXPECT_TRUE(backend().messageBoxes.empty());
-            EXPECT_FALSE(QuitRequested);
+            EXPECT_FALSE(QuitRequested());
         } else {
             ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
             EXPECT_EQ(backend().messageBoxes[0].text, "Too many POI entries in file.\rMaximum is 10000");
-            EXPECT_TRUE(QuitRequested);
+            EXPECT_TRUE(QuitRequested());
         }
     }
 }
@@ -256,7 +256,7 @@ TEST_F(ProgramTest, AnOversizedLineIsReadToItsFirstPartAndTheNextLineAsUsual) {
             std::string(format.record) + padding + "\r\n" + format.record + "\r\n";
         openFile(writeFile(std::string("long.") + format.extension, file));
         EXPECT_TRUE(backend().messageBoxes.empty()) << format.extension;
-        ASSERT_EQ(PoiCount, 2) << format.extension;
+        ASSERT_EQ(PoiCount(), 2) << format.extension;
         EXPECT_EQ(Poi(2).name.str(), format.name) << format.extension;
         EXPECT_FLOAT_EQ(Poi(2).latitude, 51.5f) << format.extension;
         EXPECT_FLOAT_EQ(Poi(2).longitude, -1.5f) << format.extension;
@@ -272,7 +272,7 @@ TEST_F(ProgramTest, ACarriageReturnAloneEndsALineToo) {
         for (const std::string& file : {start + record + "\r" + record + "\r", start + record + "\r\r" + record}) {
             openFile(writeFile(std::string("mac.") + format.extension, file));
             EXPECT_TRUE(backend().messageBoxes.empty()) << format.extension;
-            ASSERT_EQ(PoiCount, 2) << format.extension;
+            ASSERT_EQ(PoiCount(), 2) << format.extension;
             EXPECT_EQ(Poi(2).name.str(), format.name) << format.extension;
             EXPECT_FLOAT_EQ(Poi(2).latitude, 51.5f) << format.extension;
         }
@@ -313,7 +313,7 @@ TEST_F(ProgramTest, UnicodeTextOfSixteenOrThirtyTwoBitsIsRefusedNamingTheEncodin
                               Widened(start + record + record, encoding.width, encoding.bigEndian, mark));
                 openFile(path);
                 SCOPED_TRACE(std::string(format.extension) + " " + encoding.name + (mark ? " with mark" : ""));
-                EXPECT_EQ(PoiCount, 0);
+                EXPECT_EQ(PoiCount(), 0);
                 ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
                 EXPECT_NE(backend().messageBoxes[0].text.find(path), std::string::npos);
                 EXPECT_NE(backend().messageBoxes[0].text.find(encoding.name), std::string::npos)
@@ -333,7 +333,7 @@ TEST_F(ProgramTest, ADeviceIsRefusedAndNeverReadForever) {
             std::filesystem::create_symlink(device, link);
             openFile(link);
             SCOPED_TRACE(link);
-            EXPECT_EQ(PoiCount, 0);
+            EXPECT_EQ(PoiCount(), 0);
             ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
             EXPECT_EQ(backend().messageBoxes[0].text,
                       "Cannot open " + link + "\rThis is a device, not a file: only regular files and pipes are read.");
@@ -377,19 +377,19 @@ TEST_F(ProgramTest, ATextFileCutAnywhereGivesItsOwnValuesOrADataError) {
         openFile(writeFile(std::string("whole.") + file.extension, file.bytes));
         ASSERT_TRUE(backend().messageBoxes.empty()) << file.extension;
         std::vector<PoiEntry> whole;
-        for (int i = 1; i <= PoiCount; ++i) whole.push_back(Poi(i));
+        for (int i = 1; i <= PoiCount(); ++i) whole.push_back(Poi(i));
         for (std::size_t length = 1; length < file.bytes.size(); ++length) {
             backend().messageBoxes.clear();
-            QuitRequested = false;
+            test::CurrentDesktop().QuitRequested = false;
             openFile(writeFile(std::string("cut.") + file.extension, file.bytes.substr(0, length)));
             SCOPED_TRACE(std::string(file.extension) + " cut after " + std::to_string(length) + " bytes");
-            if (QuitRequested) {
+            if (QuitRequested()) {
                 EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
                 continue;
             }
             // Read without a report: every number read is the number in the whole file.
-            ASSERT_LE(static_cast<std::size_t>(PoiCount), whole.size());
-            for (int i = 1; i <= PoiCount; ++i) {
+            ASSERT_LE(static_cast<std::size_t>(PoiCount()), whole.size());
+            for (int i = 1; i <= PoiCount(); ++i) {
                 const PoiEntry& expected = whole[static_cast<std::size_t>(i - 1)];
                 EXPECT_EQ(Poi(i).latitude, expected.latitude);
                 EXPECT_EQ(Poi(i).longitude, expected.longitude);
@@ -408,7 +408,7 @@ TEST_F(ProgramTest, ALastLineWithoutItsLineEndIsReadWhole) {
         file.bytes.resize(file.bytes.size() - 2);
         openFile(writeFile(std::string("unended.") + file.extension, file.bytes));
         EXPECT_TRUE(backend().messageBoxes.empty()) << file.extension;
-        EXPECT_EQ(PoiCount, 2) << file.extension;
+        EXPECT_EQ(PoiCount(), 2) << file.extension;
         // Editors strip trailing blanks: a waypoint record without its padding is whole too.
         if (std::string_view(file.extension) == "wpt") {
             openFile(writeFile("stripped.wpt", file.bytes.substr(0, file.bytes.rfind("12345") + 5)));
@@ -421,11 +421,11 @@ TEST_F(ProgramTest, ALastLineWithoutItsLineEndIsReadWhole) {
 TEST_F(ProgramTest, ATextFileCutShortInItsLastRecordIsADataError) {
     for (const auto& format : kTextFormats) {
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         const std::string record = format.record;
         openFile(writeFile(std::string("cut.") + format.extension, record + "\r\n" + record.substr(0, 18)));
         EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"}) << format.extension;
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_TRUE(QuitRequested());
         EXPECT_EQ(Poi(1).name.str(), format.name) << format.extension;
     }
 }
@@ -446,12 +446,12 @@ TEST_F(ProgramTest, ABinaryFileCutShortIsReportedOnceAndThePartialEntryLeftOut) 
     };
     for (const auto& c : cases) {
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         openFile(writeFile(std::string("cut.") + c.extension, c.bytes));
         EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"}) << c.extension;
         EXPECT_NE(backend().messageBoxes.at(0).text.find("byte offset"), std::string::npos);
-        EXPECT_EQ(PoiCount, 1) << c.extension;
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(PoiCount(), 1) << c.extension;
+        EXPECT_TRUE(QuitRequested());
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(ProgramTest, ABinaryRecordWithoutAPositionIsADataErrorNamingIt) {
     };
     for (const auto& c : cases) {
         backend().messageBoxes.clear();
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         const std::string path = writeFile(std::string("far.") + c.extension, c.bytes);
         openFile(path);
         SCOPED_TRACE(c.says);
@@ -490,8 +490,8 @@ TEST_F(ProgramTest, ABinaryRecordWithoutAPositionIsADataErrorNamingIt) {
                             (std::string_view(c.extension) == "ov2" ? "18" : "72") + " has " + c.says),
                   std::string::npos)
             << text;
-        EXPECT_EQ(PoiCount, 1);
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(PoiCount(), 1);
+        EXPECT_TRUE(QuitRequested());
     }
 }
 
@@ -507,9 +507,9 @@ void FillTable(int entries) {
 TEST_F(ProgramTest, EveryWriterLeavesTheEarlierFileIntactWhenTheDiskFills) {
     for (const auto& writer : WriterFormats()) {
         const std::string extension(writer.extension);
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
-        InputFileName = pathIn("in.ov2");
+        SetInputFileName(pathIn("in.ov2"));
         FillTable(5000);
         const std::string target = writeFile("out." + extension, "earlier contents");
 
@@ -526,7 +526,7 @@ TEST_F(ProgramTest, EveryWriterLeavesTheEarlierFileIntactWhenTheDiskFills) {
 
         EXPECT_EQ(readFile(target), "earlier contents") << extension;
         EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"}) << extension;
-        EXPECT_EQ(MessageLog.count, 1) << extension;  // the output line, and no count line
+        EXPECT_EQ(MessageLog().count, 1) << extension;  // the output line, and no count line
         EXPECT_FALSE(std::filesystem::exists(pathIn(std::string("out.bmp"))));
         std::filesystem::remove(target);
     }
@@ -537,7 +537,7 @@ TEST_F(ProgramTest, EveryWriterLeavesTheEarlierFileIntactWhenTheDiskFills) {
 }
 
 TEST_F(ProgramTest, SavingIntoAFolderThatCannotHoldTheFileIsReported) {
-    InputFileName = pathIn("in.ov2");
+    SetInputFileName(pathIn("in.ov2"));
     FillTable(1);
     const std::string notAFolder = writeFile("plain-file", "x");
     const struct {

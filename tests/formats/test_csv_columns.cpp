@@ -45,7 +45,7 @@ TEST_F(CsvTest, FindsColumnsAndSeparatorFromTheHeader) {
     for (const auto& c : cases) {
         open("points.csv", c.file);
         EXPECT_EQ(dataError(), "") << c.file;
-        ASSERT_EQ(PoiCount, 1) << c.file;
+        ASSERT_EQ(PoiCount(), 1) << c.file;
         EXPECT_FLOAT_EQ(Poi(1).longitude, c.longitude) << c.file;
         EXPECT_FLOAT_EQ(Poi(1).latitude, c.latitude) << c.file;
         EXPECT_EQ(Poi(1).name.str(), c.name) << c.file;
@@ -55,13 +55,13 @@ TEST_F(CsvTest, FindsColumnsAndSeparatorFromTheHeader) {
 
 TEST_F(CsvTest, ReadsTheFixturesOfEachSeparator) {
     openFixture("csv/semicolon.csv");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).name.str(), "Café \"Zum Hirsch\"");
     EXPECT_EQ(Poi(1).comment.str(), "two lines");
     EXPECT_FLOAT_EQ(Poi(1).longitude, -0.125f);
     EXPECT_EQ(Poi(2).name.str(), "Mill");
     openFixture("csv/tab.csv");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Tab one");
     EXPECT_EQ(Poi(1).comment.str(), "first");
 }
@@ -69,12 +69,12 @@ TEST_F(CsvTest, ReadsTheFixturesOfEachSeparator) {
 TEST_F(CsvTest, OurAutoRouteFileReadsBack) {
     openFixture("csv/autoroute.csv");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).comment.str(), "Front door");
     EXPECT_EQ(Poi(2).name.str(), "Bob's \"Inn\" bar");  // written without escaping, read back whole
 
     // Whatever the writer writes: leading blanks, commas, quotes and 8-bit bytes.
-    ClearTable();
+    RunTable().clear();
     // A double quote cannot be written inside a quoted field (the form has no
     // escape): the writer writes an apostrophe, so the name reads back whole.
     const char* names[] = {"  Mill", "Inn, the", "A 'quoted' word", "Caf\xE9", ""};
@@ -86,8 +86,7 @@ TEST_F(CsvTest, OurAutoRouteFileReadsBack) {
         entry->comment = std::string(name) + " comment";
     }
     const auto before = Table();
-    OutputFileName = pathIn("autoroute.csv");
-    WriteAutoRouteCsv();
+    RunWriter(WriteAutoRouteCsv, pathIn("autoroute.csv"));
     openFile(pathIn("autoroute.csv"));
     EXPECT_EQ(dataError(), "");
     ExpectSameTexts(before, false);
@@ -97,11 +96,11 @@ TEST_F(CsvTest, OurAutoRouteFileReadsBack) {
 
 TEST_F(CsvTest, AFileInTheCodePageIsConvertedOnlyForUtf8Output) {
     open("latin.csv", "lon;lat;name\n19,46;51,77;\xA3\xF3\x64\xBC\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_FALSE(Poi(1).textIsUtf8);
-    EXPECT_FALSE(DataAltered);  // nothing in it reads as UTF-8: nothing to say
+    EXPECT_FALSE(DataAltered());  // nothing in it reads as UTF-8: nothing to say
     EXPECT_EQ(Poi(1).name.str(), "\xA3\xF3\x64\xBC");
-    TextCodePage = "ISO-8859-2";
+    TextCodePage() = "ISO-8859-2";
     EXPECT_NE(bytesWrittenBy(WriteGpx, "latin.gpx").find("<name>Łódź</name>"), std::string::npos);
 }
 
@@ -118,14 +117,14 @@ TEST_F(CsvTest, AStrayByteInAUtf8FileIsSaid) {
         {"lon,lat,name\n1,2,Caf\xC3\xA9\n1,3,x\xE2\x82", "Line 3 is not UTF-8: the file's texts are read in the code page WINDOWS-1252"},
     };
     for (const auto& c : cases) {
-        DataAltered = false;
+        RunReporter().resetRun();
         open("stray.csv", c.file);
         EXPECT_EQ(dataError(), "") << c.file;
-        ASSERT_EQ(PoiCount, 2) << c.file;
+        ASSERT_EQ(PoiCount(), 2) << c.file;
         EXPECT_FALSE(Poi(1).textIsUtf8) << c.file;
         ASSERT_EQ(log_.size(), 2u) << c.file;  // after the reading line
         EXPECT_EQ(log_[1], c.says) << c.file;
-        EXPECT_TRUE(DataAltered) << c.file;
+        EXPECT_TRUE(DataAltered()) << c.file;
     }
 }
 
@@ -140,7 +139,7 @@ TEST_F(CsvTest, NoColumnIsTooFarRight) {
     }
     open("wide.csv", header + record);
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
     EXPECT_FLOAT_EQ(Poi(1).longitude, -1.5f);
     EXPECT_EQ(Poi(1).name.str(), "Far");
@@ -151,11 +150,11 @@ TEST_F(CsvTest, NoColumnIsTooFarRight) {
 TEST_F(CsvTest, ARecordWithoutAPositionIsLeftOutAndCounted) {
     open("gaps.csv", "name,lat,lon\nNowhere,,\nMill,51.5,-1.5\nShort\n,,\n");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Mill");
     ASSERT_EQ(log_.size(), 2u);  // after the reading line
     EXPECT_EQ(log_[1], "2 records without a position ignored");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_TRUE(DataAltered());
 }
 
 // Random files of every line end and separator, with values that hold the
@@ -197,8 +196,8 @@ TEST_F(CsvTest, RandomFilesOfEveryLineEndReadBackWhole) {
         open("random.csv", bytes);
         SCOPED_TRACE("file " + std::to_string(file) + ", " + std::to_string(records) + " records");
         ASSERT_EQ(dataError(), "");
-        ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
-        for (int i = 1; i <= PoiCount; ++i) {
+        ASSERT_EQ(PoiCount(), static_cast<int>(expected.size()));
+        for (int i = 1; i <= PoiCount(); ++i) {
             const Expected& e = expected[static_cast<std::size_t>(i - 1)];
             ASSERT_EQ(Poi(i).name.str(), e.name) << "entry " << i;
             ASSERT_EQ(Poi(i).latitude, e.latitude) << "entry " << i;
@@ -235,33 +234,33 @@ TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {
     for (const auto& c : cases) {
         open("bad.csv", c.file);
         EXPECT_NE(dataError().find(c.says), std::string::npos) << c.file << ": " << dataError();
-        EXPECT_TRUE(QuitRequested) << c.file;
+        EXPECT_TRUE(QuitRequested()) << c.file;
     }
 }
 
 TEST_F(CsvTest, LongValuesAreCutAndTheStorageLimitHolds) {
     open("long.csv", "lon,lat,name\n1,2," + std::string(100, 'x') + std::string(20, 'e') + "\xC3\xA9" +
                          std::string(5000, 'y') + "\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), std::string(100, 'x') + std::string(20, 'e') + "\xC3\xA9" + std::string(6, 'y'));
     EXPECT_EQ(log_.back(), "1 entries with a name or comment cut to 128 bytes");
     // Whether a file is UTF-8 is known at its end: a UTF-8 name is then cut
     // before a character its 128th byte would split, ...
     open("long.csv", "lon,lat,name\n1,2,Caf\xC3\xA9\n1,3," + std::string(127, 'a') + "\xC3\xA9\n");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_TRUE(Poi(2).textIsUtf8);
     EXPECT_EQ(Poi(2).name.str(), std::string(127, 'a'));
     // ... and a name in the code page at its 128th byte, whatever follows.
     open("long.csv", "lon,lat,name\n1,2," + std::string(127, 'x') + "\xE9\xE9\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_FALSE(Poi(1).textIsUtf8);
     EXPECT_EQ(Poi(1).name.str(), std::string(127, 'x') + "\xE9");
 
     std::string many = "lon,lat\n";
-    for (int i = 0; i <= PoiTable.capacity(); ++i) many += "1,2\n";
+    for (int i = 0; i <= RunTable().capacity(); ++i) many += "1,2\n";
     open("many.csv", many);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_EQ(PoiCount, PoiTable.capacity());
+    EXPECT_EQ(PoiCount(), RunTable().capacity());
 }
 
 }  // namespace

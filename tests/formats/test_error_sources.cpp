@@ -70,7 +70,7 @@ TEST_P(ErrorSourceTest, NamesTheFileAndTheRecord) {
         EXPECT_EQ(box.text.find(path + c.place), std::string::npos) << "the box itself keeps its own text";
     }
     EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ErrorSourceTest, ::testing::ValuesIn(kCases),
@@ -83,7 +83,7 @@ TEST_F(ProgramTest, StorageLimitNamesTheLineThatDidNotFit) {
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
     EXPECT_EQ(backend().messageBoxes[0].source, path + ":3");
     EXPECT_EQ(RecordedFailure(), FailureKind::StorageLimit);
-    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(PoiCount(), kDefaultPoiCapacity);
 }
 
 TEST_F(ProgramTest, FileErrorsNameTheirFileInTheirTextOnly) {
@@ -92,7 +92,7 @@ TEST_F(ProgramTest, FileErrorsNameTheirFileInTheirTextOnly) {
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_EQ(backend().messageBoxes[0].source, "");
     EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string Gpx(const std::string& body) {
 TEST_F(GpxTest, ReadsEveryWaypointFieldAndCountsRouteAndTrackPoints) {
     openFixture("gpx/waypoints.gpx");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     const PoiEntry& cafe = Poi(1);
     EXPECT_FLOAT_EQ(cafe.latitude, 51.5f);
     EXPECT_FLOAT_EQ(cafe.longitude, -0.125f);
@@ -50,30 +50,30 @@ TEST_F(GpxTest, ReadsEveryWaypointFieldAndCountsRouteAndTrackPoints) {
     EXPECT_TRUE(Poi(3).date.isBlank());
     EXPECT_EQ(log_, (std::vector<std::string>{log_.at(0), "3 route and track points ignored",
                                               "1 altitudes rounded to whole metres"}));
-    EXPECT_TRUE(DataAltered);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_TRUE(DataAltered());
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(GpxTest, ReadsGpx10PrefixedNamesAndDeclaredEightBitEncodings) {
     openFixture("gpx/gpx10.gpx");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Old Harry");
     EXPECT_EQ(Poi(1).comment.str(), "Chalk stack");
 
     openFixture("gpx/windows1252.gpx");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "München €");  // held as UTF-8 whatever the file's encoding
 
     open("latin2.gpx", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<gpx><wpt lat=\"51.77\" lon=\"19.46\">"
                        "<name>\xA3\xF3\x64\xBC</name></wpt></gpx>");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Łódź");
 
     open("bom.gpx", "\xEF\xBB\xBF" + Gpx("<wpt lat=\"1\" lon=\"2\"><name>after a BOM</name></wpt>"));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "after a BOM");
-    EXPECT_FALSE(DataAltered);
+    EXPECT_FALSE(DataAltered());
 }
 
 // The text as UTF-16 or UTF-32 (ASCII only), with or without a byte-order mark.
@@ -104,10 +104,10 @@ TEST_F(GpxTest, Utf16IsReadAndUtf32RefusedByName) {
                              (mark ? " with mark" : ""));
                 open(std::string("utf16.") + extension, Widened(file, 2, bigEndian, mark));
                 EXPECT_EQ(dataError(), "");
-                ASSERT_EQ(PoiCount, 1);
+                ASSERT_EQ(PoiCount(), 1);
                 EXPECT_EQ(Poi(1).name.str(), "Wide");
                 open(std::string("utf32.") + extension, Widened(file, 4, bigEndian, mark));
-                EXPECT_EQ(PoiCount, 0);
+                EXPECT_EQ(PoiCount(), 0);
                 ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
                 EXPECT_NE(backend().messageBoxes[0].text.find(std::string("The file is UTF-32 (") +
                                                               (bigEndian ? "big" : "little") + "-endian) text."),
@@ -149,7 +149,7 @@ TEST_F(GpxTest, WritesSchemaOrderAndOnlyTheFieldsAnEntryHolds) {
               "    <name>Łódź</name>\r\n"
               "  </wpt>\r\n"
               "</gpx>\r\n");
-    EXPECT_EQ(ChangedTextEntries, 0);
+    EXPECT_EQ(RunReporter().WriterChanges.changedTextEntries, 0);
 }
 
 // A date or time read from a device format that does not exist is not written
@@ -167,7 +167,7 @@ TEST_F(GpxTest, ADateOrTimeThatDoesNotExistIsNotWritten) {
         {"00-JUN-03", "16:06:00", ""},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         PoiEntry* entry = AddEntry();
         entry->date = c.date;
         entry->time = c.time;
@@ -176,7 +176,7 @@ TEST_F(GpxTest, ADateOrTimeThatDoesNotExistIsNotWritten) {
         EXPECT_EQ(written.find("<time>") == std::string::npos ? "" : written.substr(written.find("<time>"), expected.size()),
                   expected)
             << c.date << " " << c.time;
-        EXPECT_EQ(ChangedTextEntries, *c.written == '\0' ? 1 : 0) << c.date << " " << c.time;
+        EXPECT_EQ(RunReporter().WriterChanges.changedTextEntries, *c.written == '\0' ? 1 : 0) << c.date << " " << c.time;
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(GpxTest, WhatItWritesReadsBackToTheSameTable) {
     openFile(pathIn("again.gpx"));
     EXPECT_EQ(dataError(), "");
     ExpectSameTexts(before, true);
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         EXPECT_EQ(Poi(i).date, before[static_cast<std::size_t>(i - 1)].date);
         EXPECT_EQ(Poi(i).time, before[static_cast<std::size_t>(i - 1)].time);
     }
@@ -218,15 +218,15 @@ TEST_F(GpxTest, TimesAreKeptAsTheirInstantOrSaid) {
         {"-0044-03-15T12:00:00Z", "", "", "1 times outside the years 1980 to 2079 left out"},
     };
     for (const auto& c : cases) {
-        DataAltered = false;
+        RunReporter().resetRun();
         open("time.gpx", Gpx(std::string("<wpt lat=\"1\" lon=\"2\"><time>") + c.time + "</time><name>T</name></wpt>"));
         EXPECT_EQ(dataError(), "") << c.time;
-        ASSERT_EQ(PoiCount, 1) << c.time;
+        ASSERT_EQ(PoiCount(), 1) << c.time;
         EXPECT_EQ(Poi(1).date.str(), c.date) << c.time;
         EXPECT_EQ(Poi(1).time.str(), c.clock) << c.time;
         EXPECT_EQ(Poi(1).name.str(), "T") << c.time;
         EXPECT_EQ(log_.size() > 1 ? log_.back() : "", c.said) << c.time;
-        EXPECT_EQ(DataAltered, *c.said != '\0') << c.time;
+        EXPECT_EQ(DataAltered(), *c.said != '\0') << c.time;
     }
     // The instants the table holds are written back as they were read.
     open("edges.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><time>1980-01-01T00:00:00Z</time></wpt>\n"
@@ -245,7 +245,7 @@ TEST_F(GpxTest, TimesAreKeptAsTheirInstantOrSaid) {
                   std::string::npos)
             << dataError();
         EXPECT_NE(dataError().find(std::string("In record: <time>") + impossible), std::string::npos) << dataError();
-        EXPECT_EQ(PoiCount, 0) << impossible;
+        EXPECT_EQ(PoiCount(), 0) << impossible;
     }
 }
 
@@ -278,10 +278,10 @@ TEST_F(GpxTest, RandomTimesInEveryZoneKeepTheirInstant) {
     }
     open("random.gpx", Gpx(body));
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
+    ASSERT_EQ(PoiCount(), static_cast<int>(expected.size()));
     const auto held = [] {
         std::vector<std::string> times;
-        for (int i = 1; i <= PoiCount; ++i) {
+        for (int i = 1; i <= PoiCount(); ++i) {
             times.push_back(Poi(i).date.isBlank() ? "" : Poi(i).date.str() + " " + Poi(i).time.str());
         }
         return times;
@@ -305,12 +305,12 @@ TEST_F(GpxTest, ElevationsAreRoundedToWholeMetresAndSaid) {
         {"35", 35, false},
     };
     for (const auto& c : cases) {
-        DataAltered = false;
+        RunReporter().resetRun();
         open("ele.gpx", Gpx(std::string("<wpt lat=\"1\" lon=\"2\"><ele>") + c.ele + "</ele></wpt>"));
-        ASSERT_EQ(PoiCount, 1) << c.ele;
+        ASSERT_EQ(PoiCount(), 1) << c.ele;
         EXPECT_EQ(Poi(1).altitude, c.altitude) << c.ele;
         EXPECT_EQ(log_.size() > 1 ? log_.back() : "", c.said ? "1 altitudes rounded to whole metres" : "") << c.ele;
-        EXPECT_EQ(DataAltered, c.said) << c.ele;
+        EXPECT_EQ(DataAltered(), c.said) << c.ele;
     }
 }
 
@@ -320,19 +320,19 @@ TEST_F(GpxTest, AWaypointWithoutAPositionIsLeftOutAndCounted) {
     open("unplaced.gpx", Gpx("<wpt><name>Nowhere</name></wpt>\n<wpt lat=\"\" lon=\" \"><name>Blank</name></wpt>\n"
                              "<wpt lat=\"1\" lon=\"2\"><name>Here</name></wpt>"));
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Here");
     EXPECT_EQ(log_.back(), "2 waypoints without a position ignored");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_TRUE(DataAltered());
 }
 
 TEST_F(GpxTest, ANameLongerThanItsFieldIsCutOnACharacterBoundary) {
     // 127 ASCII bytes then a two-byte letter: byte 128 would split it.
     open("long.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>" + std::string(127, 'a') + "é and more</name></wpt>"));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), std::string(127, 'a'));
     EXPECT_EQ(log_.back(), "1 entries with a name or comment cut to 128 bytes");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_TRUE(DataAltered());
 }
 
 TEST_F(GpxTest, MalformedAndInvalidWaypointsAreDataErrors) {
@@ -358,8 +358,8 @@ TEST_F(GpxTest, MalformedAndInvalidWaypointsAreDataErrors) {
     for (const auto& c : cases) {
         open("bad.gpx", c.file);
         EXPECT_NE(dataError().find(c.says), std::string::npos) << c.name << ": " << dataError();
-        EXPECT_TRUE(QuitRequested) << c.name;
-        EXPECT_EQ(PoiCount, 0) << c.name;
+        EXPECT_TRUE(QuitRequested()) << c.name;
+        EXPECT_EQ(PoiCount(), 0) << c.name;
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(GpxTest, EntitiesAreNeverExpandedNorFetched) {
         open("entities.gpx", file);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_NE(dataError().find("Entity declarations are not accepted"), std::string::npos) << dataError();
-        EXPECT_EQ(PoiCount, 0);
+        EXPECT_EQ(PoiCount(), 0);
     }
     // An entity that is used but never declared is malformed, not fetched.
     open("undeclared.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>&nbsp;</name></wpt>"));
@@ -411,12 +411,12 @@ TEST_F(GpxTest, AnEntityNoDeclarationResolvesIsADataError) {
     for (const auto& c : cases) {
         open("doctype.gpx", c.file);
         EXPECT_NE(dataError().find(c.says), std::string::npos) << c.file << "\n" << dataError();
-        EXPECT_EQ(PoiCount, 0) << c.file;
+        EXPECT_EQ(PoiCount(), 0) << c.file;
     }
     // Without an unresolved entity the file is read, its own references resolved.
     open("doctype.gpx", system + "<gpx><wpt lat=\"5&#49;.5\" lon=\"2\"><name>Fish &amp; Chips &#233;</name></wpt></gpx>");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_FLOAT_EQ(Poi(1).latitude, 51.5f);
     EXPECT_EQ(Poi(1).name.str(), "Fish & Chips é");
 }
@@ -428,7 +428,7 @@ TEST_F(GpxTest, AnXmlItemLongerThanSixteenMegabytesIsRefused) {
     const std::string tooLong(16 * 1024 * 1024 + 1, 'x');
     open("comment.gpx", Gpx("<!--" + longest + "-->\n<wpt lat=\"1\" lon=\"2\"/>"));
     EXPECT_EQ(dataError(), "");
-    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(PoiCount(), 1);
     const struct {
         const char* name;
         std::string file;
@@ -443,7 +443,7 @@ TEST_F(GpxTest, AnXmlItemLongerThanSixteenMegabytesIsRefused) {
         open(std::string("long.") + (std::string_view(c.name) == "kml" ? "kml" : "gpx"), c.file);
         EXPECT_NE(dataError().find("XML tag, comment or declaration longer than 16 MB at line "), std::string::npos)
             << c.name << ": " << dataError().substr(0, 300);
-        EXPECT_EQ(PoiCount, 0) << c.name;
+        EXPECT_EQ(PoiCount(), 0) << c.name;
     }
 }
 
@@ -451,15 +451,15 @@ TEST_F(GpxTest, EmptyFilesSayNothingAndTheStorageLimitStopsReading) {
     for (const char* empty : {"", "  \r\n", "\xEF\xBB\xBF"}) {
         open("empty.gpx", empty);
         EXPECT_EQ(dataError(), "");
-        EXPECT_EQ(PoiCount, 0);
-        EXPECT_FALSE(QuitRequested);
+        EXPECT_EQ(PoiCount(), 0);
+        EXPECT_FALSE(QuitRequested());
     }
     std::string many;
-    for (int i = 0; i <= PoiTable.capacity(); ++i) many += "<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>\n";
+    for (int i = 0; i <= RunTable().capacity(); ++i) many += "<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>\n";
     open("many.gpx", Gpx(many));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Storage limit"});
-    EXPECT_EQ(PoiCount, PoiTable.capacity());
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(PoiCount(), RunTable().capacity());
+    EXPECT_TRUE(QuitRequested());
 }
 
 }  // namespace

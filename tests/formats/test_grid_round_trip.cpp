@@ -72,10 +72,10 @@ protected:
         moment.tm_mon = 5;
         moment.tm_mday = 23;
         SetClockForTesting(moment);
-        PoiTable.setCapacity(20000);  // every square's references in one file
+        SetCapacity(20000);  // every square's references in one file
         openFile(writeFile("in.asc", lines));
         EXPECT_TRUE(backend().messageBoxes.empty());
-        AscCoordMode = true;
+        AscCoordMode() = true;
         saveFile(pathIn("out.asc"));
         std::string records;
         const std::string bytes = readFile(pathIn("out.asc"));
@@ -96,7 +96,7 @@ TEST_F(GridRoundTripTest, EveryReferenceInEveryLetteredSquareIsWrittenAsItWasRea
     std::string written = lines;
     for (int pass = 1; pass <= 5; ++pass) {
         written = trip(written);
-        ASSERT_EQ(PoiCount, static_cast<int>(read.size()));
+        ASSERT_EQ(PoiCount(), static_cast<int>(read.size()));
         // Line by line, so that a failure names the reference.
         const std::vector<std::string> wrote = Lines(written);
         ASSERT_EQ(wrote.size(), read.size()) << "trip " << pass;

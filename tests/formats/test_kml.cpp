@@ -25,7 +25,7 @@ std::string Placemark(const std::string& description, const std::string& coordin
 TEST_F(KmlTest, ReadsPlacemarksInFoldersAndMultiGeometriesAndSkipsLines) {
     openFixture("kml/folders.kml");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     EXPECT_EQ(Poi(1).name.str(), "The Anchor");
     EXPECT_EQ(Poi(1).comment.str(), "Real ale Garden & river view");
     EXPECT_FLOAT_EQ(Poi(1).longitude, -1.2577f);
@@ -37,7 +37,7 @@ TEST_F(KmlTest, ReadsPlacemarksInFoldersAndMultiGeometriesAndSkipsLines) {
     EXPECT_FLOAT_EQ(Poi(3).longitude, -1.6f);
     EXPECT_EQ(Poi(3).altitude, kUnsetAltitude);
     EXPECT_EQ(log_.back(), "1 placemarks without a point ignored");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_TRUE(DataAltered());
 }
 
 // A Point without coordinates (as exports write for a place never fixed) holds
@@ -45,13 +45,13 @@ TEST_F(KmlTest, ReadsPlacemarksInFoldersAndMultiGeometriesAndSkipsLines) {
 TEST_F(KmlTest, APointWithoutCoordinatesIsLeftOutAndCounted) {
     openFixture("kml/empty_points.kml");
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).name.str(), "Home");
     EXPECT_EQ(Poi(2).name.str(), "Work");
     EXPECT_FLOAT_EQ(Poi(2).longitude, -0.0877f);
     EXPECT_EQ(log_.back(), "3 placemarks without a point ignored");
-    EXPECT_TRUE(DataAltered);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_TRUE(DataAltered());
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(KmlTest, DescriptionMarkupIsRemovedAndPlainTextKept) {
@@ -73,7 +73,7 @@ TEST_F(KmlTest, DescriptionMarkupIsRemovedAndPlainTextKept) {
     for (const auto& c : cases) {
         open("description.kml", Kml(Placemark(c.xml)));
         EXPECT_EQ(dataError(), "") << c.xml;
-        ASSERT_EQ(PoiCount, 1) << c.xml;
+        ASSERT_EQ(PoiCount(), 1) << c.xml;
         EXPECT_EQ(Poi(1).comment.str(), c.comment) << c.xml;
     }
 }
@@ -127,19 +127,19 @@ TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     for (const auto& c : cases) {
         open("bad.kml", Kml(Placemark("", c.coordinates)));
         EXPECT_NE(dataError().find(c.says), std::string::npos) << c.coordinates << ": " << dataError();
-        EXPECT_EQ(PoiCount, 0) << c.coordinates;
+        EXPECT_EQ(PoiCount(), 0) << c.coordinates;
     }
     open("blanks.kml", Kml(Placemark("", "\n  -1.5, 51.5, 10\n")));
     EXPECT_EQ(dataError(), "");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).altitude, 10);
-    EXPECT_FALSE(DataAltered);
+    EXPECT_FALSE(DataAltered());
     // The table holds whole metres: decimals are rounded, and said.
     open("decimals.kml", Kml(Placemark("", "-1.5,51.5,12.7")));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).altitude, 13);
     EXPECT_EQ(log_.back(), "1 altitudes rounded to whole metres");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_TRUE(DataAltered());
 
     open("gpx.kml", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
     EXPECT_NE(dataError().find("Not a KML file"), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(KmlTest, AnEntityNoDeclarationResolvesIsADataError) {
     open("doctype.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml SYSTEM \"kml.dtd\">\n<kml><Document>\n" +
                             Placemark("Caf&eacute;") + "\n</Document></kml>\n");
     EXPECT_NE(dataError().find("Malformed XML: undefined entity &eacute; at line 4"), std::string::npos) << dataError();
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ std::string Waypoint(const std::string& position, const std::string& altitude = 
 class MapSourceTest : public ProgramTest {
 protected:
     void read(const std::string& bytes) {
-        InputFileName = writeFile("in.txt", bytes);
-        ReadMapSourceText();
+        SetInputFileName(writeFile("in.txt", bytes));
+        RunReader(ReadMapSourceText);
     }
     // Reads the bytes into an empty table with no earlier message boxes.
     void readFresh(const std::string& bytes) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         read(bytes);
     }
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(MapSourceTest, ReadsTheExampleLine) {
     read(Line({"Waypoint", "001", "Home", "any text", "N51.50000 W0.12500", "35 m", "", "0 m", "more", "12"}));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     const PoiEntry& e = Poi(1);
     EXPECT_EQ(e.ident.str(), "001");
     EXPECT_EQ(e.name.str(), "Home");
@@ -61,7 +61,7 @@ TEST_F(MapSourceTest, ReadsTheExampleLine) {
 
 TEST_F(MapSourceTest, CutsTheIdentAndTheName) {
     read(Line({"Waypoint", "A waypoint name", "  " + std::string(50, 'd'), "", "N1 E1", "", "", ""}));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).ident.str(), "A waypoint");
     EXPECT_EQ(Poi(1).name.str(), "  " + std::string(37, 'd'));  // leading blanks are kept
 }
@@ -86,7 +86,7 @@ TEST_F(MapSourceTest, PositionsAltitudesAndProximities) {
     for (const auto& c : cases) file += Waypoint(c.position, c.altitude, c.proximity);
     read(file);
     ASSERT_TRUE(readWholeWithoutBox(std::size(cases)));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const auto& c = cases[i - 1];
         EXPECT_FLOAT_EQ(Poi(i).latitude, c.latitude) << c.position;
         EXPECT_FLOAT_EQ(Poi(i).longitude, c.longitude) << c.position;
@@ -119,8 +119,8 @@ TEST_F(MapSourceTest, MalformedNumbersAreReportedAndKeepWhatWasRead) {
     };
     for (const auto& c : cases) {
         readFresh(Waypoint("N1 E1") + c.line + Waypoint("N2 E2"));
-        ASSERT_EQ(PoiCount, 2) << c.line;  // the entry being read stays; nothing after it is read
-        EXPECT_TRUE(QuitRequested);
+        ASSERT_EQ(PoiCount(), 2) << c.line;  // the entry being read stays; nothing after it is read
+        EXPECT_TRUE(QuitRequested());
         const PoiEntry& e = Poi(2);
         EXPECT_EQ(e.ident.str(), "001");
         EXPECT_EQ(e.name.str(), "Home");
@@ -161,12 +161,12 @@ TEST_F(MapSourceTest, GridLines) {
     };
     for (const auto& c : cases) {
         readFresh(Waypoint("N1 E1") + c.grid + "\r\n" + Waypoint(c.position));
-        EXPECT_EQ(PoiCount, c.accepted ? 2 : 1) << c.grid;
-        EXPECT_EQ(QuitRequested, !c.accepted) << c.grid;
+        EXPECT_EQ(PoiCount(), c.accepted ? 2 : 1) << c.grid;
+        EXPECT_EQ(QuitRequested(), !c.accepted) << c.grid;
         if (c.accepted) {
             EXPECT_TRUE(backend().messageBoxes.empty()) << c.grid;
-            EXPECT_FLOAT_EQ(Poi(PoiCount).latitude, 2.0f) << c.grid;
-            EXPECT_FLOAT_EQ(Poi(PoiCount).longitude, 2.0f) << c.grid;
+            EXPECT_FLOAT_EQ(Poi(PoiCount()).latitude, 2.0f) << c.grid;
+            EXPECT_FLOAT_EQ(Poi(PoiCount()).longitude, 2.0f) << c.grid;
         } else {
             ASSERT_EQ(backend().messageBoxes.size(), 1u);
             EXPECT_EQ(backend().messageBoxes[0].text, "Unsupported Coordinate system\r\rIn record: " + std::string(c.grid) +
@@ -204,12 +204,12 @@ TEST_F(MapSourceTest, ReadsFilesInDegreesAndMinutes) {
     };
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
-        ResetProgramState();
+        test::StartFreshRun();
         openFile(std::string(WMS_FIXTURES_FOLDER) + "/mapsource/" + file.name);
         EXPECT_TRUE(backend().messageBoxes.empty());
-        EXPECT_FALSE(QuitRequested);
-        ASSERT_EQ(PoiCount, static_cast<int>(file.waypoints.size()));
-        for (int i = 1; i <= PoiCount; ++i) {
+        EXPECT_FALSE(QuitRequested());
+        ASSERT_EQ(PoiCount(), static_cast<int>(file.waypoints.size()));
+        for (int i = 1; i <= PoiCount(); ++i) {
             const Expected& w = file.waypoints[static_cast<std::size_t>(i - 1)];
             const PoiEntry& e = Poi(i);
             EXPECT_EQ(e.ident.str(), w.ident);
@@ -263,8 +263,8 @@ TEST_F(MapSourceTest, PositionsInDegreesAndMinutesAreReadStrictly) {
             EXPECT_FLOAT_EQ(Poi(1).longitude, -0.125f);
             continue;
         }
-        ASSERT_EQ(PoiCount, 1);  // the entry being read stays; nothing after it is read
-        EXPECT_TRUE(QuitRequested);
+        ASSERT_EQ(PoiCount(), 1);  // the entry being read stays; nothing after it is read
+        EXPECT_TRUE(QuitRequested());
         EXPECT_EQ(Poi(1).latitude == 51.5f, c.latitudeRead);
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
         const std::string line = Waypoint(c.position);
@@ -301,7 +301,7 @@ TEST_F(MapSourceTest, ReadsWhatGpsbabelWritesInEachGrid) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         readFresh(readFile(out));
         ASSERT_TRUE(readWholeWithoutBox(std::size(points)));
-        for (int i = 1; i <= PoiCount; ++i) {
+        for (int i = 1; i <= PoiCount(); ++i) {
             const Point& p = points[i - 1];
             EXPECT_EQ(Poi(i).ident.str(), p.name);
             EXPECT_NEAR(Poi(i).latitude, p.latitude, g.tolerance) << p.name;
@@ -313,7 +313,7 @@ TEST_F(MapSourceTest, ReadsWhatGpsbabelWritesInEachGrid) {
 TEST_F(MapSourceTest, AGridLineAppliesToTheLinesAfterIt) {
     read(Waypoint("N1.5 E1.5") + kDegreesMinutesGrid + Waypoint("N2 30.000 E2 30.000") + kDegreesMinutesSecondsGrid +
          Waypoint("N3 30 00 E3 30 00") + "Grid\tLat/Lon hddd.ddddd\r\n" + Waypoint("N4.5 E4.5"));
-    ASSERT_EQ(PoiCount, 4);
+    ASSERT_EQ(PoiCount(), 4);
     for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(Poi(i).latitude, static_cast<float>(i) + 0.5f);
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
@@ -322,7 +322,7 @@ TEST_F(MapSourceTest, IgnoresOtherLines) {
     read("Datum\tWGS 84\r\n\r\nHeader\tName\tDescription\r\nwaypoint\t002\tLower\t\tN2 E2\r\n"
          " Waypoint\t003\tIndented\t\tN3 E3\n" +
          Waypoint("N1 E1") + "Route\tHome\r\nWaypoints\t004\tLonger kind\t\tN4 E4\t\t\t\n");
-    ASSERT_EQ(PoiCount, 2);  // "Waypoints" begins with "Waypoint"
+    ASSERT_EQ(PoiCount(), 2);  // "Waypoints" begins with "Waypoint"
     EXPECT_EQ(Poi(1).ident.str(), "001");
     EXPECT_EQ(Poi(2).ident.str(), "004");
     EXPECT_FLOAT_EQ(Poi(2).latitude, 4.0f);

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
         EXPECT_EQ(backend().messageBoxes[0].text,
                   "Data format error\r\rIn record: " + record + "\rReading: " + kHint);
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_TRUE(QuitRequested());
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(MarksTest, SymbolCodeComesFromTheChosenSymbol) {
         const char* code;
     } cases[] = {{0, "  0"}, {1, " 37"}, {3, "145"}, {8, " 23"}, {11, "138"}};
     for (const auto& c : cases) {
-        MaptechOptions.symbolIndex = c.index;
+        MaptechOptions().symbolIndex = c.index;
         EXPECT_EQ(written(), std::string("   1.00000,   2.00000, \"x\", \"X\", \"\", ff0000,") + c.code + "\r\n")
             << c.index;
     }
@@ -92,7 +92,7 @@ TEST_F(MarksTest, SymbolCodeComesFromTheChosenSymbol) {
 
 TEST_F(MarksTest, ShortNamesAreCutToTenCharacters) {
     // A 9-character prefix leaves room for one digit: positions 1 and 12 share a name.
-    MaptechOptions.prefix = "ABCDEFGHI";
+    MaptechOptions().prefix = "ABCDEFGHI";
     for (int i = 1; i <= 12; ++i) AddMark(0.0f, 0.0f, "p");
     written();
     EXPECT_EQ(Poi(1).ident.str(), "ABCDEFGHI1");
@@ -101,12 +101,12 @@ TEST_F(MarksTest, ShortNamesAreCutToTenCharacters) {
     EXPECT_EQ(Poi(12).ident.str(), "ABCDEFGHI1");
 
     // A blank prefix gives the position alone; a short name once given is kept.
-    ResetProgramState();
-    MaptechOptions.prefix = "";
+    test::StartFreshRun();
+    MaptechOptions().prefix = "";
     AddMark(0.0f, 0.0f, "p");
     AddMark(0.0f, 0.0f, "q");
     written();
-    MaptechOptions.prefix = "NEW";
+    MaptechOptions().prefix = "NEW";
     Poi(2).ident = "";
     written();
     EXPECT_EQ(Poi(1).ident.str(), "1");
@@ -119,16 +119,16 @@ TEST_F(MarksTest, AQuoteInANameIsWrittenAsAnApostropheAndReadsBack) {
     EXPECT_EQ(written(), line + "\r\n");
 
     readMarks(line + "\r\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "The 'Bell'");
 }
 
 TEST_F(MarksTest, SavedThroughTheDriverWithTheCountLine) {
-    InputFileName = pathIn("in.mxf");
+    SetInputFileName(pathIn("in.mxf"));
     AddMark(51.5f, -1.25f, "Home");
     saveFile(pathIn("saved.mxf"));
     EXPECT_EQ(readFile(pathIn("saved.mxf")), "  51.50000,  -1.25000, \"Home\", \"WPT1\", \"\", ff0000, 23\r\n");
-    EXPECT_EQ(MessageLog.lines[1].str(), "1 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
 }
 
 // ------------------------------------------------------------------ reader
@@ -144,7 +144,7 @@ TEST_F(MarksTest, TheWrittenExampleReadsBack) {
     written();
 
     readMarks(readFile(pathIn("out.mxf")));
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     const PoiEntry& home = Poi(3);
     EXPECT_EQ(home.latitude, 51.5f);
     EXPECT_EQ(home.longitude, -1.25f);
@@ -159,7 +159,7 @@ TEST_F(MarksTest, TheWrittenExampleReadsBack) {
     EXPECT_EQ(first.altitude, kUnsetAltitude);
     EXPECT_EQ(first.proximity, kUnsetProximity);
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 // What one accepted line gives.
@@ -203,9 +203,9 @@ TEST_F(MarksTest, ValueRulesOfALine) {
         {longLine.c_str(), 1, 2, cutName.c_str(), "ABCDEFGHIJ", "c", 4},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         readMarks(std::string(c.line) + "\r\n");
-        ASSERT_EQ(PoiCount, 1) << c.line;
+        ASSERT_EQ(PoiCount(), 1) << c.line;
         const PoiEntry& e = Poi(1);
         EXPECT_FLOAT_EQ(e.latitude, c.latitude) << c.line;
         EXPECT_FLOAT_EQ(e.longitude, c.longitude) << c.line;
@@ -235,10 +235,10 @@ TEST_F(MarksTest, MalformedLinesAreDataErrors) {
         "51.5, -1.25, \"Home\", \"H\", \"c\", ff0000, 99999999999",
     };
     for (const char* line : lines) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         readMarks(std::string(line) + "\r\n");
-        EXPECT_EQ(PoiCount, 0) << line;
+        EXPECT_EQ(PoiCount(), 0) << line;
         expectDataError(line);
     }
 }
@@ -251,7 +251,7 @@ TEST_F(MarksTest, AMalformedLineStopsTheReadingAndKeepsEarlierMarks) {
         "4,5,e,f,g,h,6\n"
         "   \r\n"
         "7,8,i,j,k,l,9\r\n");
-    ASSERT_EQ(PoiCount, 2);  // empty lines skipped; the blank line ends the reading
+    ASSERT_EQ(PoiCount(), 2);  // empty lines skipped; the blank line ends the reading
     EXPECT_EQ(Poi(2).name.str(), "e");
     expectDataError("   ");
 }
@@ -262,7 +262,7 @@ TEST_F(MarksTest, LineEndsAndLongLines) {
     const std::string tail(kLineBufferLength + 300, 'x');
     readMarks("1,2,a,b,c,d,3\n4,5,e,f,g,h,6 " + tail + "\r\n7,8,\"" + std::string(kLineBufferLength, 'q') +
               "\",j,k,l,9");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(2).symbol, 6);
     // The third line's closing quote lies beyond the characters kept.
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
@@ -272,18 +272,18 @@ TEST_F(MarksTest, LineEndsAndLongLines) {
 TEST_F(MarksTest, AppendAddsAfterEarlierEntries) {
     AddMark(0.0f, 0.0f, "earlier");
     appendFile(writeFile("more.mxf", "1,2,a,b,c,d,3\r\n"));
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).name.str(), "earlier");
     EXPECT_EQ(Poi(2).name.str(), "a");
 }
 
 TEST_F(MarksTest, AMissingFileIsAFileError) {
     readMarks("");
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
     EXPECT_TRUE(backend().messageBoxes.empty());
     openFile(pathIn("missing.mxf"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class OverlayTest : public test::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        InputFileName = pathIn("input.ov2");  // Save needs an input chosen first
+        SetInputFileName(pathIn("input.ov2"));  // Save needs an input chosen first
     }
 
     static void AddPoi(std::string_view name, double longitude, double latitude) {
@@ -52,7 +52,7 @@ protected:
 
     std::vector<std::string> logLines() const {
         std::vector<std::string> lines;
-        for (int k = 0; k < MessageLog.count; ++k) lines.push_back(MessageLog.lines[k].str());
+        for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
         return lines;
     }
 };
@@ -150,7 +150,7 @@ TEST_F(OverlayTest, BitmapThatCannotBeCopiedIsReportedAndTheOverlayKept) {
                         "/default_symbol.bmp: No such file or directory\rThe overlay itself has been written.");
     EXPECT_EQ(logLines().back(), "1 POI entries written");
     EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 
     // A folder in the bitmap's place is no bitmap to copy either; nothing half made is left.
     std::filesystem::create_directories(dir() / "program" / "default_symbol.bmp");
@@ -210,7 +210,7 @@ TEST_F(OverlayTest, ReaderSkipsTypesZeroAndOneAndReadsTypesTwoAndThree) {
         PoiRecord(1, 2, std::string(1, '\0') + "hidden");                     // zero first: blank name
     openOverlay(file);
 
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     EXPECT_EQ(Poi(1).name.str(), "Mill");
     EXPECT_EQ(Poi(1).longitude, -0.12345);
     EXPECT_EQ(Poi(1).latitude, 51.50123);
@@ -228,7 +228,7 @@ TEST_F(OverlayTest, ReaderSkipsTypesZeroAndOneAndReadsTypesTwoAndThree) {
         EXPECT_EQ(Poi(i).symbol, -1);
     }
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 struct NameCase {
@@ -243,7 +243,7 @@ class OverlayNameTest : public OverlayTest, public ::testing::WithParamInterface
 TEST_P(OverlayNameTest, NameIsTheTextBeforeAZeroInTheFirst128Bytes) {
     // The record after it shows that exactly the record's bytes were consumed.
     openOverlay(GetParam().record + Named("next"));
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).name.str(), GetParam().name);
     EXPECT_EQ(Poi(2).name.str(), "next");
     EXPECT_TRUE(backend().messageBoxes.empty());
@@ -267,15 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OverlayTest, EmptyFileAddsNothingAndAppendAddsAfterTheTable) {
     openOverlay("");
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
     EXPECT_TRUE(backend().messageBoxes.empty());
 
     openOverlay(Named("one") + Named("two"), "first.ov2");
     appendFile(writeFile("second.ov2", Named("three")));
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     EXPECT_EQ(Poi(1).name.str(), "one");
     EXPECT_EQ(Poi(3).name.str(), "three");
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 struct CutCase {
@@ -291,14 +291,14 @@ TEST_P(OverlayCutTest, FileEndingInsideARecordIsReportedOnceAndThePartLeftOut) {
     ASSERT_EQ(good.size(), 18u);
     const std::string path = writeFile("cut.ov2", good + GetParam().tail);
     openFile(path);
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Good");
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
     EXPECT_EQ(backend().messageBoxes[0].text,
               "File ends inside a record:\r" + path +
                   "\rThe record starting at byte offset 18 is cut short at byte offset " +
                   std::to_string(good.size() + GetParam().tail.size()) + " and is left out.");
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
 }
 
 const std::string kCutRecord = PoiRecord(7, 8, std::string("Cut") + '\0');
@@ -326,13 +326,13 @@ TEST_P(OverlayUnsupportedTest, UnsupportedRecordTypeIsReportedOnceAndReadingStop
     const auto [byte, shown] = GetParam();
     // Every byte after the damage would be another unknown type.
     openOverlay(Named("Before") + Byte(byte) + std::string(50, static_cast<char>(byte)) + Named("After"));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Before");
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes[0].title, "Pinrex Error");
     EXPECT_EQ(backend().messageBoxes[0].icon, kIconInformation);
     EXPECT_EQ(backend().messageBoxes[0].text, std::string("Unsupported record type:") + shown + "\rPlease inform the author");
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
 }
 
 // The type is shown as a signed byte in two characters.
@@ -346,7 +346,7 @@ TEST_F(OverlayTest, InputThatCannotBeOpenedIsReported) {
     openFile(pathIn("missing.ov2"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_EQ(RecordedFailure(), FailureKind::InputUnreadable);
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
 }
 
 // ---------------------------------------------------------------- round trip

@@ -133,8 +133,8 @@ class OverlayIndexTest : public test::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        InputFileName = pathIn("input.ov2");  // Save needs an input chosen first
-        OverlayIndex = true;
+        SetInputFileName(pathIn("input.ov2"));  // Save needs an input chosen first
+        OverlayIndex() = true;
     }
 
     static void AddPoi(const std::string& name, double longitude, double latitude) {
@@ -157,7 +157,7 @@ protected:
     // The table as the writer puts it in records: coordinates truncated toward zero.
     static std::multiset<Written> TableAsWritten() {
         std::vector<Written> entries;
-        for (int i = 1; i <= PoiCount; ++i) {
+        for (int i = 1; i <= PoiCount(); ++i) {
             entries.emplace_back(static_cast<std::int32_t>(static_cast<double>(Poi(i).longitude) * 100000.0),
                                  static_cast<std::int32_t>(static_cast<double>(Poi(i).latitude) * 100000.0),
                                  Poi(i).name.str());
@@ -178,10 +178,10 @@ TEST_F(OverlayIndexTest, BlocksNestWithExactSizesAndCornersAroundEveryEntry) {
     } cases[] = {{0, 0}, {1, 1}, {20, 1}, {21, 3}, {40, 3}, {41, 5}, {1000, 127}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
-        ResetProgramState();
+        test::StartFreshRun();
         ProgramFolder = test::RuntimeFolder();
-        OverlayIndex = true;
-        InputFileName = pathIn("input.ov2");
+        OverlayIndex() = true;
+        SetInputFileName(pathIn("input.ov2"));
         backend().messageBoxes.clear();
         FillTable(c.entries);
         const std::string bytes = saveOverlay("indexed.ov2");
@@ -195,9 +195,9 @@ TEST_F(OverlayIndexTest, BlocksNestWithExactSizesAndCornersAroundEveryEntry) {
         std::map<std::string, std::pair<std::int32_t, std::int32_t>> inFile;
         for (const auto& [longitude, latitude, name] : walk.entries) inFile[name] = {longitude, latitude};
         openFile(pathIn("indexed.ov2"));
-        EXPECT_FALSE(QuitRequested);
-        ASSERT_EQ(PoiCount, c.entries);
-        for (int i = 1; i <= PoiCount; ++i) {
+        EXPECT_FALSE(QuitRequested());
+        ASSERT_EQ(PoiCount(), c.entries);
+        for (int i = 1; i <= PoiCount(); ++i) {
             const auto found = inFile.find(Poi(i).name.str());
             ASSERT_NE(found, inFile.end()) << Poi(i).name.str();
             EXPECT_LE(std::abs(std::lround(Poi(i).longitude * 1e5) - found->second.first), 1);
@@ -234,7 +234,7 @@ TEST_F(OverlayIndexTest, ReindexingAnIndexedFileKeepsOnlyTheNewIndex) {
     // same index around the same records, byte for byte.
     const std::string foreign = Byte(1) + Int32Bytes(21) + std::string(16, '\x7F');
     openFile(writeFile("foreign.ov2", foreign + Byte(1) + Int32Bytes(999) + std::string(16, '\0') + first));
-    ASSERT_EQ(PoiCount, 300);
+    ASSERT_EQ(PoiCount(), 300);
     EXPECT_EQ(saveOverlay("again.ov2"), first);
 }
 
@@ -277,7 +277,7 @@ TEST_F(OverlayIndexTest, GpsBabelReadsEveryEntryOfAnIndexedFile) {
         names.insert(name);
     }
     std::multiset<std::string> expected;
-    for (int i = 1; i <= PoiCount; ++i) expected.insert(Poi(i).name.str());
+    for (int i = 1; i <= PoiCount(); ++i) expected.insert(Poi(i).name.str());
     EXPECT_EQ(names, expected);
 }
 

@@ -64,7 +64,7 @@ TEST_F(PushpinsTest, PinFieldsBecomeAnEntry) {
     old->proximity = 1.0f;
 
     openPushpins(Header(1) + PinStart(u"Mill", {.id = 9, .flag = 1, .symbol = 44}) + SecondText(u"by the river"));
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     const PoiEntry& pin = Poi(1);
     EXPECT_EQ(pin.latitude, static_cast<float>(0.9 * kDegreesPerRadian));
     EXPECT_EQ(pin.longitude, static_cast<float>(-0.002 * kDegreesPerRadian));
@@ -77,7 +77,7 @@ TEST_F(PushpinsTest, PinFieldsBecomeAnEntry) {
     EXPECT_EQ(pin.proximity, -1.0f);
     EXPECT_EQ(pin.symbol, -1);  // the file's symbol is not used
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(PushpinsTest, FlagTwoPutsThePinWestOfGreenwich) {
@@ -98,8 +98,8 @@ TEST_F(PushpinsTest, FlagTwoPutsThePinWestOfGreenwich) {
     std::string file = Header(static_cast<std::int32_t>(std::size(cases)));
     for (const Case& c : cases) file += PinStart(u"p", {.flag = c.flag, .longitude = c.longitude}) + kNoTexts;
     openPushpins(file);
-    ASSERT_EQ(PoiCount, static_cast<int>(std::size(cases)));
-    for (int i = 1; i <= PoiCount; ++i) {
+    ASSERT_EQ(PoiCount(), static_cast<int>(std::size(cases)));
+    for (int i = 1; i <= PoiCount(); ++i) {
         const Case& c = cases[i - 1];
         EXPECT_EQ(Poi(i).longitude, c.expected) << "flag " << c.flag << ", " << c.longitude << " radians";
         EXPECT_EQ(Poi(i).latitude, static_cast<float>(0.9 * kDegreesPerRadian));  // the flag leaves the latitude alone
@@ -124,7 +124,7 @@ TEST_F(PushpinsTest, PinsWestOfGreenwichStayWest) {
         {"Duck River Bridge", "CrossingRoute 31", 35.6151, -87.0353},
     };
     ASSERT_TRUE(readWholeWithoutBox(std::size(pins)));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const Pin& pin = pins[i - 1];
         EXPECT_EQ(Poi(i).name.str(), pin.name);
         EXPECT_EQ(Poi(i).comment.str(), pin.comment);
@@ -137,7 +137,7 @@ TEST_F(PushpinsTest, PinsWestOfGreenwichStayWest) {
 
 TEST_F(PushpinsTest, CharactersKeepTheirLowByte) {
     openPushpins(Header(1) + PinStart(u"A\u00E9\u0141\u20AC z") + kNoTexts);
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "A\xE9\x41\xAC z");
 }
 
@@ -155,7 +155,7 @@ TEST_P(PushpinsSelectorTest, SelectorDecidesTheFurtherTexts) {
     // the pin's bytes were consumed.
     openPushpins(Header(3) + PinStart(u"before") + SecondText(u"earlier comment") + PinStart(u"pin") +
                  GetParam().ending + PinStart(u"after") + SecondText(u"last"));
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     EXPECT_EQ(Poi(1).comment.str(), "earlier comment");
     EXPECT_EQ(Poi(2).name.str(), "pin");
     EXPECT_EQ(Poi(2).comment.str(), GetParam().comment);
@@ -186,7 +186,7 @@ TEST_F(PushpinsTest, NameLengthOfZeroOrNegativeReadsNoName) {
         Int32Bytes(2) + Byte(0) + DoubleBytes(0.5) + DoubleBytes(0.5) + Int32Bytes(0) + Int32Bytes(0) + Byte(0xC8);
     openPushpins(Header(4) + PinStart(u"") + SecondText(u"no name") + negative + SecondText(u"negative") +
                  PinStart(std::u16string(127, u'n')) + kNoTexts + PinStart(u"last") + kNoTexts);
-    ASSERT_EQ(PoiCount, 4);
+    ASSERT_EQ(PoiCount(), 4);
     EXPECT_TRUE(Poi(1).name.isBlank());
     EXPECT_EQ(Poi(1).comment.str(), "no name");
     EXPECT_TRUE(Poi(2).name.isBlank());
@@ -204,15 +204,15 @@ TEST_F(PushpinsTest, PinCountLimitsTheReadingAndAFileMayHoldFewer) {
     for (const Case c : {Case{1000, 2}, Case{2, 2}, Case{1, 1}, Case{0, 0}, Case{-5, 0}}) {
         SCOPED_TRACE(c.count);
         openPushpins(Header(c.count) + pins);
-        EXPECT_EQ(PoiCount, c.read);
+        EXPECT_EQ(PoiCount(), c.read);
     }
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(PushpinsTest, EmptyFileHoldsNoPins) {
     openPushpins("");
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
@@ -230,8 +230,8 @@ TEST_P(PushpinsCutTest, FileEndingInsideAPinIsReportedOnceAndThePinLeftOut) {
     const CutCase& c = GetParam();
     const std::string path = writeFile("cut.psp", c.bytes);
     openFile(path);
-    ASSERT_EQ(PoiCount, c.part == "a pin" ? 1 : 0);
-    if (PoiCount == 1) {
+    ASSERT_EQ(PoiCount(), c.part == "a pin" ? 1 : 0);
+    if (PoiCount() == 1) {
         EXPECT_EQ(Poi(1).name.str(), "good");
     }
     ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
@@ -240,7 +240,7 @@ TEST_P(PushpinsCutTest, FileEndingInsideAPinIsReportedOnceAndThePinLeftOut) {
                                                   " starting at byte offset " + std::to_string(c.start) +
                                                   " is cut short at byte offset " + std::to_string(c.bytes.size()) +
                                                   " and is left out.");
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
 }
 
 const std::string kGoodPin = Header(5) + PinStart(u"good") + kNoTexts;
@@ -262,14 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PushpinsTest, TraceLinesDescribeEachPin) {
-    InputFileName = writeFile("trace.psp", Header(2) +
+    SetInputFileName(writeFile("trace.psp", Header(2) +
                                                PinStart(u"Mill", {.id = 7, .flag = 2, .latitude = 51.5 / kDegreesPerRadian,
                                                                   .longitude = 0.12 / kDegreesPerRadian, .layout = 3,
                                                                   .symbol = 9}) +
                                                Byte(2) + Text16(u"xy") + Byte(1) + Text16(u"z") + PinStart(u"Inn") +
-                                               Byte(0) + Byte(2) + Text16(u"ab"));
-    const std::string trace = traceWrittenBy(ReadPushpins);
-    EXPECT_EQ(PoiCount, 2);
+                                               Byte(0) + Byte(2) + Text16(u"ab")));
+    const std::string trace = traceWrittenBy([] { RunReader(ReadPushpins); });
+    EXPECT_EQ(PoiCount(), 2);
     EXPECT_EQ(trace, " " + pathIn("") +
                      "\r\n"
                      " npins=2  pin_id=7  j=1\r\n"

@@ -32,7 +32,7 @@ class TextCutsTest : public test::ProgramTest {
 protected:
     std::vector<std::string> logLines() const {
         std::vector<std::string> lines;
-        for (int k = 0; k < MessageLog.count; ++k) lines.push_back(MessageLog.lines[k].str());
+        for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
         return lines;
     }
 };
@@ -58,14 +58,14 @@ TEST_F(TextCutsTest, EveryCutIsSaidOnceAKind) {
         {"pins.psp", PinsWithLongTexts(), {"1 entries with a name or comment cut to 128 bytes"}},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         openFile(writeFile(c.file, c.bytes));
         ASSERT_TRUE(backend().messageBoxes.empty()) << c.file << ": " << backend().messageBoxes[0].text;
         std::vector<std::string> said = logLines();
         ASSERT_FALSE(said.empty()) << c.file;
         said.erase(said.begin());  // the reading line
         EXPECT_EQ(said, c.said) << c.file;
-        EXPECT_EQ(DataAltered, !c.said.empty()) << c.file;
+        EXPECT_EQ(DataAltered(), !c.said.empty()) << c.file;
     }
 }
 

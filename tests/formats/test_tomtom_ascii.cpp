@@ -33,8 +33,8 @@ protected:
         moment.tm_mon = 5;
         moment.tm_mday = 23;
         SetClockForTesting(moment);
-        AscCoordMode = grid;
-        InputFileName = pathIn("in.asc");
+        AscCoordMode() = grid;
+        SetInputFileName(pathIn("in.asc"));
         const std::string path = pathIn("out.asc");
         saveFile(path);
         return readFile(path);
@@ -91,7 +91,7 @@ TEST_F(TomTomAsciiTest, ReadsPositionRecordsInEveryForm) {
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
-        ResetProgramState();
+        test::StartFreshRun();
         openAsc(std::string(c.line) + "\r\n");
         ASSERT_TRUE(readWholeWithoutBox(1));
         EXPECT_FLOAT_EQ(Poi(1).longitude, c.longitude);
@@ -147,7 +147,7 @@ TEST_F(TomTomAsciiTest, NewEntriesHoldOnlyWhatTheLineGives) {
     *AddEntry() = {.ident = "WPT001"sv, .longitude = 5, .latitude = 6, .date = "14-JUN-03"sv, .time = "16:06:00"sv,
                    .altitude = 120, .name = "old"sv, .comment = "old comment"sv, .proximity = 50.0f, .symbol = 7};
     openAsc("-1.5, 51.5, \"Name\"\r\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     const PoiEntry& entry = Poi(1);
     EXPECT_TRUE(entry.ident.isBlank());
     EXPECT_TRUE(entry.date.isBlank());
@@ -160,9 +160,9 @@ TEST_F(TomTomAsciiTest, NewEntriesHoldOnlyWhatTheLineGives) {
 
 TEST_F(TomTomAsciiTest, AppendAddsAfterTheEntriesHeld) {
     Add(1, 2, "kept");
-    InputFileName = pathIn("earlier.asc");
+    SetInputFileName(pathIn("earlier.asc"));
     appendFile(writeFile("more.asc", "-1.5, 51.5, A\r\n-2.5, 52.5, B\r\n"));
-    ASSERT_EQ(PoiCount, 3);
+    ASSERT_EQ(PoiCount(), 3);
     EXPECT_EQ(Poi(1).name.str(), "kept");
     EXPECT_EQ(Poi(3).name.str(), "B");
 }
@@ -171,7 +171,7 @@ TEST_F(TomTomAsciiTest, NamesAndCommentsAreCutAt128Characters) {
     const std::string longName(200, 'n');
     const std::string longComment(140, 'c');
     openAsc("-1.5, 51.5, \"" + longName + "\"\r\n-1.5, 51.5, \"N\", " + longComment + "\r\n");
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     EXPECT_EQ(Poi(1).name.str(), std::string(128, 'n'));
     EXPECT_EQ(Poi(2).comment.str(), std::string(128, 'c'));
 }
@@ -211,13 +211,13 @@ TEST_F(TomTomAsciiTest, ReportsEachMalformedLineAndStopsOrGoesOn) {
     };
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.line);
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         openAsc(std::string(c.line) + "\r\n-2, 52, \"After\"\r\n");
         EXPECT_TRUE(test::ShowedOneBox(backend(), c.title, c.text, kIconExclamation));
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_TRUE(QuitRequested());
         // The malformed line's entry is counted either way.
-        ASSERT_EQ(PoiCount, c.goesOn ? 2 : 1);
+        ASSERT_EQ(PoiCount(), c.goesOn ? 2 : 1);
         if (c.goesOn) {
             EXPECT_EQ(Poi(2).name.str(), "After");
         }
@@ -231,7 +231,7 @@ TEST_F(TomTomAsciiTest, OutOfRangeValueIsNotStoredButTheRestOfTheRecordIs) {
     for (const auto& box : backend().messageBoxes) EXPECT_EQ(box.title, "Data Error");
     EXPECT_NE(backend().messageBoxes[2].text.find("Latitude value out of range"), std::string::npos)
         << backend().messageBoxes[2].text;
-    ASSERT_EQ(PoiCount, 4);
+    ASSERT_EQ(PoiCount(), 4);
     EXPECT_EQ(Poi(3).name.str(), "Z");
     EXPECT_EQ(Poi(4).name.str(), "W");
     EXPECT_EQ(Poi(1).longitude, 0.0f);
@@ -252,16 +252,16 @@ std::string Records(int count) {
 TEST_F(TomTomAsciiTest, StorageLimit) {
     // A full table followed by comment lines (a written file's trailer) reads without complaint.
     openAsc(Records(kDefaultPoiCapacity) + ";*   10000 POI records written.\r\n\r\n");
-    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(PoiCount(), kDefaultPoiCapacity);
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 
     openAsc(Records(kDefaultPoiCapacity + 1));
-    EXPECT_EQ(PoiCount, kDefaultPoiCapacity);
+    EXPECT_EQ(PoiCount(), kDefaultPoiCapacity);
     EXPECT_EQ(Poi(kDefaultPoiCapacity).name.str(), "P10000");
     EXPECT_TRUE(test::ShowedOneBox(backend(), "Storage limit", "Too many POI entries in file.\rMaximum is 10000",
                                    kIconInformation));
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
 }
 
 // ------------------------------------------------------------------ writing
@@ -315,7 +315,7 @@ TEST_F(TomTomAsciiTest, EmptyTableWritesHeaderAndTrailerOnly) {
 TEST_F(TomTomAsciiTest, TrailerCountWidensPastFiveDigits) {
     // A table raised past the window's 10000 (--max-entries) writes its count
     // whole, not as asterisks.
-    PoiTable.setCapacity(100000);
+    SetCapacity(100000);
     for (int i = 0; i < 100000; ++i) AddEntry();
     const std::string bytes = saveAsc(false);
     EXPECT_TRUE(bytes.ends_with("\r\n;* 100000 POI records written.\r\n")) << bytes.substr(bytes.size() - 40);
@@ -324,9 +324,9 @@ TEST_F(TomTomAsciiTest, TrailerCountWidensPastFiveDigits) {
 TEST_F(TomTomAsciiTest, SaveInGridModeLogsOsgbOutput) {
     Add(-0.12462f, 51.50073f, "Big Ben");
     saveAsc(true);
-    ASSERT_EQ(MessageLog.count, 2);
-    EXPECT_EQ(MessageLog.lines[0].str(), "OSGB output to ... " + ShortenPath(pathIn("out.asc"), 50).str());
-    EXPECT_EQ(MessageLog.lines[1].str(), "1 POI entries written");
+    ASSERT_EQ(MessageLog().count, 2);
+    EXPECT_EQ(MessageLog().lines[0].str(), "OSGB output to ... " + ShortenPath(pathIn("out.asc"), 50).str());
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
 }
 
 // ------------------------------------------------------------------ round trips
@@ -340,10 +340,10 @@ TEST_F(TomTomAsciiTest, LongitudeLatitudeFormReadsBackWithNamesAndComments) {
     Add(-1.234567f, 12.345678f, "Rounded", "to 5 decimals");
     std::vector<PoiEntry> written = test::TableEntries();
     saveAsc(false);
-    ResetProgramState();
+    test::StartFreshRun();
     openAsc(readFile(pathIn("out.asc")));
     ASSERT_TRUE(readWholeWithoutBox(written.size()));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const PoiEntry& before = written[static_cast<std::size_t>(i - 1)];
         SCOPED_TRACE(before.name.str());
         // Half a unit of the fifth decimal, plus the 32-bit float's own step.
@@ -366,10 +366,10 @@ TEST_F(TomTomAsciiTest, GridFormReadsBackWithinTwoMetresWithNames) {
     std::vector<PoiEntry> written = test::TableEntries();
     const std::string bytes = saveAsc(true);
     EXPECT_EQ(bytes.find("not written"), std::string::npos);
-    ResetProgramState();
+    test::StartFreshRun();
     openAsc(bytes);
     ASSERT_TRUE(readWholeWithoutBox(n));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const PoiEntry& before = written[static_cast<std::size_t>(i - 1)];
         SCOPED_TRACE(before.name.str());
         EXPECT_LE(MetresApart(before.latitude, before.longitude, Poi(i).latitude, Poi(i).longitude), 2.0);

@@ -32,8 +32,8 @@ class WaypointsTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        GarminOptions.date = "14-JUN-03";
-        GarminOptions.time = "16:06:00";
+        GarminOptions().date = "14-JUN-03";
+        GarminOptions().time = "16:06:00";
     }
 
     // Writes the table and returns the file's bytes.
@@ -54,8 +54,8 @@ protected:
 
     // Reads a file made of the given bytes.
     void read(const std::string& bytes) {
-        InputFileName = writeFile("in.wpt", bytes);
-        ReadWaypoints();
+        SetInputFileName(writeFile("in.wpt", bytes));
+        RunReader(ReadWaypoints);
     }
 };
 
@@ -82,8 +82,8 @@ TEST_F(WaypointsTest, GeneratedIdentsUseThePrefixAndThePosition) {
         const char* ident;
     } cases[] = {{"WPT", 12, "WPT12"}, {"ABCDEFGH", 123, "ABCDEFGH12"}, {"", 12, "12"}, {"WPT", 1, "WPT1"}};
     for (const auto& c : cases) {
-        ResetProgramState();
-        GarminOptions.prefix = c.prefix;
+        test::StartFreshRun();
+        GarminOptions().prefix = c.prefix;
         for (int i = 0; i < c.position; ++i) AddAt(0.0f, 0.0f);
         Poi(2).ident = "KEEP";
         const auto records = writeRecords();
@@ -100,13 +100,13 @@ TEST_F(WaypointsTest, FilledValuesStayWhenTheOptionsChangeBeforeTheNextSave) {
     AddAt(1.0f, 1.0f);
     *AddEntry() = {.ident = "MINE"sv, .longitude = 2.0f, .latitude = 2.0f, .date = "01-JAN-99"sv, .time = "00:00:01"sv,
                    .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7};
-    GarminOptions.altitude = 40;
-    GarminOptions.proximity = 10.0f;
-    GarminOptions.symbol = 3;
+    GarminOptions().altitude = 40;
+    GarminOptions().proximity = 10.0f;
+    GarminOptions().symbol = 3;
     const auto first = writeRecords();
 
     AddAt(3.0f, 3.0f);
-    GarminOptions = {.prefix = "NEW"sv, .date = "02-FEB-04"sv, .time = "12:00:00"sv, .altitude = 99, .proximity = 0.5f,
+    GarminOptions() = {.prefix = "NEW"sv, .date = "02-FEB-04"sv, .time = "12:00:00"sv, .altitude = 99, .proximity = 0.5f,
                      .symbol = 9};
     const auto second = writeRecords();
 
@@ -244,7 +244,7 @@ TEST_F(WaypointsTest, ReadsTheFixedFields) {
     for (const auto& c : cases) file += Record(c.latitudeWord, c.longitudeWord);
     read(file);
     ASSERT_TRUE(readWholeWithoutBox(std::size(cases)));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const auto& c = cases[i - 1];
         EXPECT_FLOAT_EQ(Poi(i).latitude, c.latitude) << c.latitudeWord;
         EXPECT_FLOAT_EQ(Poi(i).longitude, c.longitude) << c.longitudeWord;
@@ -254,7 +254,7 @@ TEST_F(WaypointsTest, ReadsTheFixedFields) {
 TEST_F(WaypointsTest, ReadsTheOtherFieldsAndLeavesProximityAndSymbolUnset) {
     read("W ABCDEFGHIJKL N5130.0000 W00007.5000 14-JUN-2003 16:06:00.5 120 The  description, with blanks" +
          std::string(30, '.') + "\r\n");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     const PoiEntry& e = Poi(1);
     EXPECT_EQ(e.ident.str(), "ABCDEFGHIJ");
     EXPECT_EQ(e.date.str(), "14-JUN-20");
@@ -265,9 +265,9 @@ TEST_F(WaypointsTest, ReadsTheOtherFieldsAndLeavesProximityAndSymbolUnset) {
     EXPECT_EQ(e.proximity, -1.0f);
     EXPECT_EQ(e.symbol, -1);
     // The identifier, the date and the time were cut to their fields: said, once each kind.
-    EXPECT_EQ(MessageLog.lines[MessageLog.count - 2].str(), "1 entries with an identifier cut to 10 characters");
-    EXPECT_EQ(MessageLog.lines[MessageLog.count - 1].str(), "1 entries with a date or time cut to its field");
-    EXPECT_TRUE(DataAltered);
+    EXPECT_EQ(MessageLog().lines[MessageLog().count - 2].str(), "1 entries with an identifier cut to 10 characters");
+    EXPECT_EQ(MessageLog().lines[MessageLog().count - 1].str(), "1 entries with a date or time cut to its field");
+    EXPECT_TRUE(DataAltered());
 }
 
 // In a record laid out in columns, as the writer writes it, the description has
@@ -285,9 +285,9 @@ TEST_F(WaypointsTest, ADescriptionInItsColumnReadsAsWritten) {
         {"W WPT1 N5130.0000 W00007.5000 14-JUN-03 16:06:00 -9999    Inn", "Inn"},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         read(c.record + "\r\n");
-        ASSERT_EQ(PoiCount, 1) << c.record;
+        ASSERT_EQ(PoiCount(), 1) << c.record;
         EXPECT_EQ(Poi(1).name.str(), c.name) << c.record;
     }
 }
@@ -295,18 +295,18 @@ TEST_F(WaypointsTest, ADescriptionInItsColumnReadsAsWritten) {
 TEST_F(WaypointsTest, IgnoresOtherLinesAndAcceptsOnlyDegreesAndMinutes) {
     read("H header\nI PCX5\n\nw WPT9 N0100.0000 E00100.0000 a b 1 lower case\n  W indented\n" +
          Record("N0100.0000", "E00100.0000") + "UXLAT LON DM\r\nM E anything\n");
-    EXPECT_EQ(PoiCount, 1);
+    EXPECT_EQ(PoiCount(), 1);
     EXPECT_TRUE(backend().messageBoxes.empty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(WaypointsTest, RejectsOtherCoordinateSystems) {
     for (const std::string u : {"U  LAT LON DM", "U UTM", "U LAT LON DMS", "U lat lon dm", "U"}) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         read(Record("N0100.0000", "E00100.0000") + u + "\r\n" + Record("N0200.0000", "E00200.0000"));
-        EXPECT_EQ(PoiCount, 1) << u;  // reading stops at the "U" line
-        EXPECT_TRUE(QuitRequested);
+        EXPECT_EQ(PoiCount(), 1) << u;  // reading stops at the "U" line
+        EXPECT_TRUE(QuitRequested());
         ASSERT_EQ(backend().messageBoxes.size(), 1u) << u;
         EXPECT_EQ(backend().messageBoxes[0].title, "Data Error");
         EXPECT_EQ(backend().messageBoxes[0].text, "Unsupported Coordinate system\r\rIn record: " + u +
@@ -330,12 +330,12 @@ TEST_F(WaypointsTest, MalformedRecordsAreReportedAndKeepWhatWasRead) {
         {"W WPT1 N5130.0000 W00007.5000 14-JUN-03 16:06:00\r\n", "Altitude as integer value", true},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         read(Record("N0100.0000", "E00100.0000") + c.line + Record("N0200.0000", "E00200.0000"));
         // The entry being read stays, as far as it was filled; nothing after it is read.
-        ASSERT_EQ(PoiCount, 2) << c.line;
-        EXPECT_TRUE(QuitRequested);
+        ASSERT_EQ(PoiCount(), 2) << c.line;
+        EXPECT_TRUE(QuitRequested());
         EXPECT_FALSE(Poi(2).ident.isBlank());
         EXPECT_EQ(Poi(2).latitude == 51.5f, c.latitudeRead) << c.line;
         EXPECT_EQ(Poi(2).altitude, kUnsetAltitude);
@@ -368,10 +368,10 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     const std::string written = write();
     const std::vector<PoiEntry> saved = test::TableEntries();
 
-    ClearTable();
+    RunTable().clear();
     read(written);
     ASSERT_TRUE(readWholeWithoutBox(saved.size()));
-    for (int i = 1; i <= PoiCount; ++i) {
+    for (int i = 1; i <= PoiCount(); ++i) {
         const PoiEntry& before = saved[static_cast<std::size_t>(i - 1)];
         const PoiEntry& after = Poi(i);
         EXPECT_EQ(after.ident.view(), before.ident.view());
@@ -399,9 +399,9 @@ TEST_F(WaypointsTest, OpenAndSaveThroughTheDriver) {
     const std::string input = writeFile("in.wpt", kHeader + Record("N5130.0000", "W00007.5000"));
     openFile(input);
     appendFile(input);
-    ASSERT_EQ(PoiCount, 2);
+    ASSERT_EQ(PoiCount(), 2);
     saveFile(pathIn("copy.wpt"));
-    EXPECT_EQ(MessageLog.lines[MessageLog.count - 1].str(), "2 POI entries written");
+    EXPECT_EQ(MessageLog().lines[MessageLog().count - 1].str(), "2 POI entries written");
     EXPECT_EQ(readFile(pathIn("copy.wpt")), kHeader + Record("N5130.0000", "W00007.5000") +
                                                 Record("N5130.0000", "W00007.5000"));
 }

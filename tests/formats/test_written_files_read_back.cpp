@@ -38,7 +38,7 @@ PoiEntry& Add(const std::string& name, const std::string& comment = "") {
 // The lines of the progress log, oldest first.
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog.count; ++k) lines.push_back(MessageLog.lines[k].str());
+    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
     return lines;
 }
 
@@ -47,7 +47,7 @@ protected:
     std::string firstBoxText() { return backend().messageBoxes.empty() ? "" : backend().messageBoxes[0].text; }
     // Saves the table to out.<extension>, showing no box, and returns its path.
     std::string save(const std::string& extension) {
-        InputFileName = pathIn("in.asc");
+        SetInputFileName(pathIn("in.asc"));
         ProgramFolder = test::RuntimeFolder();  // where the overlay's symbol bitmap comes from
         const std::string path = pathIn("out." + extension);
         saveFile(path);
@@ -81,15 +81,15 @@ TEST_F(WrittenFileTest, TextsThatWouldBreakARecordReadBackAsOneRecord) {
         {"ov2", "Line  break \"quoted\" end"},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         Add(name, "a\nb\"c");
         Add("Next");
         const std::string path = save(c.extension);
         // The save said that it changed the entry (and only that one).
         EXPECT_EQ(LogLines().back(), "1 entries changed to fit the ." + std::string(c.extension) + " file");
-        EXPECT_TRUE(DataAltered) << c.extension;
+        EXPECT_TRUE(DataAltered()) << c.extension;
         reopen(path);
-        ASSERT_EQ(PoiCount, 2) << c.extension;
+        ASSERT_EQ(PoiCount(), 2) << c.extension;
         EXPECT_EQ(Poi(1).name.str(), c.name) << c.extension;
         EXPECT_EQ(Poi(2).name.str(), "Next") << c.extension;
         if (std::string_view(c.extension) == "asc" || std::string_view(c.extension) == "mxf") {
@@ -98,9 +98,9 @@ TEST_F(WrittenFileTest, TextsThatWouldBreakARecordReadBackAsOneRecord) {
     }
     // The AutoRoute files, which we do not read: one line per entry, no quote inside a field.
     for (const char* extension : {"csv", "tab"}) {
-        ResetProgramState();
+        test::StartFreshRun();
         Add(name, "a\nb\"c");
-        InputFileName = pathIn("in.asc");
+        SetInputFileName(pathIn("in.asc"));
         saveFile(pathIn(std::string("out.") + extension));
         const std::string bytes = readFile(pathIn(std::string("out.") + extension));
         const char separator = std::string_view(extension) == "csv" ? ',' : '\t';
@@ -135,7 +135,7 @@ TEST_F(WrittenFileTest, XmlFilesHoldNoCharacterXmlForbids) {
                                               U'\U0001F600', U'\U0001FFFE', U'\U0010FFFF'};
     std::mt19937 random(13);
     for (const char* extension : {"gpx", "kml"}) {
-        ResetProgramState();
+        test::StartFreshRun();
         std::vector<std::string> expected;
         int replaced = 0;
         for (int i = 0; i < 300; ++i) {
@@ -153,11 +153,11 @@ TEST_F(WrittenFileTest, XmlFilesHoldNoCharacterXmlForbids) {
         }
         saveAndReopen(extension);
         SCOPED_TRACE(extension);
-        ASSERT_EQ(PoiCount, static_cast<int>(expected.size()));
-        for (int i = 1; i <= PoiCount; ++i) EXPECT_EQ(Poi(i).name.str(), expected[static_cast<std::size_t>(i - 1)]);
+        ASSERT_EQ(PoiCount(), static_cast<int>(expected.size()));
+        for (int i = 1; i <= PoiCount(); ++i) EXPECT_EQ(Poi(i).name.str(), expected[static_cast<std::size_t>(i - 1)]);
         EXPECT_GT(replaced, 0);
-        EXPECT_EQ(ChangedTextEntries, replaced);
-        EXPECT_TRUE(DataAltered);
+        EXPECT_EQ(RunReporter().WriterChanges.changedTextEntries, replaced);
+        EXPECT_TRUE(DataAltered());
     }
 }
 
@@ -165,13 +165,13 @@ TEST_F(WrittenFileTest, TheLongestTextsReadBackWhole) {
     const std::string name = "N" + std::string(126, 'n') + "E";
     const std::string comment = "C" + std::string(126, 'c') + "E";
     for (const char* extension : {"asc", "mxf", "ov2"}) {
-        ResetProgramState();
+        test::StartFreshRun();
         PoiEntry& entry = Add(name, comment);
         entry.ident = "IDENT67890";
         entry.longitude = -179.99999;
         entry.latitude = -89.99999;
         saveAndReopen(extension);
-        ASSERT_EQ(PoiCount, 1) << extension;
+        ASSERT_EQ(PoiCount(), 1) << extension;
         EXPECT_EQ(Poi(1).name.str(), name) << extension;
         // The text formats read positions in single precision, an overlay in whole units.
         const bool overlay = std::string_view(extension) == "ov2";
@@ -192,12 +192,12 @@ TEST_F(WrittenFileTest, WaypointFieldsWithBlanksStayOneWord) {
     entry.date = "14 JUN 03";
     entry.altitude = 35;
     saveAndReopen("wpt");
-    ASSERT_EQ(PoiCount, 1);
+    ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).ident.str(), "AB_CD");
     EXPECT_EQ(Poi(1).date.str(), "14_JUN_03");
     EXPECT_EQ(Poi(1).altitude, 35);
     EXPECT_EQ(Poi(1).name.str(), "Home");
-    EXPECT_TRUE(DataAltered);  // the blanks became "_", and the log said so
+    EXPECT_TRUE(DataAltered());  // the blanks became "_", and the log said so
 }
 
 TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
@@ -217,14 +217,14 @@ TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
     };
     for (const auto& c : cases) {
         for (const std::string extension : {"ov2", "mxf", "wpt", "asc", "csv", "tab", "gpx", "kml"}) {
-            ResetProgramState();
+            test::StartFreshRun();
             backend().messageBoxes.clear();
             Add("Fine");
             PoiEntry& entry = Add("Odd");
             entry.longitude = c.longitude;
             entry.latitude = c.latitude;
             entry.altitude = c.altitude;
-            InputFileName = pathIn("in.asc");
+            SetInputFileName(pathIn("in.asc"));
             ProgramFolder = test::RuntimeFolder();
             const std::string target = writeFile("out." + extension, "earlier contents");
             saveFile(target);
@@ -242,15 +242,15 @@ TEST_F(WrittenFileTest, ValuesAFileCannotHoldAreNotWrittenAtAll) {
                       std::string::npos)
                 << backend().messageBoxes[0].text;
             EXPECT_EQ(RecordedFailure(), FailureKind::UnwritableEntry);
-            EXPECT_FALSE(QuitRequested);  // the window stays open for another save
+            EXPECT_FALSE(QuitRequested());  // the window stays open for another save
         }
     }
     // The widest altitudes that fit are written and read back.
     for (const std::int32_t altitude : {99999, -9999 + 1}) {
-        ResetProgramState();
+        test::StartFreshRun();
         Add("High").altitude = altitude;
         saveAndReopen("wpt");
-        ASSERT_EQ(PoiCount, 1);
+        ASSERT_EQ(PoiCount(), 1);
         EXPECT_EQ(Poi(1).altitude, altitude);
     }
 }
@@ -282,10 +282,10 @@ TEST_F(WrittenFileTest, EveryWriterWritesTheSameFileAfterEveryTrip) {
     for (const WriterFormat& writer : WriterFormats()) {
         if (FindReader(writer.extension) == nullptr) continue;
         SCOPED_TRACE(std::string(writer.extension));
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         SetClockForTesting(moment);
-        GarminOptions = InitialGarminOptions();  // dated by the clock just set
+        GarminOptions() = InitialGarminOptions();  // dated by the clock just set
         for (int i = 0; i < 200; ++i) {
             PoiEntry& entry = *AddEntry();
             const bool overlay = writer.extension == "ov2";
@@ -293,14 +293,14 @@ TEST_F(WrittenFileTest, EveryWriterWritesTheSameFileAfterEveryTrip) {
             entry.latitude = coordinate(90.0, overlay);
             entry.name = "P" + std::to_string(i);
         }
-        InputFileName = pathIn("in.asc");
+        SetInputFileName(pathIn("in.asc"));
         ProgramFolder = test::RuntimeFolder();
         const std::string path = pathIn("out." + std::string(writer.extension));
         saveFile(path);
         const std::string first = readFile(path);
         for (int trip = 1; trip <= 5; ++trip) {
             openFile(path);
-            ASSERT_EQ(PoiCount, 200);
+            ASSERT_EQ(PoiCount(), 200);
             saveFile(path);
             const std::string again = readFile(path);
             if (again != first) {
@@ -335,7 +335,7 @@ TEST_F(WrittenFileTest, AValueOutOfRangeIsShownAsTheFileGaveIt) {
          "longitude E200.12345 is outside -180 to 180"},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         backend().messageBoxes.clear();
         openFile(writeFile(c.file, c.bytes));
         ASSERT_TRUE(backend().messageBoxes.empty()) << c.file;
@@ -360,20 +360,20 @@ TEST_F(WrittenFileTest, AnIdentifierStandsInForABlankName) {
         {"mxf", "", "CAM07"}, {"wpt", "", "CAM07"},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        test::StartFreshRun();
         Add("").ident = "CAM07";
         Add("Named").ident = "ID2";
         saveAndReopen(c.extension);
-        EXPECT_FALSE(DataAltered) << c.extension;  // nothing is lost or changed
-        ASSERT_EQ(PoiCount, 2) << c.extension;
+        EXPECT_FALSE(DataAltered()) << c.extension;  // nothing is lost or changed
+        ASSERT_EQ(PoiCount(), 2) << c.extension;
         EXPECT_EQ(Poi(1).name.str(), c.name) << c.extension;
         EXPECT_EQ(Poi(1).ident.str(), c.ident) << c.extension;
         EXPECT_EQ(Poi(2).name.str(), "Named") << c.extension;
     }
     for (const char* extension : {"csv", "tab"}) {
-        ResetProgramState();
+        test::StartFreshRun();
         Add("").ident = "CAM07";
-        InputFileName = pathIn("in.asc");
+        SetInputFileName(pathIn("in.asc"));
         saveFile(pathIn(std::string("out.") + extension));
         EXPECT_NE(readFile(pathIn(std::string("out.") + extension)).find("\"CAM07\""), std::string::npos) << extension;
     }
@@ -409,18 +409,18 @@ TEST_F(WrittenFileTest, EveryTextReadsBackUnlessTheChangeIsSaid) {
     };
     for (int round = 0; round < 60; ++round) {
         for (const std::string extension : {"ov2", "asc", "mxf", "wpt"}) {
-            ResetProgramState();
+            test::StartFreshRun();
             const int entries = std::uniform_int_distribution<int>(1, 6)(random);
             for (int i = 0; i < entries; ++i) {
                 PoiEntry& entry = Add(RandomText(random, 140), RandomText(random, 140));
                 entry.ident = RandomText(random, 12);
             }
             const std::string path = save(extension);
-            const bool said = DataAltered;
+            const bool said = DataAltered();
             // What the file should give back: the fields the format holds, as the
             // table holds them after the save (which fills blank identifiers).
             std::vector<Texts> given;
-            for (int i = 1; i <= PoiCount; ++i) {
+            for (int i = 1; i <= PoiCount(); ++i) {
                 const PoiEntry& e = Poi(i);
                 const bool hasIdent = extension == "mxf" || extension == "wpt";
                 given.push_back({std::string(hasIdent ? e.name.trimmed() : NameOrIdent(e)),
@@ -428,9 +428,9 @@ TEST_F(WrittenFileTest, EveryTextReadsBackUnlessTheChangeIsSaid) {
                                  hasIdent ? e.ident.str() : ""});
             }
             reopen(path);
-            ASSERT_EQ(PoiCount, entries) << extension;
+            ASSERT_EQ(PoiCount(), entries) << extension;
             bool same = true;
-            for (int i = 1; i <= PoiCount; ++i) {
+            for (int i = 1; i <= PoiCount(); ++i) {
                 const PoiEntry& e = Poi(i);
                 const Texts back{e.name.str(), e.comment.str(), given[i - 1].ident.empty() ? "" : e.ident.str()};
                 same = same && back.name == given[i - 1].name && back.comment == given[i - 1].comment &&

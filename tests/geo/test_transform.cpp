@@ -171,7 +171,7 @@ TEST_F(TransformTest, NonFiniteGridValuesEndTheSearch) {
         Unproject(easting, northing);
         EXPECT_EQ(LastCOORDStoLLPasses(), geo::kSearchPassLimit);
     }
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
     EXPECT_TRUE(backend().messageBoxes.empty());
 }
 
@@ -189,7 +189,7 @@ TEST_F(TransformTest, NegativeSlotIsRefusedWithoutChangingAnything) {
     EXPECT_EQ(box.icon, kIconExclamation);
     EXPECT_EQ(box.buttons, kButtonsOk);
     EXPECT_EQ(box.defaultButton, 1);
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(CoordinateSlots[SearchSlot].latitude, search.latitude);
     EXPECT_EQ(CoordinateSlots[OriginSlot].northing, origin.northing);
 }
@@ -200,7 +200,7 @@ TEST_F(TransformTest, OriginSlotCannotBeProjectedOver) {
     LLtoCOORDS(OriginSlot);
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     EXPECT_EQ(backend().messageBoxes.front().text, "Bad index for LLtoCOORDS");
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
     const CoordinateSlot& origin = CoordinateSlots[OriginSlot];
     EXPECT_EQ(origin.latitude, 49.0);
     EXPECT_EQ(origin.longitude, -2.0);

@@ -29,7 +29,6 @@
 
 #include "core/message_log.hpp"
 #include "core/state.hpp"
-#include "driver/reset.hpp"
 #include "formats/format_table.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
@@ -222,7 +221,7 @@ private:
 
 private slots:
     void init() {
-        ResetProgramState();
+        test::StartFreshRun();
         InstallResources(&ProgramResources());
         backend_ = std::make_unique<QtBackend>();
         InstallToolkitBackend(backend_.get());
@@ -233,7 +232,7 @@ private slots:
         InstallToolkitBackend(nullptr);
         backend_.reset();
         InstallResources(nullptr);
-        ResetProgramState();
+        test::StartFreshRun();
         QVERIFY2(unmet.isEmpty(), qPrintable("expected window never showed: " + unmet.join(", ")));
     }
 
@@ -241,7 +240,7 @@ private slots:
 
     void typingAbcIntoThePrefixShowsAndStoresAbc() {
         QCOMPARE(shownAfterTyping(ids::kGarminDialog, Options, ids::kGarminPrefix, "abc"), QString("ABC"));
-        QCOMPARE(QString::fromStdString(GarminOptions.prefix.str()), QString("ABC"));
+        QCOMPARE(QString::fromStdString(GarminOptions().prefix.str()), QString("ABC"));
         QCOMPARE(backend().beepCount(), 0);
     }
 
@@ -342,8 +341,8 @@ private slots:
             control<QLineEdit>(dialog, ids::kGarminAltitude)->clear();
             ClickOk(dialog);
         });
-        Options();
-        QCOMPARE(GarminOptions.altitude, -999);
+        Options(GarminOptions());
+        QCOMPARE(GarminOptions().altitude, -999);
     }
 
     void maptechListMatchesTypedTextIgnoringCase() {
@@ -360,16 +359,16 @@ private slots:
                 QTest::keyClicks(list->lineEdit(), c.typed);
                 ClickOk(dialog);
             });
-            MaptechOptions.symbolIndex = 8;
-            Maptech_options();
-            QCOMPARE(MaptechOptions.symbolIndex, c.index);
+            MaptechOptions().symbolIndex = 8;
+            Maptech_options(MaptechOptions());
+            QCOMPARE(MaptechOptions().symbolIndex, c.index);
         }
     }
 
     void maptechPrefixOfTwelveCharactersIsStoredAsTen() {
         QCOMPARE(shownAfterTyping(ids::kMaptechDialog, Maptech_options, ids::kMaptechPrefix, "harbourmarks"),
                  QString("HARBOURMARKS"));
-        QCOMPARE(QString::fromStdString(MaptechOptions.prefix.str()), QString("HARBOURMAR"));
+        QCOMPARE(QString::fromStdString(MaptechOptions().prefix.str()), QString("HARBOURMAR"));
     }
 
     void dialogControlsLieInsideTheDialogInTabOrder() {
@@ -475,12 +474,12 @@ private slots:
 
     void cancelledOpenKeepsTheTableAndTheWindowsLines() {
         openMainWindow();
-        PoiCount = 2;
+        RunTable().setPoiCount(2);
         AppendToMessageLog("Reading from ... /maps/pubs.asc");
         WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-        DispatchCommand(ids::kCommandOpen);
-        QCOMPARE(PoiCount, 2);
-        QCOMPARE(MessageLog.count, 1);
+        DispatchCommand(test::CurrentDesktop(), ids::kCommandOpen);
+        QCOMPARE(PoiCount(), 2);
+        QCOMPARE(MessageLog().count, 1);
         const auto& lines = backend().mainWindow()->textArea()->items();
         QCOMPARE(lines.size(), std::size_t(1));
         QCOMPARE(lines[0].text, QString("Reading from ... /maps/pubs.asc"));
@@ -493,7 +492,7 @@ private slots:
         QVERIFY(doc.open(QIODevice::WriteOnly));
         doc.close();
         openMainWindow();
-        PoiCount = 1;
+        RunTable().setPoiCount(1);
         QString title, text;
         WhenModal<QFileDialog>([](QFileDialog* dialog) {
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText("x.doc");
@@ -504,12 +503,12 @@ private slots:
             text = box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        InputFileName = (folder + "/").toStdString();
-        DispatchCommand(ids::kCommandAppend);
+        SetInputFileName((folder + "/").toStdString());
+        DispatchCommand(test::CurrentDesktop(), ids::kCommandAppend);
         QDir(folder).removeRecursively();
         QCOMPARE(title, QString("Unsupported file type"));
         QVERIFY2(text.contains("No file type has the extension \"doc\".\nChoose one of: asc, ov2"), qPrintable(text));
-        QCOMPARE(PoiCount, 1);
+        QCOMPARE(PoiCount(), 1);
         QVERIFY(backend().mainWindow()->textArea()->items().empty());  // no "Reading from" line
     }
 
@@ -564,24 +563,24 @@ private slots:
         QCOMPARE(area->items().size(), std::size_t(2));
 
         // Qt painting the area unasked (the window was uncovered) is a repaint
-        // event; the loop then redraws the log from MessageLog.
+        // event; the loop then redraws the log from MessageLog().
         drainEvents();
         area->clear();  // as if the window had lost its drawing
         drainEvents();
         area->update();
         QTimer::singleShot(200, [this] { backend().mainWindow()->close(); });
-        RunEventLoop();
+        RunEventLoop(test::CurrentDesktop());
         QCOMPARE(area->items().size(), std::size_t(2));
         QCOMPARE(area->items()[1].text, QString("Output to ... /maps/pubs.ov2"));
         QCOMPARE(area->items()[1].y, 2000);
 
         // A resize queues event 8 and the redraw scales the lines to the new size.
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         drainEvents();
         area->clear();
         backend().mainWindow()->showMaximized();
         QTimer::singleShot(200, [this] { backend().mainWindow()->close(); });
-        RunEventLoop();
+        RunEventLoop(test::CurrentDesktop());
         QCOMPARE(area->items().size(), std::size_t(2));
         QCOMPARE(area->toPixels(100, 2000).y(), area->height() / 5);
 

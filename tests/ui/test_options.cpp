@@ -17,15 +17,15 @@ using ::testing::ElementsAre;
 class GarminOptionsDialog : public UiTest {};
 
 TEST_F(GarminOptionsDialog, ShowsTheSettingsAndKeepsThemOnOkButRefreshesDateAndTime) {
-    GarminOptions.prefix = "AB";
-    GarminOptions.altitude = 250;
-    GarminOptions.proximity = 12.5f;
-    GarminOptions.symbol = 7;
+    GarminOptions().prefix = "AB";
+    GarminOptions().altitude = 250;
+    GarminOptions().proximity = 12.5f;
+    GarminOptions().symbol = 7;
     SetClockForTesting(Moment(2003, 6, 22, 9, 5, 7));
     std::map<int, std::string> shown;
     onDialog([&](ScriptedBackend& b) { shown = b.fieldTexts; });
 
-    Options();
+    Options(GarminOptions());
 
     EXPECT_EQ(shown[ids::kGarminPrefix], "AB");
     EXPECT_EQ(shown[ids::kGarminDate], "22-JUN-03");
@@ -33,38 +33,38 @@ TEST_F(GarminOptionsDialog, ShowsTheSettingsAndKeepsThemOnOkButRefreshesDateAndT
     EXPECT_EQ(shown[ids::kGarminAltitude], "250");
     EXPECT_EQ(shown[ids::kGarminProximity], "12.5");
     EXPECT_EQ(shown[ids::kGarminSymbol], "7");
-    EXPECT_EQ(GarminOptions.prefix.str(), "AB");
-    EXPECT_EQ(GarminOptions.date.str(), "22-JUN-03");
-    EXPECT_EQ(GarminOptions.time.str(), "09:05:07");
-    EXPECT_EQ(GarminOptions.altitude, 250);
-    EXPECT_EQ(GarminOptions.proximity, 12.5f);
-    EXPECT_EQ(GarminOptions.symbol, 7);
+    EXPECT_EQ(GarminOptions().prefix.str(), "AB");
+    EXPECT_EQ(GarminOptions().date.str(), "22-JUN-03");
+    EXPECT_EQ(GarminOptions().time.str(), "09:05:07");
+    EXPECT_EQ(GarminOptions().altitude, 250);
+    EXPECT_EQ(GarminOptions().proximity, 12.5f);
+    EXPECT_EQ(GarminOptions().symbol, 7);
     EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
 
     // Every opening takes the moment of opening again.
     SetClockForTesting(Moment(2003, 6, 23, 0, 0, 1));
-    Options();
-    EXPECT_EQ(GarminOptions.date.str(), "23-JUN-03");
-    EXPECT_EQ(GarminOptions.time.str(), "00:00:01");
+    Options(GarminOptions());
+    EXPECT_EQ(GarminOptions().date.str(), "23-JUN-03");
+    EXPECT_EQ(GarminOptions().time.str(), "00:00:01");
 }
 
 TEST_F(GarminOptionsDialog, InitialProximityShowsWithOneDecimal) {
     std::string proximity;
     onDialog([&](ScriptedBackend& b) { proximity = b.fieldTexts[ids::kGarminProximity]; });
-    Options();
+    Options(GarminOptions());
     EXPECT_EQ(proximity, "0.0");
 }
 
 TEST_F(GarminOptionsDialog, TypedPrefixIsShownAndStoredInCapitals) {
     EXPECT_EQ(shownAfterTyping(Options, ids::kGarminPrefix, "abc"), "ABC");
-    EXPECT_EQ(GarminOptions.prefix.str(), "ABC");
+    EXPECT_EQ(GarminOptions().prefix.str(), "ABC");
     EXPECT_EQ(backend().beeps, 0);
 }
 
 TEST_F(GarminOptionsDialog, AFifthPrefixCharacterIsRefusedWithABeep) {
     onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminPrefix, "wxyz1"); });
-    Options();
-    EXPECT_EQ(GarminOptions.prefix.str(), "WXYZ");
+    Options(GarminOptions());
+    EXPECT_EQ(GarminOptions().prefix.str(), "WXYZ");
     EXPECT_EQ(backend().beeps, 1);
 }
 
@@ -75,10 +75,10 @@ TEST_F(GarminOptionsDialog, ClearedNumberFieldsStoreMinus999) {
         b.clearField(ids::kGarminSymbol);
         b.moveFocus(ids::kOkButton);
     });
-    Options();
-    EXPECT_EQ(GarminOptions.altitude, -999);
-    EXPECT_EQ(GarminOptions.proximity, -999.0f);
-    EXPECT_EQ(GarminOptions.symbol, -999);
+    Options(GarminOptions());
+    EXPECT_EQ(GarminOptions().altitude, -999);
+    EXPECT_EQ(GarminOptions().proximity, -999.0f);
+    EXPECT_EQ(GarminOptions().symbol, -999);
     EXPECT_EQ(backend().beeps, 0);
 }
 
@@ -90,13 +90,13 @@ TEST_F(GarminOptionsDialog, NumberFieldsTakeOnlyTheirKeys) {
         b.typeText(ids::kGarminDate, "1");            // read-only
         shown = b.fieldTexts;
     });
-    Options();
+    Options(GarminOptions());
     EXPECT_EQ(shown[ids::kGarminAltitude], "-125");
     EXPECT_EQ(shown[ids::kGarminProximity], "2.5E+1");
     EXPECT_EQ(shown[ids::kGarminDate], "14-JUN-03");
     EXPECT_EQ(backend().beeps, 4);
-    EXPECT_EQ(GarminOptions.altitude, -125);
-    EXPECT_EQ(GarminOptions.proximity, 25.0f);
+    EXPECT_EQ(GarminOptions().altitude, -125);
+    EXPECT_EQ(GarminOptions().proximity, 25.0f);
 }
 
 TEST_F(GarminOptionsDialog, LeavingTheSymbolFieldOutsideItsRangeBeepsAndKeepsTheFocus) {
@@ -112,12 +112,12 @@ TEST_F(GarminOptionsDialog, LeavingTheSymbolFieldOutsideItsRangeBeepsAndKeepsThe
         b.typeText(ids::kGarminSymbol, "19");  // replaces the selected text
         movedWith19 = b.moveFocus(ids::kGarminProximity);
     });
-    Options();
+    Options(GarminOptions());
     EXPECT_FALSE(movedWith20);
     EXPECT_EQ(beepsWith20, 1);
     EXPECT_TRUE(movedWith19);
     EXPECT_EQ(backend().beeps, 1);
-    EXPECT_EQ(GarminOptions.symbol, 19);
+    EXPECT_EQ(GarminOptions().symbol, 19);
 }
 
 TEST_F(GarminOptionsDialog, ProximityBeyondTheLargestFloatCannotLeaveItsField) {
@@ -129,8 +129,8 @@ TEST_F(GarminOptionsDialog, ProximityBeyondTheLargestFloatCannotLeaveItsField) {
         b.typeText(ids::kGarminProximity, "3.4E38");
         EXPECT_TRUE(b.moveFocus(ids::kGarminAltitude));
     });
-    Options();
-    EXPECT_EQ(GarminOptions.proximity, 3.4e38f);
+    Options(GarminOptions());
+    EXPECT_EQ(GarminOptions().proximity, 3.4e38f);
 }
 
 // ---------------------------------------------------------------- Maptech
@@ -146,12 +146,12 @@ TEST_F(MaptechOptionsDialog, ShowsTheSelectedSymbolAndPrefix) {
         selected = b.fieldChoices[ids::kMaptechSymbol];
         prefix = b.fieldTexts[ids::kMaptechPrefix];
     });
-    Maptech_options();
+    Maptech_options(MaptechOptions());
     EXPECT_EQ(listText, "Flag");
     EXPECT_EQ(selected, 8);
     EXPECT_EQ(prefix, "WPT");
-    EXPECT_EQ(MaptechOptions.symbolIndex, 8);
-    EXPECT_EQ(MaptechOptions.prefix.str(), "WPT");
+    EXPECT_EQ(MaptechOptions().symbolIndex, 8);
+    EXPECT_EQ(MaptechOptions().prefix.str(), "WPT");
 }
 
 TEST_F(MaptechOptionsDialog, TypedSymbolTextMatchesAnEntryIgnoringCase) {
@@ -165,28 +165,28 @@ TEST_F(MaptechOptionsDialog, TypedSymbolTextMatchesAnEntryIgnoringCase) {
             b.clearField(ids::kMaptechSymbol);
             b.typeText(ids::kMaptechSymbol, c.typed);
         });
-        Maptech_options();
-        EXPECT_EQ(MaptechOptions.symbolIndex, c.index);
+        Maptech_options(MaptechOptions());
+        EXPECT_EQ(MaptechOptions().symbolIndex, c.index);
     }
 }
 
 TEST_F(MaptechOptionsDialog, ChosenEntryAndIndexZero) {
     onDialog([](ScriptedBackend& b) { b.chooseEntry(ids::kMaptechSymbol, 3); });
-    Maptech_options();
-    EXPECT_EQ(MaptechOptions.symbolIndex, 3);
+    Maptech_options(MaptechOptions());
+    EXPECT_EQ(MaptechOptions().symbolIndex, 3);
 
     // Index 0 selects no entry and leaves no text, so it reads back as 0.
-    MaptechOptions.symbolIndex = 0;
+    MaptechOptions().symbolIndex = 0;
     std::string listText = "unset";
     onDialog([&](ScriptedBackend& b) { listText = b.fieldTexts[ids::kMaptechSymbol]; });
-    Maptech_options();
+    Maptech_options(MaptechOptions());
     EXPECT_EQ(listText, "");
-    EXPECT_EQ(MaptechOptions.symbolIndex, 0);
+    EXPECT_EQ(MaptechOptions().symbolIndex, 0);
 }
 
 TEST_F(MaptechOptionsDialog, TwelveCharacterPrefixIsStoredAsItsFirstTen) {
     EXPECT_EQ(shownAfterTyping(Maptech_options, ids::kMaptechPrefix, "harbourmarks"), "HARBOURMARKS");
-    EXPECT_EQ(MaptechOptions.prefix.str(), "HARBOURMAR");
+    EXPECT_EQ(MaptechOptions().prefix.str(), "HARBOURMAR");
 }
 
 }  // namespace

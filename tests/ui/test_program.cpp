@@ -52,8 +52,8 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_TRUE(backend().menuChecks[ids::kCommandLongLat]);
     EXPECT_FALSE(backend().menuChecks[ids::kCommandOsgb]);
     EXPECT_EQ(CoordinateSlots[ConversionSlot].latitude, 0.0);
-    EXPECT_EQ(GarminOptions.date.str(), "29-FEB-24");
-    EXPECT_EQ(GarminOptions.time.str(), "23:59:58");
+    EXPECT_EQ(GarminOptions().date.str(), "29-FEB-24");
+    EXPECT_EQ(GarminOptions().time.str(), "23:59:58");
     EXPECT_FALSE(backend().windowOpen);
     EXPECT_THAT(backend().messageBoxes, IsEmpty());
 }
@@ -113,12 +113,12 @@ class EventLoop : public UiTest {};
 TEST_F(EventLoop, CloseRequestEndsLikeExitButWithoutTheHelpCall) {
     backend().events = {{kEventCloseRequest, 0}, {kEventCommand, ids::kCommandGarmin}};
     RunProgram();
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
     EXPECT_THAT(backend().helpCalls, IsEmpty());
     EXPECT_EQ(backend().calls.back(), "CloseMainWindow");
     EXPECT_EQ(backend().events.size(), 1u);  // nothing is taken after the close request
 
-    ResetProgramState();
+    test::StartFreshRun();
     backend().calls.clear();
     backend().events = {{kEventCommand, ids::kCommandExit}, {kEventCommand, ids::kCommandGarmin}};
     RunProgram();
@@ -135,20 +135,20 @@ TEST_F(EventLoop, RepaintAndResizeRedrawEveryHeldLine) {
         backend().events = {{event, 0}, {kEventCloseRequest, 0}};
         const int clears = backend().clearCount;
 
-        RunEventLoop();
+        RunEventLoop(test::CurrentDesktop());
 
         EXPECT_EQ(backend().clearCount, clears + 1);
         ASSERT_EQ(backend().screen.size(), 2u);
         EXPECT_EQ(backend().screen[0].text, "Reading from ... /maps/pubs.asc");
         EXPECT_EQ(backend().screen[1].y, 2000);
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         ResetMessageLog();
     }
 }
 
 TEST_F(EventLoop, OtherEventTypesAreIgnored) {
     backend().events = {{3, 40002}, {kEventNone, 0}, {kEventCloseRequest, 0}};
-    RunEventLoop();
+    RunEventLoop(test::CurrentDesktop());
     EXPECT_THAT(backend().fileDialogs, IsEmpty());
     EXPECT_EQ(backend().clearCount, 0);
 }
@@ -182,7 +182,7 @@ TEST_F(Commands, EachCommandWritesItsTraceLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(TraceOf([&] { DispatchCommand(c.id); }), c.trace);
+        EXPECT_EQ(TraceOf([&] { DispatchCommand(test::CurrentDesktop(), c.id); }), c.trace);
     }
 }
 
@@ -190,14 +190,14 @@ TEST_F(Commands, EachCommandWritesItsTraceLines) {
 class CancelledFileDialog : public Commands, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CancelledFileDialog, KeepsTableAndWindow) {
-    PoiCount = 3;
+    RunTable().setPoiCount(3);
     AppendToMessageLog("an earlier line");
     backend().fileAnswers.push_back(std::nullopt);
 
-    DispatchCommand(GetParam());
+    DispatchCommand(test::CurrentDesktop(), GetParam());
 
-    EXPECT_EQ(PoiCount, 3);
-    EXPECT_EQ(MessageLog.count, 1);
+    EXPECT_EQ(PoiCount(), 3);
+    EXPECT_EQ(MessageLog().count, 1);
     EXPECT_EQ(backend().clearCount, 0);
     ASSERT_EQ(backend().screen.size(), 1u);
     EXPECT_EQ(backend().screen[0].text, "an earlier line");
@@ -212,29 +212,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, CancelledFileDialog, ::testing::Values(ids::k
                          });
 
 TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
-    PoiCount = 3;
+    RunTable().setPoiCount(3);
     AppendToMessageLog("an earlier line");
     backend().fileAnswers.push_back(writeFile("empty.asc", ""));
 
-    EXPECT_EQ(TraceOf([] { DispatchCommand(ids::kCommandOpen); }),
+    EXPECT_EQ(TraceOf([] { DispatchCommand(test::CurrentDesktop(), ids::kCommandOpen); }),
               (std::vector<std::string>{"Process menu", "File open", "Subroutine Open", "Window clear",
                                         "Exit Process menu"}));
 
-    EXPECT_EQ(PoiCount, 0);
+    EXPECT_EQ(PoiCount(), 0);
     ASSERT_EQ(backend().screen.size(), 1u);
     EXPECT_EQ(backend().screen[0].text.substr(0, 16), "Reading from ...");
 }
 
 TEST_F(Commands, SaveRunsTheSaveDriver) {
-    DispatchCommand(ids::kCommandSave);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"TomTom Log File"});
 
-    InputFileName = pathIn("pubs.asc");
+    SetInputFileName(pathIn("pubs.asc"));
     backend().fileAnswers.push_back(pathIn("out.csv"));
-    DispatchCommand(ids::kCommandSave);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
-    EXPECT_EQ(MessageLog.lines[1].str(), "0 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "0 POI entries written");
 }
 
 TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
@@ -250,11 +250,11 @@ TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
     ASSERT_EQ(backend().fileDialogs.size(), 3u);
     EXPECT_EQ(backend().fileDialogs[1].title, "Open File");
     EXPECT_EQ(backend().fileDialogs[2].title, "Save File");
-    EXPECT_EQ(PoiCount, 2);
-    EXPECT_EQ(MessageLog.lines[3].str(), "2 POI entries written");
+    EXPECT_EQ(PoiCount(), 2);
+    EXPECT_EQ(MessageLog().lines[3].str(), "2 POI entries written");
     // F1 opens the help; Ctrl+Q ends the run like Exit, closing the help first.
     EXPECT_THAT(backend().helpCalls, ElementsAre(RuntimeFolder() + "Waymarkshift.hlp", ""));
-    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(backend().events.size(), 1u);
     EXPECT_THAT(backend().messageBoxes, IsEmpty());
 }
@@ -277,26 +277,26 @@ TEST_F(Commands, MenuShowsEachShortcutBesideItsItemWithTheTextsUnchanged) {
 
 TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {
     for (int id : {ids::kCommandExit, ids::kCommandExitButton}) {
-        QuitRequested = false;
+        test::CurrentDesktop().QuitRequested = false;
         backend().helpCalls.clear();
-        DispatchCommand(id);
-        EXPECT_TRUE(QuitRequested);
+        DispatchCommand(test::CurrentDesktop(), id);
+        EXPECT_TRUE(QuitRequested());
         EXPECT_THAT(backend().helpCalls, ElementsAre(""));
     }
 }
 
 TEST_F(Commands, HelpOpensTheHelpFileFromTheProgramFolder) {
     ProgramFolder = "/opt/waymarkshift/";
-    DispatchCommand(ids::kCommandHelp);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandHelp);
     EXPECT_THAT(backend().helpCalls, ElementsAre("/opt/waymarkshift/Waymarkshift.hlp"));
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(Commands, AboutShowsTheAboutText) {
     std::string shown;
     onDialog([&](ScriptedBackend& b) { shown = b.fieldTexts[ids::kAboutText]; });
 
-    DispatchCommand(ids::kCommandAbout);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandAbout);
 
     EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
     const std::string_view lines = "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\r";
@@ -306,31 +306,31 @@ TEST_F(Commands, AboutShowsTheAboutText) {
 }
 
 TEST_F(Commands, OptionsCommandsShowTheirSettingsInThePartTwoStatus) {
-    DispatchCommand(ids::kCommandMaptech);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandMaptech);
     EXPECT_EQ(backend().statusTexts[2], " Maptech Waypoint symbol:  23, Short name prefix: WPT");
-    DispatchCommand(ids::kCommandGarmin);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandGarmin);
     EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
 }
 
 TEST_F(Commands, ChoosingOsgbTwiceKeepsTheCheckAndTheStatus) {
     for (int time = 0; time < 2; ++time) {
-        DispatchCommand(ids::kCommandOsgb);
-        EXPECT_TRUE(AscCoordMode);
+        DispatchCommand(test::CurrentDesktop(), ids::kCommandOsgb);
+        EXPECT_TRUE(AscCoordMode());
         EXPECT_FALSE(backend().menuChecks[ids::kCommandLongLat]);
         EXPECT_TRUE(backend().menuChecks[ids::kCommandOsgb]);
         EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: OSGB");
     }
-    DispatchCommand(ids::kCommandLongLat);
-    EXPECT_FALSE(AscCoordMode);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandLongLat);
+    EXPECT_FALSE(AscCoordMode());
     EXPECT_TRUE(backend().menuChecks[ids::kCommandLongLat]);
     EXPECT_FALSE(backend().menuChecks[ids::kCommandOsgb]);
     EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
 }
 
 TEST_F(Commands, UnknownIdDoesNothing) {
-    DispatchCommand(40001);
+    DispatchCommand(test::CurrentDesktop(), 40001);
     EXPECT_THAT(backend().calls, IsEmpty());
-    EXPECT_FALSE(QuitRequested);
+    EXPECT_FALSE(QuitRequested());
 }
 
 // ---------------------------------------------------------------- status lines
@@ -348,20 +348,20 @@ TEST_F(Commands, StatusLinesShowAsterisksForValuesTooWide) {
         {0, 1234567.0f, 19, " Garmin Prefix: WPT, Alt:    0, Proximity:*******, Symbol: 19"},
     };
     for (const Case& c : cases) {
-        GarminOptions.altitude = c.altitude;
-        GarminOptions.proximity = c.proximity;
-        GarminOptions.symbol = c.symbol;
-        EXPECT_EQ(GarminStatusLine(), c.line);
+        GarminOptions().altitude = c.altitude;
+        GarminOptions().proximity = c.proximity;
+        GarminOptions().symbol = c.symbol;
+        EXPECT_EQ(GarminStatusLine(GarminOptions()), c.line);
     }
-    MaptechOptions.symbolIndex = 0;
-    MaptechOptions.prefix = "";
-    EXPECT_EQ(MaptechStatusLine(), " Maptech Waypoint symbol:   0, Short name prefix:");
+    MaptechOptions().symbolIndex = 0;
+    MaptechOptions().prefix = "";
+    EXPECT_EQ(MaptechStatusLine(MaptechOptions()), " Maptech Waypoint symbol:   0, Short name prefix:");
 }
 
 TEST_F(Commands, GarminDialogWithAltitude123456ShowsAsterisksInTheStatus) {
     onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminAltitude, "123456"); });
-    DispatchCommand(ids::kCommandGarmin);
-    EXPECT_EQ(GarminOptions.altitude, 123456);
+    DispatchCommand(test::CurrentDesktop(), ids::kCommandGarmin);
+    EXPECT_EQ(GarminOptions().altitude, 123456);
     EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
 }
 
