@@ -8,7 +8,6 @@
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "formats/write_rules.hpp"
-#include "geo/transform.hpp"
 
 namespace wms {
 
@@ -37,8 +36,6 @@ void ResetProgramState() {
     TraceFlags = 0;
     ResetMessageLog();
     SetMessageLogListener({});
-
-    InitCOORDS();
 }
 
 }  // namespace wms

@@ -11,7 +11,6 @@
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "formats/write_rules.hpp"
-#include "geo/transform.hpp"
 
 namespace wms::test {
 
@@ -87,13 +86,6 @@ std::vector<std::string> ProgramStateText() {
     }
     add("message log listener", HasMessageLogListener() ? "set" : "none");
     add("clock", ClockIsReal() ? "real" : "set by a test");
-
-    for (int slot = CoordinateSlotTable::kFirst; slot <= CoordinateSlotTable::kLast; ++slot) {
-        const CoordinateSlot& s = CoordinateSlots[slot];
-        add("CoordinateSlots[" + std::to_string(slot) + "]",
-            Number(s.latitude) + " " + Number(s.longitude) + " " + Number(s.northing) + " " + Number(s.easting));
-    }
-    add("LastCOORDStoLLPasses", std::to_string(LastCOORDStoLLPasses()));
     return lines;
 }
 

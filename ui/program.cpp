@@ -8,7 +8,6 @@
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "core/trace.hpp"
-#include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
 #include "toolkit/toolkit.hpp"
@@ -82,7 +81,6 @@ int RunProgram() {
     SetStatusText(2, GarminStatusLine());
     LoadToolbar(ids::kMainToolbar);
     TraceLog("Toolbar set up");
-    InitCOORDS();
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
     const std::tm now = LocalNow();

@@ -12,7 +12,6 @@
 #include "core/text_encoding.hpp"
 #include "core/trace.hpp"
 #include "formats/write_rules.hpp"
-#include "geo/transform.hpp"
 #include "tests/program_state_text.hpp"
 #include "tests/test_support.hpp"
 
@@ -77,13 +76,6 @@ void DirtyEveryGlobal(const std::string& folder) {
     moment.tm_year = 103;
     moment.tm_mday = 1;
     SetClockForTesting(moment);
-
-    for (int slot = CoordinateSlotTable::kFirst; slot <= CoordinateSlotTable::kLast; ++slot) {
-        CoordinateSlots[slot] = {1.0 * slot + 0.5, 2.0, 3.0, 4.0};
-    }
-    CoordinateSlots[ConversionSlot].easting = 400000.0;
-    CoordinateSlots[ConversionSlot].northing = 300000.0;
-    COORDStoLL(ConversionSlot);
 }
 
 TEST_F(ProgramTest, ResetGivesEveryGlobalTheValueOfAFreshProcess) {
