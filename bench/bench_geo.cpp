@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/reset.hpp"
 #include "geo/angle.hpp"
 #include "geo/grid_ref.hpp"
 #include "geo/transform.hpp"
@@ -17,14 +17,9 @@ namespace {
 
 using namespace wms;
 
-struct Position {
-    double latitude;
-    double longitude;
-};
-
 // WGS84 positions on a lattice over Great Britain.
-std::vector<Position> BritishPositions() {
-    std::vector<Position> positions;
+std::vector<LatLon> BritishPositions() {
+    std::vector<LatLon> positions;
     for (double latitude = 50.05; latitude < 58.6; latitude += 0.37) {
         for (double longitude = -5.9; longitude < 1.7; longitude += 0.41) {
             positions.push_back({latitude, longitude});
@@ -36,34 +31,20 @@ std::vector<Position> BritishPositions() {
 // The references the writer makes of those positions.
 std::vector<std::string> BritishReferences() {
     std::vector<std::string> references;
-    for (const Position& p : BritishPositions()) {
-        double latitude = p.latitude;
-        double longitude = p.longitude;
-        WGS84toOSGB36(latitude, longitude, 0.0);
-        CoordinateSlots[ConversionSlot].latitude = latitude;
-        CoordinateSlots[ConversionSlot].longitude = longitude;
-        LLtoCOORDS(ConversionSlot);
-        references.push_back(
-            COORDStoOSREF(CoordinateSlots[ConversionSlot].easting, CoordinateSlots[ConversionSlot].northing).str());
+    for (const LatLon& p : BritishPositions()) {
+        references.push_back(COORDStoOSREF(LLtoCOORDS(WGS84toOSGB36(p, 0.0)))->str());
     }
     return references;
 }
 
 void BM_ReadGridRecord(benchmark::State& state) {
-    ResetProgramState();
-    std::vector<std::string> references = BritishReferences();
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    const std::vector<std::string> references = BritishReferences();
     std::size_t i = 0;
     for (auto _ : state) {
-        std::string& reference = references[i];
+        const std::string& reference = references[i];
         i = (i + 1 == references.size()) ? 0 : i + 1;
-        OSREFtoCOORDS(reference, slot.easting, slot.northing);
-        COORDStoLL(ConversionSlot);
-        double latitude = slot.latitude;
-        double longitude = slot.longitude;
-        OSGB36toWGS84(latitude, longitude);
-        benchmark::DoNotOptimize(latitude);
-        benchmark::DoNotOptimize(longitude);
+        const LatLon position = OSGB36toWGS84(COORDStoLL(*OSREFtoCOORDS(reference)).position);
+        benchmark::DoNotOptimize(position);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -71,25 +52,15 @@ BENCHMARK(BM_ReadGridRecord);
 
 // The read path's main cost on its own, with the passes it made on average.
 void BM_COORDStoLL(benchmark::State& state) {
-    ResetProgramState();
-    std::vector<std::pair<double, double>> grid;
-    for (const std::string& reference : BritishReferences()) {
-        std::string text = reference;
-        double easting = 0;
-        double northing = 0;
-        OSREFtoCOORDS(text, easting, northing);
-        grid.emplace_back(easting, northing);
-    }
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    std::vector<GridPoint> grid;
+    for (const std::string& reference : BritishReferences()) grid.push_back(*OSREFtoCOORDS(reference));
     std::size_t i = 0;
     long passes = 0;
     for (auto _ : state) {
-        slot.easting = grid[i].first;
-        slot.northing = grid[i].second;
+        const GridSearch search = COORDStoLL(grid[i]);
         i = (i + 1 == grid.size()) ? 0 : i + 1;
-        COORDStoLL(ConversionSlot);
-        passes += LastCOORDStoLLPasses();
-        benchmark::DoNotOptimize(slot.latitude);
+        passes += search.passes;
+        benchmark::DoNotOptimize(search);
     }
     state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
@@ -97,17 +68,12 @@ void BM_COORDStoLL(benchmark::State& state) {
 BENCHMARK(BM_COORDStoLL);
 
 void BM_WriteGridRecord(benchmark::State& state) {
-    ResetProgramState();
-    const std::vector<Position> positions = BritishPositions();
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
+    const std::vector<LatLon> positions = BritishPositions();
     std::size_t i = 0;
     for (auto _ : state) {
-        slot.latitude = positions[i].latitude;
-        slot.longitude = positions[i].longitude;
+        const LatLon& position = positions[i];
         i = (i + 1 == positions.size()) ? 0 : i + 1;
-        WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
-        LLtoCOORDS(ConversionSlot);
-        FixedText<20> reference = COORDStoOSREF(slot.easting, slot.northing);
+        std::optional<FixedText<20>> reference = COORDStoOSREF(LLtoCOORDS(WGS84toOSGB36(position, 0.0)));
         benchmark::DoNotOptimize(reference);
     }
     state.SetItemsProcessed(state.iterations());

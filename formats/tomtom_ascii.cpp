@@ -40,27 +40,17 @@ std::string_view UpToQuote(std::string_view text) { return text.substr(0, text.f
 
 // ------------------------------------------------------------ grid positions
 
-// The WGS84 latitude and longitude of a grid easting and northing, through the
-// conversion slot.
-void GridToWgs84(double easting, double northing, double& latitude, double& longitude) {
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
-    slot.easting = easting;
-    slot.northing = northing;
-    COORDStoLL(ConversionSlot);
-    latitude = slot.latitude;
-    longitude = slot.longitude;
-    OSGB36toWGS84(latitude, longitude);
+// The WGS84 latitude and longitude of a grid point; nothing when the inverse
+// projection cannot reach it (never for a point of the lettered squares).
+std::optional<LatLon> GridToWgs84(GridPoint grid) {
+    const GridSearch search = COORDStoLL(grid);
+    if (search.outcome != SearchOutcome::converged) return std::nullopt;
+    return OSGB36toWGS84(search.position);
 }
 
-// The grid easting and northing of a WGS84 position as the writer finds them.
-void WgsToGrid(double latitude, double longitude, double& easting, double& northing) {
-    CoordinateSlot& slot = CoordinateSlots[ConversionSlot];
-    slot.latitude = latitude;
-    slot.longitude = longitude;
-    WGS84toOSGB36(slot.latitude, slot.longitude, 0.0);
-    LLtoCOORDS(ConversionSlot);
-    easting = slot.easting;
-    northing = slot.northing;
+// The grid point of a WGS84 position as the writer finds it.
+GridPoint WgsToGrid(double latitude, double longitude) {
+    return LLtoCOORDS(WGS84toOSGB36({latitude, longitude}, 0.0));
 }
 
 // How far inside its metre square the writer must find a stored position, both
@@ -74,14 +64,12 @@ constexpr double kSquareMargin = 0.001;
 // Whether the writer finds a position in the metre square with the south-west
 // corner (east, north), whole metres, at least kSquareMargin from its sides.
 bool InSquare(double latitude, double longitude, double east, double north) {
-    double e = 0.0;
-    double n = 0.0;
-    WgsToGrid(latitude, longitude, e, n);
+    const GridPoint grid = WgsToGrid(latitude, longitude);
     // Written so that a NaN fails the test too.
     const auto inside = [](double value, double corner) {
         return value - corner >= kSquareMargin && value - corner <= 1.0 - kSquareMargin;
     };
-    return inside(e, east) && inside(n, north);
+    return inside(grid.easting, east) && inside(grid.northing, north);
 }
 
 // Moves a WGS84 position until the writer finds it at the grid point (easting,
@@ -92,11 +80,9 @@ void MoveOnto(double easting, double northing, double& latitude, double& longitu
     constexpr double kClose = 0.001;  // metres
     constexpr double kDegreesPerMetre = 1.0 / geo::kMetresPerDegree;
     for (int pass = 0; pass < kPasses; ++pass) {
-        double e = 0.0;
-        double n = 0.0;
-        WgsToGrid(latitude, longitude, e, n);
-        const double dE = easting - e;
-        const double dN = northing - n;
+        const GridPoint grid = WgsToGrid(latitude, longitude);
+        const double dE = easting - grid.easting;
+        const double dN = northing - grid.northing;
         if (!(std::fabs(dE) + std::fabs(dN) >= kClose)) return;  // also ends a NaN search
         latitude += dN * kDegreesPerMetre;
         longitude += dE * kDegreesPerMetre / std::cos(latitude * std::numbers::pi / 180.0);
@@ -162,20 +148,20 @@ AfterRecord ReadAngle(Reporter& reporter, std::string_view field, Axis axis, dou
     return result.status == AngleParseStatus::valueOutOfRange ? AfterRecord::GoOn : AfterRecord::StopReading;
 }
 
-// Reads an upper-cased grid reference field into the entry's WGS84 position.
-AfterRecord ReadGridPosition(Reporter& reporter, std::string& field, PoiEntry& entry) {
-    double easting = 0.0;
-    double northing = 0.0;
-    if (!OSREFtoCOORDS(field, easting, northing)) {
+// Reads an upper-cased grid reference field into the entry's WGS84 position. A
+// reference the inverse projection could not reach would be refused like one that
+// does not read; every reference that reads lies in the lettered squares, which
+// it always reaches.
+AfterRecord ReadGridPosition(Reporter& reporter, std::string_view field, PoiEntry& entry) {
+    const std::optional<GridPoint> grid = OSREFtoCOORDS(field);
+    const std::optional<LatLon> position = grid ? GridToWgs84(*grid) : std::nullopt;
+    if (!position) {
         std::string text(TrimRight(field));
         text += "\rInvalid OS reference -\rneeds 2 letters and an even number of digits";
         reporter.ReportFailure(FailureKind::DataError, kIconExclamation, text, "Error");
         return AfterRecord::StopReading;
     }
-    double latitude = 0.0;
-    double longitude = 0.0;
-    GridToWgs84(easting, northing, latitude, longitude);
-    StoreGridPosition(easting, northing, latitude, longitude, entry);
+    StoreGridPosition(grid->easting, grid->northing, position->latitude, position->longitude, entry);
     return AfterRecord::GoOn;
 }
 
@@ -249,37 +235,32 @@ std::string LongLatRecord(const PoiEntry& entry, bool withComment, EntryChanges&
 constexpr double kGridReadBackTolerance = 10.0;
 
 // Whether the reference, read back as the reader reads it, lies near the position.
-bool ReadsBackNear(std::string_view reference, double entryLatitude, double entryLongitude) {
-    double easting = 0.0;
-    double northing = 0.0;
-    if (!ReadGridReference(reference, easting, northing)) return false;
-    double latitude = 0.0;
-    double longitude = 0.0;
-    GridToWgs84(easting, northing, latitude, longitude);
-    const double north = (latitude - entryLatitude) * geo::kMetresPerDegree;
-    const double east =
-        (longitude - entryLongitude) * geo::kMetresPerDegree * std::cos(entryLatitude * std::numbers::pi / 180.0);
+bool ReadsBackNear(const FixedText<20>& reference, double entryLatitude, double entryLongitude) {
+    const std::optional<GridPoint> grid = OSREFtoCOORDS(reference.trimmed());
+    const std::optional<LatLon> position = grid ? GridToWgs84(*grid) : std::nullopt;
+    if (!position) return false;
+    const double north = (position->latitude - entryLatitude) * geo::kMetresPerDegree;
+    const double east = (position->longitude - entryLongitude) * geo::kMetresPerDegree *
+                        std::cos(entryLatitude * std::numbers::pi / 180.0);
     return std::hypot(north, east) <= kGridReadBackTolerance;
 }
 
-// The grid reference of a WGS84 position as COORDStoOSREF writes it.
-FixedText<20> ReferenceOf(double latitude, double longitude) {
-    double easting = 0.0;
-    double northing = 0.0;
-    WgsToGrid(latitude, longitude, easting, northing);
-    return COORDStoOSREF(easting, northing);
+// The grid reference of a WGS84 position as COORDStoOSREF writes it; nothing
+// outside the lettered squares.
+std::optional<FixedText<20>> ReferenceOf(double latitude, double longitude) {
+    return COORDStoOSREF(WgsToGrid(latitude, longitude));
 }
 
 // The entry's grid reference ("TQ 30268 79643"), or nothing when its position lies
 // outside the lettered squares or beyond the projection's reach.
 std::optional<std::string> GridReferenceOf(const PoiEntry& entry) {
-    const FixedText<20> reference = ReferenceOf(entry.latitude, entry.longitude);
-    if (reference.trimmed() == kInvalidOsReference) return std::nullopt;
+    const std::optional<FixedText<20>> reference = ReferenceOf(entry.latitude, entry.longitude);
+    if (!reference) return std::nullopt;
     if (!InsideGridReach(entry.latitude, entry.longitude) &&
-        !ReadsBackNear(reference.trimmed(), entry.latitude, entry.longitude)) {
+        !ReadsBackNear(*reference, entry.latitude, entry.longitude)) {
         return std::nullopt;
     }
-    return reference.str();
+    return reference->str();
 }
 
 std::string GridRecord(const PoiEntry& entry, EntryChanges& changes) {
@@ -329,8 +310,8 @@ void WriteTomTomAscii(const PoiTable& table, OutputFile& out, const ConverterSet
 bool AsciiWritesComments(const ConverterSettings& settings) { return !settings.AscCoordMode; }
 
 bool GridReferenceReadsBack(double latitude, double longitude) {
-    const FixedText<20> reference = ReferenceOf(latitude, longitude);
-    return reference.trimmed() != kInvalidOsReference && ReadsBackNear(reference.trimmed(), latitude, longitude);
+    const std::optional<FixedText<20>> reference = ReferenceOf(latitude, longitude);
+    return reference && ReadsBackNear(*reference, latitude, longitude);
 }
 
 bool InsideGridReach(double latitude, double longitude) {

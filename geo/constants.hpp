@@ -58,6 +58,12 @@ inline constexpr double kOriginEasting = -400000.0;
 // Where the inverse projection starts its search, degrees.
 inline constexpr double kSearchStartLatitude = 52.0;
 inline constexpr double kSearchStartLongitude = -3.0;
+// The grid position LLtoCOORDS gives for that start, to the last bit, so that the
+// search need not project it on every call (331356.979 E, 234025.199 N). A test
+// projects the start and compares, so a change to the projection, its constants or
+// the maths library that moves it fails there.
+inline constexpr double kSearchStartEasting = 0x1.43973ea9f297p+18;
+inline constexpr double kSearchStartNorthing = 0x1.c914996a7174p+17;
 // The inverse projection stops once |dE| + |dN| falls below this, metres.
 inline constexpr double kSearchTolerance = 1.0;
 // Upper bound on search passes; every grid reference converges within 21, so

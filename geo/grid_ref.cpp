@@ -16,11 +16,14 @@ struct LetterSquare {
     int row;
 };
 
-// Column and row of every byte value that is a grid letter; empty for the rest.
+// Column and row of every byte value that is a grid letter, in capitals or not
+// (what UpperCase makes a grid letter); empty for the rest.
 constexpr std::array<std::optional<LetterSquare>, 256> MakeLetterTable() {
     std::array<std::optional<LetterSquare>, 256> table{};
     for (int i = 0; i < static_cast<int>(kGridLetters.size()); ++i) {
-        table[static_cast<unsigned char>(kGridLetters[static_cast<std::size_t>(i)])] = LetterSquare{i % 5, i / 5};
+        const auto capital = static_cast<unsigned char>(kGridLetters[static_cast<std::size_t>(i)]);
+        table[capital] = LetterSquare{i % 5, i / 5};
+        table[capital + 32] = LetterSquare{i % 5, i / 5};
     }
     return table;
 }
@@ -56,12 +59,7 @@ void UpperCase(std::span<char> text) {
     }
 }
 
-bool OSREFtoCOORDS(std::string& text, double& easting, double& northing) {
-    UpperCase(text);
-    return ReadGridReference(text, easting, northing);
-}
-
-bool ReadGridReference(std::string_view text, double& easting, double& northing) {
+std::optional<GridPoint> OSREFtoCOORDS(std::string_view text) {
     std::array<LetterSquare, kListCapacity> letters{};
     std::array<char, kListCapacity> digits{};
     std::size_t letterCount = 0;
@@ -73,7 +71,7 @@ bool ReadGridReference(std::string_view text, double& easting, double& northing)
             if (letterCount < kListCapacity) letters[letterCount++] = *square;
         }
     }
-    if (letterCount != 2 || digitCount == 0 || digitCount % 2 != 0) return false;
+    if (letterCount != 2 || digitCount == 0 || digitCount % 2 != 0) return std::nullopt;
 
     const std::string_view digitText(digits.data(), digitCount);
     const std::size_t half = digitCount / 2;
@@ -81,18 +79,20 @@ bool ReadGridReference(std::string_view text, double& easting, double& northing)
     const int n = GroupValue(digitText.substr(half));
     const LetterSquare major = letters[0];
     const LetterSquare minor = letters[1];
-    easting = geo::kMajorSquare * major.column + geo::kMinorSquare * minor.column + e - geo::kLetterOffsetEast;
-    northing = geo::kMajorSquare * major.row + geo::kMinorSquare * minor.row + n - geo::kLetterOffsetNorth;
-    return true;
+    return GridPoint{
+        static_cast<double>(geo::kMajorSquare * major.column + geo::kMinorSquare * minor.column + e -
+                            geo::kLetterOffsetEast),
+        static_cast<double>(geo::kMajorSquare * major.row + geo::kMinorSquare * minor.row + n -
+                            geo::kLetterOffsetNorth)};
 }
 
-FixedText<20> COORDStoOSREF(double easting, double northing) {
-    const double eastFromCorner = std::trunc(easting + geo::kLetterOffsetEast);
-    const double northFromCorner = std::trunc(northing + geo::kLetterOffsetNorth);
+std::optional<FixedText<20>> COORDStoOSREF(GridPoint grid) {
+    const double eastFromCorner = std::trunc(grid.easting + geo::kLetterOffsetEast);
+    const double northFromCorner = std::trunc(grid.northing + geo::kLetterOffsetNorth);
     // Written so that a NaN fails the test too.
     if (!(eastFromCorner >= 0 && eastFromCorner < geo::kLetteredExtent && northFromCorner >= 0 &&
           northFromCorner < geo::kLetteredExtent)) {
-        return FixedText<20>(kInvalidOsReference);
+        return std::nullopt;
     }
     int east = static_cast<int>(eastFromCorner);
     int north = static_cast<int>(northFromCorner);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/failure.hpp"
 #include "geo/constants.hpp"
 
 namespace wms {
@@ -10,13 +9,6 @@ namespace wms {
 namespace {
 
 using namespace geo;
-
-int lastSearchPasses = 0;
-
-struct GridPoint {
-    double easting;
-    double northing;
-};
 
 // The Transverse Mercator series for latitude phi and longitude dl east of the
 // central meridian (both radians), given the sine and cosine of phi. Returns the
@@ -51,23 +43,6 @@ GridPoint Project(double latitude, double longitude) {
     return ProjectRadians(phi, dl, std::sin(phi), std::cos(phi));
 }
 
-// Every search starts at the same point, so its first projection is made once.
-const GridPoint& SearchStartGrid() {
-    static const GridPoint start = Project(kSearchStartLatitude, kSearchStartLongitude);
-    return start;
-}
-
-// The origin slot holds the true origin; the other slots start at zero. The
-// projection itself reads the origin from the constants, so nothing a caller
-// writes into a slot can shift later results.
-CoordinateSlotTable InitialSlots() {
-    CoordinateSlotTable slots;
-    slots[OriginSlot] = {kOriginLatitude, kOriginLongitude, kOriginNorthing, kOriginEasting};
-    return slots;
-}
-
-void RefuseSlot(std::string_view) {}  // interim: the value-taking routines replace the slots
-
 // ------------------------------------------------------------ datum change
 
 struct Geocentric {
@@ -98,9 +73,9 @@ constexpr Helmert kWgs84ToOsgb36{kHelmertScale,  kHelmertRotX,   kHelmertRotY,  
 constexpr Helmert kOsgb36ToWgs84{kHelmertScaleBack, -kHelmertRotX,   -kHelmertRotY,  -kHelmertRotZ,
                                  -kHelmertShiftX,   -kHelmertShiftY, -kHelmertShiftZ};
 
-Geocentric ToGeocentric(double latitude, double longitude, double height, const Ellipsoid& e) {
-    const double phi = latitude * kDegreesToRadians;
-    const double lambda = longitude * kDegreesToRadians;
+Geocentric ToGeocentric(LatLon position, double height, const Ellipsoid& e) {
+    const double phi = position.latitude * kDegreesToRadians;
+    const double lambda = position.longitude * kDegreesToRadians;
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
     const double nu = e.a / std::sqrt(1 - e.e2 * sinPhi * sinPhi);
@@ -115,8 +90,7 @@ Geocentric Transform(const Geocentric& p, const Helmert& h) {
 }
 
 // Latitude by iterating from the spherical first guess; longitude directly.
-void ToGeodetic(const Geocentric& g, const Ellipsoid& e, int refinements, double& latitude,
-                double& longitude) {
+LatLon ToGeodetic(const Geocentric& g, const Ellipsoid& e, int refinements) {
     const double p = std::sqrt(g.x * g.x + g.y * g.y);
     double phi = std::atan2(g.z, p * (1 - e.e2));
     for (int k = 0; k < refinements; ++k) {
@@ -124,79 +98,46 @@ void ToGeodetic(const Geocentric& g, const Ellipsoid& e, int refinements, double
         const double nu = e.a / std::sqrt(1 - e.e2 * sinPhi * sinPhi);
         phi = std::atan2(g.z + e.e2 * nu * sinPhi, p);
     }
-    latitude = phi / kDegreesToRadians;
-    longitude = std::atan2(g.y, g.x) / kDegreesToRadians;
+    return {phi / kDegreesToRadians, std::atan2(g.y, g.x) / kDegreesToRadians};
 }
 
 }  // namespace
 
-CoordinateSlotTable CoordinateSlots = InitialSlots();
+GridPoint LLtoCOORDS(LatLon osgb36) { return Project(osgb36.latitude, osgb36.longitude); }
 
-void InitCOORDS() {
-    CoordinateSlots = InitialSlots();
-    lastSearchPasses = 0;
-}
-
-void LLtoCOORDS(int slot) {
-    if (slot == OriginSlot || !CoordinateSlotTable::IsSlot(slot)) {
-        RefuseSlot("Bad index for LLtoCOORDS");
-        return;
-    }
-    CoordinateSlot& point = CoordinateSlots[slot];
-    const GridPoint grid = Project(point.latitude, point.longitude);
-    point.easting = grid.easting;
-    point.northing = grid.northing;
-}
-
-void COORDStoLL(int slot) {
-    lastSearchPasses = 0;
-    if (slot < 0 || !CoordinateSlotTable::IsSlot(slot)) {
-        RefuseSlot("Bad index for COORDStoLL");
-        return;
-    }
-    CoordinateSlot& target = CoordinateSlots[slot];
-    CoordinateSlot& search = CoordinateSlots[SearchSlot];
+GridSearch COORDStoLL(GridPoint grid) {
     // Degrees of arc per metre on a sphere of radius a.
     const double degreesPerMetre = 1 / (kProjectionA * kDegreesToRadians);
 
-    // Each pass projects the search point (the first projection is always the same)
-    // and moves it by the distance still missing. The cosine of the new latitude
-    // serves both the longitude step and the next projection, exactly as if the
-    // projection had computed it itself.
-    search.latitude = kSearchStartLatitude;
-    search.longitude = kSearchStartLongitude;
-    GridPoint projected = SearchStartGrid();
+    // Each pass projects the search point and moves it by the distance still
+    // missing. Every search starts at the same point, whose projection is a
+    // constant. The cosine of the new latitude serves both the longitude step and
+    // the next projection, exactly as if the projection had computed it itself.
+    LatLon search{kSearchStartLatitude, kSearchStartLongitude};
+    GridPoint projected{kSearchStartEasting, kSearchStartNorthing};
     int passes = 0;
     for (;;) {
         ++passes;
-        search.easting = projected.easting;
-        search.northing = projected.northing;
-        const double dE = target.easting - search.easting;
-        const double dN = target.northing - search.northing;
+        const double dE = grid.easting - projected.easting;
+        const double dN = grid.northing - projected.northing;
         search.latitude = search.latitude + degreesPerMetre * dN;
         const double phi = search.latitude * kDegreesToRadians;
         const double cosPhi = std::cos(phi);
         search.longitude = search.longitude + degreesPerMetre * dE / cosPhi;
         // A NaN distance never passes the test, so the pass limit ends that search.
-        if (std::abs(dE) + std::abs(dN) < kSearchTolerance || passes >= kSearchPassLimit) break;
+        if (std::abs(dE) + std::abs(dN) < kSearchTolerance) return {search, passes, SearchOutcome::converged};
+        if (passes >= kSearchPassLimit) return {search, passes, SearchOutcome::passLimitReached};
         const double dl = (search.longitude - kOriginLongitude) * kDegreesToRadians;
         projected = ProjectRadians(phi, dl, std::sin(phi), cosPhi);
     }
-    lastSearchPasses = passes;
-    target.latitude = search.latitude;
-    target.longitude = search.longitude;
 }
 
-int LastCOORDStoLLPasses() { return lastSearchPasses; }
-
-void WGS84toOSGB36(double& latitude, double& longitude, double height) {
-    const Geocentric osgb = Transform(ToGeocentric(latitude, longitude, height, kWgs84), kWgs84ToOsgb36);
-    ToGeodetic(osgb, kDatumAiry, 2, latitude, longitude);
+LatLon WGS84toOSGB36(LatLon wgs84, double height) {
+    return ToGeodetic(Transform(ToGeocentric(wgs84, height, kWgs84), kWgs84ToOsgb36), kDatumAiry, 2);
 }
 
-void OSGB36toWGS84(double& latitude, double& longitude) {
-    const Geocentric wgs = Transform(ToGeocentric(latitude, longitude, 0.0, kDatumAiry), kOsgb36ToWgs84);
-    ToGeodetic(wgs, kWgs84, 3, latitude, longitude);
+LatLon OSGB36toWGS84(LatLon osgb36) {
+    return ToGeodetic(Transform(ToGeocentric(osgb36, 0.0, kDatumAiry), kOsgb36ToWgs84), kWgs84, 3);
 }
 
 }  // namespace wms

@@ -3,76 +3,42 @@
 // Helmert transformation) and OSGB36 latitude/longitude <-> National Grid easting
 // and northing (a Transverse Mercator projection of the Airy 1830 ellipsoid).
 //
-// Positions pass through numbered coordinate slots:
-//
-//   slot             number  use
-//   OriginSlot         -2    the true origin of the projection (read only)
-//   SearchSlot         -1    the working point of COORDStoLL
-//   ConversionSlot      0    where the file readers and writers put each position
-//
-// Call InitCOORDS once before anything else (calling it again is harmless).
+// Every operation takes its position and returns the result; none keeps anything
+// between calls, so they may run on any number of threads at once. The constants
+// are fixed at compile time (geo/constants.hpp): there is nothing to set up first.
 
-#include <array>
+#include "geo/coordinates.hpp"
 
 namespace wms {
 
-struct CoordinateSlot {
-    double latitude = 0.0;   // degrees, north positive (OSGB36, or WGS84 between steps)
-    double longitude = 0.0;  // degrees, east positive
-    double northing = 0.0;   // metres
-    double easting = 0.0;    // metres
+// Projects an OSGB36 latitude and longitude to its grid easting and northing.
+// A non-finite position gives a non-finite grid point.
+GridPoint LLtoCOORDS(LatLon osgb36);
+
+enum class SearchOutcome {
+    converged,         // the projected result lies within 1 metre of the grid point (|dE| + |dN|)
+    passLimitReached,  // the grid point cannot be reached (non-finite or absurdly distant)
 };
 
-inline constexpr int OriginSlot = -2;
-inline constexpr int SearchSlot = -1;
-inline constexpr int ConversionSlot = 0;
-
-// The table of slots, indexed by slot number (OriginSlot to ConversionSlot).
-class CoordinateSlotTable {
-public:
-    static constexpr int kFirst = OriginSlot;
-    static constexpr int kLast = ConversionSlot;
-
-    static constexpr bool IsSlot(int number) { return number >= kFirst && number <= kLast; }
-    // number must satisfy IsSlot.
-    CoordinateSlot& operator[](int number) { return slots_[Index(number)]; }
-    const CoordinateSlot& operator[](int number) const { return slots_[Index(number)]; }
-
-private:
-    static std::size_t Index(int number) { return static_cast<std::size_t>(number - kFirst); }
-    std::array<CoordinateSlot, kLast - kFirst + 1> slots_{};
+struct GridSearch {
+    LatLon position;  // OSGB36; where the search stopped when it did not converge
+    int passes = 0;   // projections compared with the grid point
+    SearchOutcome outcome = SearchOutcome::converged;
 };
 
-extern CoordinateSlotTable CoordinateSlots;
+// The inverse of LLtoCOORDS: finds the OSGB36 latitude and longitude of a grid
+// point by repeating the projection from 52 N, 3 W and moving by the distance
+// still missing until the projected point is within 1 metre. Every point of the
+// 25 lettered squares converges within 21 passes; a point that cannot converge
+// stops after geo::kSearchPassLimit passes with passLimitReached.
+GridSearch COORDStoLL(GridPoint grid);
 
-// Sets the origin slot and clears the search and conversion slots. Called once at
-// start-up; calling it again (as every test does) restores the same state. The
-// slots also start in that state, and the constants never change.
-void InitCOORDS();
+// The OSGB36 latitude and longitude (degrees) of a WGS84 position; height is the
+// WGS84 ellipsoidal height in metres.
+LatLon WGS84toOSGB36(LatLon wgs84, double height);
 
-// Projects the slot's OSGB36 latitude and longitude to its easting and northing.
-// The origin slot and numbers outside the table are refused with the "Bad index
-// for LLtoCOORDS" box and QuitRequested, changing nothing.
-void LLtoCOORDS(int slot);
-
-// The inverse: finds the slot's OSGB36 latitude and longitude from its easting and
-// northing by repeating the projection from 52 N, 3 W until the projected point is
-// within 1 metre (|dE| + |dN|). Uses the search slot. A negative slot number, or one
-// outside the table, shows the "Bad index for COORDStoLL" box, sets QuitRequested
-// and changes nothing. Input that cannot converge (a non-finite or absurdly distant
-// point) stops after a bounded number of passes with whatever the search reached.
-void COORDStoLL(int slot);
-
-// Passes the last COORDStoLL made (the number of projections it compared with the
-// target); 0 when it refused its slot.
-int LastCOORDStoLLPasses();
-
-// Replaces a WGS84 latitude and longitude (degrees) by OSGB36 values; height is
-// the WGS84 ellipsoidal height in metres.
-void WGS84toOSGB36(double& latitude, double& longitude, double height);
-
-// Replaces an OSGB36 latitude and longitude (degrees, at height 0 on the Airy
-// ellipsoid) by WGS84 values.
-void OSGB36toWGS84(double& latitude, double& longitude);
+// The WGS84 latitude and longitude (degrees) of an OSGB36 position at height 0 on
+// the Airy ellipsoid.
+LatLon OSGB36toWGS84(LatLon osgb36);
 
 }  // namespace wms

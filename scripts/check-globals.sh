@@ -24,10 +24,8 @@ known=(
     'g_reading'                  # the reader's input place, ends with its InputFile
     'g_recorded'                 # the recorded failure: reset by ClearRecordedFailure
     'g_trace'                    # the trace file: closed by CloseTraceLog
-    'lastSearchPasses'           # the search statistic of the last inverse projection: reset by InitCOORDS
     'Converters()::converters'   # open iconv descriptors, reopened when the code page changes
     'CodePageIsUtf8()::checked' 'CodePageIsUtf8()::utf8'  # a cache keyed by the code page
-    'SearchStartGrid()::start'   # a table computed once from constants
     'ProgramResources()::resources'    # the program's resources, built once
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)

@@ -7,7 +7,6 @@
 #include "core/paths.hpp"
 #include "core/state.hpp"
 #include "core/trace.hpp"
-#include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
 #include "ui/desktop.hpp"
@@ -84,7 +83,6 @@ int RunProgram() {
     SetStatusText(2, GarminStatusLine(settings.GarminOptions));
     LoadToolbar(ids::kMainToolbar);
     TraceLog("Toolbar set up");
-    InitCOORDS();
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
     const std::tm now = LocalNow();

@@ -12,7 +12,6 @@
 #include "core/message_log.hpp"
 #include "core/paths.hpp"
 #include "formats/tomtom_ascii.hpp"
-#include "geo/transform.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -389,7 +388,6 @@ namespace {
 // references. The sweep runs well beyond the box on every side, so a box drawn
 // wider than the reach of the grid fails here.
 TEST(TomTomAsciiGridReach, EveryPositionInsideTheBoxReadsBack) {
-    InitCOORDS();
     int inside = 0;
     int outsideReadingBack = 0;
     for (float latitude = 36.0f; latitude <= 80.0f; latitude += 0.1f) {

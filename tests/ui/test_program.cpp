@@ -10,7 +10,6 @@
 #include "core/clock.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
-#include "geo/transform.hpp"
 #include "resources/resource_ids.hpp"
 #include "toolkit/resources.hpp"
 #include "tests/ui/ui_test.hpp"
@@ -28,7 +27,6 @@ constexpr std::string_view kInitialGarminLine = " Garmin Prefix: WPT, Alt:-9999,
 class ProgramStart : public UiTest {};
 
 TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
-    CoordinateSlots[ConversionSlot].latitude = 99.0;  // InitCOORDS clears the working slots
     SetClockForTesting(Moment(2024, 2, 29, 23, 59, 58));
 
     EXPECT_EQ(RunProgram(), 0);
@@ -51,7 +49,6 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(backend().toolbarId, ids::kMainToolbar);
     EXPECT_TRUE(backend().menuChecks[ids::kCommandLongLat]);
     EXPECT_FALSE(backend().menuChecks[ids::kCommandOsgb]);
-    EXPECT_EQ(CoordinateSlots[ConversionSlot].latitude, 0.0);
     EXPECT_EQ(GarminOptions().date.str(), "29-FEB-24");
     EXPECT_EQ(GarminOptions().time.str(), "23:59:58");
     EXPECT_FALSE(backend().windowOpen);
