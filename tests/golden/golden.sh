@@ -3,7 +3,7 @@
 # tests/golden/cases.txt and compares its exit status, standard output, standard
 # error and every file it wrote, byte for byte, with what tests/golden/expected/
 # holds for that case (expected/CASE/run.txt: the command, the status and both
-# streams; expected/CASE/out/: the files written).
+# streams; expected/CASE/files/: what the run wrote into its out/ folder).
 #
 # Usage: golden.sh CONVERT FIXED_CLOCK_LIBRARY [CASE_PATTERN]
 #   CASE_PATTERN (an extended regular expression) runs only the matching cases.
@@ -60,7 +60,7 @@ append_stream() {
   fi
 }
 
-# Runs one case into the folder $3 (run.txt, and out/ when it wrote anything).
+# Runs one case into the folder $3 (run.txt, and files/ with what it wrote).
 run_case() {
   local name=$1 args=$2 into=$3
   local -a words
@@ -75,8 +75,8 @@ run_case() {
     append_stream "standard output" "$work/stdout"
     append_stream "standard error" "$work/stderr"
   } >"$into/run.txt"
-  # git keeps no empty folder, so a run that writes nothing has no out/ on either side.
-  rmdir "$place/out" 2>/dev/null || mv "$place/out" "$into/out"
+  # git keeps no empty folder, so a run that writes nothing has no files/ on either side.
+  rmdir "$place/out" 2>/dev/null || mv "$place/out" "$into/files"
 }
 
 # Says what differs between the record $2 and this run $3 of case $1.
@@ -89,7 +89,8 @@ describe_difference() {
     elif [ ! -e "$wanted/$file" ]; then
       echo "  $file: written by this run, but not recorded"
     elif ! cmp -s "$wanted/$file" "$got/$file"; then
-      echo "  $file differs: $(cmp "$wanted/$file" "$got/$file" 2>&1 | sed 's|^[^ ]* [^ ]* ||')"
+      echo "  $file differs: $(cmp "$wanted/$file" "$got/$file" 2>&1 |
+        sed -e "s|$wanted/$file|recorded|" -e "s|$got/$file|this run|" -e 's|^cmp: ||')"
       if grep -Iq . "$wanted/$file" 2>/dev/null || [ ! -s "$wanted/$file" ]; then
         diff -u --label "recorded $file" --label "this run $file" "$wanted/$file" "$got/$file" |
           head -n 40 | sed 's/^/    /'
