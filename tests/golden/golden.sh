@@ -90,7 +90,8 @@ describe_difference() {
       echo "  $file: written by this run, but not recorded"
     elif ! cmp -s "$wanted/$file" "$got/$file"; then
       echo "  $file differs: $(cmp "$wanted/$file" "$got/$file" 2>&1 |
-        sed -e "s|$wanted/$file|recorded|" -e "s|$got/$file|this run|" -e 's|^cmp: ||')"
+        sed -e "s|$wanted/$file|recorded|" -e "s|$got/$file|this run|" \
+        -e 's|^cmp: ||' -e 's|^recorded this run differ: char|at byte|' -e 's|^recorded this run differ: byte|at byte|')"
       if grep -Iq . "$wanted/$file" 2>/dev/null || [ ! -s "$wanted/$file" ]; then
         diff -u --label "recorded $file" --label "this run $file" "$wanted/$file" "$got/$file" |
           head -n 40 | sed 's/^/    /'
