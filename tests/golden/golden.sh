@@ -18,6 +18,7 @@
 # and build folder. The clock stands still at WMS_FIXED_TIME in UTC (through the
 # preloaded library) and the locale is C.
 set -uo pipefail
+shopt -s nullglob
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   echo "usage: $0 CONVERT FIXED_CLOCK_LIBRARY [CASE_PATTERN]" >&2
@@ -103,7 +104,7 @@ describe_difference() {
   done < <( (cd "$wanted" && find . -type f; cd "$got" && find . -type f) | sed 's|^\./||' | sort -u)
 }
 
-listed=()
+declare -A listed=()
 failures=0
 count=0
 while IFS= read -r line || [ -n "$line" ]; do
@@ -111,7 +112,12 @@ while IFS= read -r line || [ -n "$line" ]; do
   name=${line%%[[:space:]]*}
   args=${line#"$name"}
   args=${args#"${args%%[![:space:]]*}"}
-  listed+=("$name")
+  if [ -n "${listed[$name]:-}" ]; then
+    echo "FAIL $name: listed twice in tests/golden/cases.txt"
+    failures=$((failures + 1))
+    continue
+  fi
+  listed[$name]=1
   if [ -n "$pattern" ] && ! [[ $name =~ $pattern ]]; then continue; fi
   count=$((count + 1))
   run_case "$name" "$args" "$work/got/$name"
@@ -141,11 +147,7 @@ done <"$cases_file"
 if [ -z "$pattern" ] && [ -d "$expected_root" ]; then
   for folder in "$expected_root"/*/; do
     name=$(basename "$folder")
-    found=0
-    for listed_name in "${listed[@]}"; do
-      [ "$listed_name" = "$name" ] && found=1 && break
-    done
-    [ "$found" = 1 ] && continue
+    [ -n "${listed[$name]:-}" ] && continue
     if [ "$record" = 1 ]; then
       rm -rf "${expected_root:?}/$name"
     else
