@@ -55,7 +55,6 @@ void Reporter::emptyLog() {
 void Reporter::beginCommand() {
     ClearRecordedFailure();
     stop_ = false;
-    WriterChanges = {};
 }
 
 void Reporter::resetRun() {

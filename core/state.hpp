@@ -77,8 +77,12 @@ public:
 
     // The number of entries held.
     std::int32_t PoiCount() const { return count_; }
-    // Sets the count (a filter that keeps the first n entries); n <= built().
-    void setPoiCount(std::int32_t n) { count_ = n; }
+    // Sets the count (a filter that keeps the first n entries); entries up to n
+    // are built if they are not yet.
+    void setPoiCount(std::int32_t n) {
+        if (n > 0) at(static_cast<std::size_t>(n) - 1);
+        count_ = n;
+    }
     PoiEntry& Poi(int position) { return at(static_cast<std::size_t>(position - 1)); }
     const PoiEntry& Poi(int position) const { return slot(static_cast<std::size_t>(position - 1)); }
 

@@ -140,6 +140,7 @@ Outcome Session::append(const std::string& path) {
 
 Outcome Session::save(const std::string& path) {
     reporter_.beginCommand();
+    reporter_.WriterChanges = {};
     if (path.size() > kPathLength) {
         ReportOutputFailure(reporter_, "Cannot create", path, std::strerror(ENAMETOOLONG));
         return outcome(0);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/reporter.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms::fuzz {

@@ -1,31 +1,30 @@
 #!/usr/bin/env bash
-# Fails when the engine's libraries hold a writable global that the one reset
-# may have missed. Every global of namespace wms must either be compared by the
-# reset test (named in tests/program_state_text.cpp) or be listed below with
-# what it is and what restores it. A new global therefore fails this check until
-# it joins the reset and the reset test, or is listed here with its reason.
+# Fails when the engine's libraries hold writable global data beyond the short
+# list below. A run's table, settings, file names, failure record and log live
+# in its Session and are passed by hand; what is left here is process-wide by
+# nature, each entry with its reason. A new global therefore fails this check
+# until it moves into the Session (or the object that owns it) or is listed
+# here with why it must be shared.
+#
+# It also fails when any of the names that once held a run's state shows up as
+# writable data again.
 #
 #   scripts/check-globals.sh BUILD_FOLDER
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: check-globals.sh BUILD_FOLDER}
-state_text=$here/tests/program_state_text.cpp
 
-# Writable data that is not program state a run leaves behind, or that the
-# reset restores through a routine the reset test compares by its effect.
 known=(
-    'g_backend'                  # the toolkit backend a main routine installs
-    'g_resources'                # the resources a main routine installs
-    'g_arguments'                # the command arguments a main routine records
+    'g_backend'                  # the toolkit backend the desktop's main routine installs (dialogs layer)
+    'g_resources'                # the resources the desktop's main routine installs
+    'g_arguments'                # the command arguments a main routine records, read-only afterwards
     'g_programFileForTesting'    # a test's program path, set and cleared by that test
-    'g_held' 'g_heldNames'       # temporary files of a save under way (removed on a signal)
-    'g_fixedMoment'              # the test clock: reset by SetClockForTesting (compared as "clock real")
-    'g_listener'                 # the message-log listener: reset by SetMessageLogListener
-    'g_reading'                  # the reader's input place, ends with its InputFile
-    'g_recorded'                 # the recorded failure: reset by ClearRecordedFailure
-    'g_trace'                    # the trace file: closed by CloseTraceLog
-    'Converters()::converters'   # open iconv descriptors, reopened when the code page changes
-    'CodePageIsUtf8()::checked' 'CodePageIsUtf8()::utf8'  # a cache keyed by the code page
+    'g_held' 'g_heldNames'       # temporary files of saves under way: the signal handler removes them (locked)
+    'g_fixedMoment'              # the test clock, set by a test before it starts any run
+    'g_trace'                    # the trace file (debug.txt): opened once at start-up, off unless TraceFlags says
+    'TraceFlags'                 # the trace switch, set before start-up
+    'ProgramFolder'              # the folder of the program file, set once by a main routine before any run
+    'Converters(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)::converters'
+                                 # iconv descriptors of the code page last used, one set per thread (thread_local)
     'ProgramResources()::resources'    # the program's resources, built once
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)
@@ -33,6 +32,11 @@ known=(
     'DateText[abi:cxx11](tm const&)::kMonths'  # a constant table
     'MapView::staticMetaObject'  # Qt's constant description of the map widget (relocated pointers)
 )
+
+# Names that held a run's state before the Session: none may come back.
+forbidden=(PoiTable PoiCount AscCoordMode GarminOptions MaptechOptions InputFileName OutputFileName
+           QuitRequested CoordinateSlots DataAltered OverlayIndex TextCodePage MessageLog ExtensionCode
+           ChangedTextEntries WriterChanges)
 
 libraries=()
 for folder in toolkit core geo formats driver resources ui ui/qt cli; do
@@ -53,23 +57,26 @@ while IFS= read -r symbol; do
         *::*) short=$name ;;                 # a static inside a function or class
         *) short=${name%%[*} ;;              # a global, without an ABI tag
     esac
+    for f in "${forbidden[@]}"; do
+        if [ "$f" = "$short" ]; then
+            echo "check-globals: $symbol holds a run's state as a global: it belongs to the Session" >&2
+            status=1
+        fi
+    done
     listed=false
     for k in "${known[@]}"; do
         [ "$k" = "$short" ] && listed=true && break
     done
     $listed && continue
-    if [[ $short != *::* ]] && grep -q -w -- "$short" "$state_text"; then
-        continue
-    fi
-    echo "check-globals: $symbol is writable program data that the reset test does not compare" >&2
-    echo "  add it to ResetProgramState() and tests/program_state_text.cpp, or list it in $0 with why" >&2
+    echo "check-globals: $symbol is writable global data" >&2
+    echo "  move it into the Session (or the object that owns it), or list it in $0 with why it is shared" >&2
     status=1
 done < <(nm -C --defined-only "${libraries[@]}" 2>/dev/null |
-    awk '$2 ~ /^[BbDd]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+    awk '$2 ~ /^[BbDdVv]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
     grep -E '^wms::' |
-    grep -v -E '^(typeinfo|vtable|guard variable)' |
+    grep -v -E '^(typeinfo|vtable|guard variable|TLS init|TLS wrapper)' |
     grep -v -E '(^|::)k[A-Z][A-Za-z0-9]*$' |
     sort -u)
 
-[ $status = 0 ] && echo "check-globals: every writable global is compared by the reset test or listed with its reason"
+[ $status = 0 ] && echo "check-globals: the engine holds no writable global beyond the ${#known[@]} listed with their reasons"
 exit $status

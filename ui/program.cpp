@@ -63,6 +63,11 @@ void RunEventLoop(Desktop& desktop) {
 }
 
 int RunProgram() {
+    Desktop desktop;
+    return RunProgram(desktop);
+}
+
+int RunProgram(Desktop& desktop) {
     ProgramFolder = FolderOfPath(CommandArgument(0));
     if ((TraceFlags & 1) != 0) OpenTraceLog();  // writes the folder as its first line
 
@@ -72,7 +77,6 @@ int RunProgram() {
         return 0;
     }
 
-    Desktop desktop;
     ConverterSettings& settings = desktop.session.settings();
     StartToolkit();
     TraceLog("Window initialised");

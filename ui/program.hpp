@@ -6,6 +6,8 @@
 
 namespace wms {
 
+class Desktop;
+
 // The text of the box shown when default_symbol.bmp is not beside the program.
 inline constexpr std::string_view kFileMissingText =
     "Copy the TomTom Navigator default symbol file\r"
@@ -16,8 +18,8 @@ inline constexpr std::string_view kFileMissingText =
 // its commands until one of them (or the window's close request) ends the run,
 // and closes the window. Returns the exit status, which is 0 in every case.
 int RunProgram();
-
-class Desktop;
+// The same on a desktop run made by the caller (a test that looks at it afterwards).
+int RunProgram(Desktop& desktop);
 
 // The event loop alone: takes events until the desktop's QuitRequested is set.
 void RunEventLoop(Desktop& desktop);

@@ -13,6 +13,7 @@
 
 #include "cli/convert.hpp"
 #include "tests/cli/convert_run.hpp"
+#include "core/number_format.hpp"
 #include "core/state.hpp"
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
@@ -112,9 +113,9 @@ TEST_F(ConvertTest, OptionsAtTheEndsOfTheirRangesAreTaken) {
     const ConvertRun run = Convert({"--garmin-altitude", "99999", "--garmin-date", "29-feb-04", "--garmin-time",
                                     "23:59:59", in, out});
     ASSERT_EQ(run.status, kConvertDone) << run.err;
-    EXPECT_EQ(GarminOptions().altitude, 99999);
-    EXPECT_EQ(GarminOptions().date.str(), "29-FEB-04");
-    EXPECT_EQ(GarminOptions().time.str(), "23:59:59");
+    std::ifstream written(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(" 29-FEB-04 23:59:59 99999 Home"), std::string::npos) << bytes;
     EXPECT_EQ(Convert({"--garmin-altitude", "-9999", in, out}).status, kConvertDone);
 }
 
@@ -399,7 +400,11 @@ TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
         for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         const ConvertRun run = Convert({"--maptech-symbol", shouted, in, path("out.mxf")});
         EXPECT_EQ(run.status, kConvertDone) << shouted;
-        EXPECT_EQ(MaptechOptions().symbolIndex, static_cast<int>(i + 1)) << shouted;
+        std::ifstream written(path("out.mxf"), std::ios::binary);
+        std::string line;
+        std::getline(written, line);
+        const std::string code = FormatWhole(MaptechSymbolTable[i + 1].code, 3);
+        EXPECT_EQ(line.substr(line.size() - 4), code + "\r") << shouted;
     }
 }
 

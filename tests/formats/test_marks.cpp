@@ -47,7 +47,7 @@ protected:
 
 // ------------------------------------------------------------------ writer
 
-TEST_F(MarksTest, WritesTheLineLayoutAndStoresGeneratedShortNames) {
+TEST_F(MarksTest, WritesTheLineLayoutWithGeneratedShortNamesTheTableDoesNotKeep) {
     AddMark(10.0f, 20.0f, "First", "OWN1", "A comment");
     AddMark(-33.875f, 151.25f, "  Leading blanks kept");
     PoiEntry& home = AddMark(51.5f, -1.25f, "Home");
@@ -56,9 +56,10 @@ TEST_F(MarksTest, WritesTheLineLayoutAndStoresGeneratedShortNames) {
               "  10.00000,  20.00000, \"First\", \"OWN1\", \"A comment\", ff0000, 23\r\n"
               " -33.87500, 151.25000, \"  Leading blanks kept\", \"WPT2\", \"\", ff0000, 23\r\n"
               "  51.50000,  -1.25000, \"Home\", \"WPT3\", \"\", ff0000, 23\r\n");
+    // The writer fills short names into its own copy: the table keeps what was read.
     EXPECT_EQ(Poi(1).ident.str(), "OWN1");
-    EXPECT_EQ(Poi(2).ident.str(), "WPT2");
-    EXPECT_EQ(Poi(3).ident.str(), "WPT3");
+    EXPECT_TRUE(Poi(2).ident.isBlank());
+    EXPECT_TRUE(Poi(3).ident.isBlank());
     EXPECT_EQ(Poi(3).symbol, 5);
 }
 
@@ -94,23 +95,32 @@ TEST_F(MarksTest, ShortNamesAreCutToTenCharacters) {
     // A 9-character prefix leaves room for one digit: positions 1 and 12 share a name.
     MaptechOptions().prefix = "ABCDEFGHI";
     for (int i = 1; i <= 12; ++i) AddMark(0.0f, 0.0f, "p");
-    written();
-    EXPECT_EQ(Poi(1).ident.str(), "ABCDEFGHI1");
-    EXPECT_EQ(Poi(9).ident.str(), "ABCDEFGHI9");
-    EXPECT_EQ(Poi(10).ident.str(), "ABCDEFGHI1");
-    EXPECT_EQ(Poi(12).ident.str(), "ABCDEFGHI1");
+    const auto shortNames = [this] {
+        std::vector<std::string> names;
+        const std::string text = written();
+        for (std::size_t at = text.find(", \"p\", \""); at != std::string::npos; at = text.find(", \"p\", \"", at + 1)) {
+            const std::size_t start = at + 8;
+            names.push_back(text.substr(start, text.find('"', start) - start));
+        }
+        return names;
+    };
+    const std::vector<std::string> names = shortNames();
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names[0], "ABCDEFGHI1");
+    EXPECT_EQ(names[8], "ABCDEFGHI9");
+    EXPECT_EQ(names[9], "ABCDEFGHI1");
+    EXPECT_EQ(names[11], "ABCDEFGHI1");
 
-    // A blank prefix gives the position alone; a short name once given is kept.
+    // A blank prefix gives the position alone; each save takes the prefix in
+    // force then, since the table keeps no generated name.
     test::StartFreshRun();
     MaptechOptions().prefix = "";
     AddMark(0.0f, 0.0f, "p");
-    AddMark(0.0f, 0.0f, "q");
-    written();
+    AddMark(0.0f, 0.0f, "p");
+    EXPECT_EQ(shortNames(), (std::vector<std::string>{"1", "2"}));
     MaptechOptions().prefix = "NEW";
-    Poi(2).ident = "";
-    written();
-    EXPECT_EQ(Poi(1).ident.str(), "1");
-    EXPECT_EQ(Poi(2).ident.str(), "NEW2");
+    EXPECT_EQ(shortNames(), (std::vector<std::string>{"NEW1", "NEW2"}));
+    EXPECT_TRUE(Poi(1).ident.isBlank());
 }
 
 TEST_F(MarksTest, AQuoteInANameIsWrittenAsAnApostropheAndReadsBack) {

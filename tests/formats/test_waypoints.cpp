@@ -70,7 +70,7 @@ TEST_F(WaypointsTest, WritesTheExampleRecordByteForByte) {
     EXPECT_EQ(write(), kHeader +
                            "W WPT1       N5130.0000 W00007.5000 14-JUN-03 16:06:00 -9999 Home"
                            "                                    0.00000E+00  4\r\n");
-    EXPECT_EQ(Poi(1).ident.str(), "WPT1");
+    EXPECT_TRUE(Poi(1).ident.isBlank());  // generated for the file, not kept in the table
 }
 
 TEST_F(WaypointsTest, EmptyTableGivesTheHeaderLinesOnly) { EXPECT_EQ(write(), kHeader); }
@@ -88,15 +88,18 @@ TEST_F(WaypointsTest, GeneratedIdentsUseThePrefixAndThePosition) {
         Poi(2).ident = "KEEP";
         const auto records = writeRecords();
         ASSERT_EQ(records.size(), static_cast<std::size_t>(c.position));
-        EXPECT_EQ(Poi(c.position).ident.str(), c.ident) << c.prefix;
-        EXPECT_EQ(records.back().substr(2, 10), Poi(c.position).ident.view());
+        EXPECT_EQ(records.back().substr(2, 10), FixedText<10>(c.ident).view()) << c.prefix;
+        EXPECT_TRUE(Poi(c.position).ident.isBlank());
         if (c.position > 2) {
-            EXPECT_EQ(Poi(2).ident.str(), "KEEP");
+            EXPECT_EQ(records[1].substr(2, 10), "KEEP      ");
         }
     }
 }
 
-TEST_F(WaypointsTest, FilledValuesStayWhenTheOptionsChangeBeforeTheNextSave) {
+// The writer fills unset fields on its own copy of each record: the table keeps
+// them unset, so each save takes the options in force then, and a later save in
+// another format does not find values the entries never had.
+TEST_F(WaypointsTest, FilledValuesComeFromTheOptionsInForceAtEachSave) {
     AddAt(1.0f, 1.0f);
     *AddEntry() = {.ident = "MINE"sv, .longitude = 2.0f, .latitude = 2.0f, .date = "01-JAN-99"sv, .time = "00:00:01"sv,
                    .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7};
@@ -111,19 +114,25 @@ TEST_F(WaypointsTest, FilledValuesStayWhenTheOptionsChangeBeforeTheNextSave) {
     const auto second = writeRecords();
 
     ASSERT_EQ(second.size(), 3u);
-    // Entries 1 and 2 are written as in the first save.
-    EXPECT_EQ(second[0], first[0]);
+    EXPECT_EQ(first[0].substr(0, 12), "W WPT1      ");
+    EXPECT_EQ(first[0].substr(36), "14-JUN-03 16:06:00    40 " + std::string(39, ' ') + " 0.10000E+02  3");
+    // An entry with values of its own is written alike by both saves.
     EXPECT_EQ(second[1], first[1]);
-    EXPECT_EQ(second[0].substr(36), "14-JUN-03 16:06:00    40 " + std::string(39, ' ') + " 0.10000E+02  3");
     EXPECT_EQ(second[1].substr(0, 12), "W MINE      ");
     EXPECT_EQ(second[1].substr(36), "01-JAN-99 00:00:01   120 " + std::string(39, ' ') + " 0.25000E+02  7");
-    // Entry 3 takes the new values, and keeps them in the table.
-    EXPECT_EQ(second[2].substr(0, 12), "W NEW3      ");
-    EXPECT_EQ(second[2].substr(36), "02-FEB-04 12:00:00    99 " + std::string(39, ' ') + " 0.50000E+00  9");
-    EXPECT_EQ(Poi(3).altitude, 99);
-    EXPECT_EQ(Poi(3).proximity, 0.5f);
-    EXPECT_EQ(Poi(3).symbol, 9);
-    EXPECT_EQ(Poi(1).date.str(), "14-JUN-03");
+    // Entries without take the values in force at the second save.
+    for (const std::size_t k : {0u, 2u}) {
+        EXPECT_EQ(second[k].substr(0, 12), "W NEW" + std::to_string(k + 1) + "      ");
+        EXPECT_EQ(second[k].substr(36), "02-FEB-04 12:00:00    99 " + std::string(39, ' ') + " 0.50000E+00  9");
+    }
+    for (const int position : {1, 3}) {
+        EXPECT_TRUE(Poi(position).ident.isBlank());
+        EXPECT_TRUE(Poi(position).date.isBlank());
+        EXPECT_TRUE(Poi(position).time.isBlank());
+        EXPECT_EQ(Poi(position).altitude, kUnsetAltitude);
+        EXPECT_EQ(Poi(position).proximity, kUnsetProximity);
+        EXPECT_EQ(Poi(position).symbol, kUnsetSymbol);
+    }
 }
 
 TEST_F(WaypointsTest, CoordinateForms) {
@@ -374,9 +383,11 @@ TEST_F(WaypointsTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     for (int i = 1; i <= PoiCount(); ++i) {
         const PoiEntry& before = saved[static_cast<std::size_t>(i - 1)];
         const PoiEntry& after = Poi(i);
-        EXPECT_EQ(after.ident.view(), before.ident.view());
-        EXPECT_EQ(after.date.view(), before.date.view());
-        EXPECT_EQ(after.time.view(), before.time.view());
+        // What the entry lacked, the file holds as the writer filled it in.
+        const std::string ident = before.ident.isBlank() ? "WPT" + std::to_string(i) : before.ident.str();
+        EXPECT_EQ(after.ident.str(), ident);
+        EXPECT_EQ(after.date.view(), (before.date.isBlank() ? GarminOptions().date : before.date).view());
+        EXPECT_EQ(after.time.view(), (before.time.isBlank() ? GarminOptions().time : before.time).view());
         EXPECT_EQ(after.altitude, before.altitude);
         EXPECT_EQ(after.name.view(), FixedText<128>(before.name.view().substr(0, 39)).view());
         // Positions come back to 0.0001 minute.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/message_log.hpp"
+#include "tests/test_support.hpp"
 #include "core/state.hpp"
 #include "formats/format_table.hpp"
 #include "resources/program_resources.hpp"
@@ -193,7 +194,7 @@ private:
 
     // Opens a dialog with open, types keys into a field of it and clicks OK;
     // returns what the field showed once the keys were typed.
-    static QString shownAfterTyping(int dialogId, void (*open)(), int field, const QString& keys) {
+    static QString shownAfterTyping(int dialogId, const std::function<void()>& open, int field, const QString& keys) {
         auto shown = std::make_shared<QString>();  // the action may outlive this call if the dialog never shows
         WhenDialog(dialogId, [shown, field, keys](QWidget* dialog) {
             auto* edit = control<QLineEdit>(dialog, field);
@@ -239,7 +240,7 @@ private slots:
     // ------------------------------------------------------------ field rules
 
     void typingAbcIntoThePrefixShowsAndStoresAbc() {
-        QCOMPARE(shownAfterTyping(ids::kGarminDialog, Options, ids::kGarminPrefix, "abc"), QString("ABC"));
+        QCOMPARE(shownAfterTyping(ids::kGarminDialog, [] { Options(GarminOptions()); }, ids::kGarminPrefix, "abc"), QString("ABC"));
         QCOMPARE(QString::fromStdString(GarminOptions().prefix.str()), QString("ABC"));
         QCOMPARE(backend().beepCount(), 0);
     }
@@ -366,7 +367,7 @@ private slots:
     }
 
     void maptechPrefixOfTwelveCharactersIsStoredAsTen() {
-        QCOMPARE(shownAfterTyping(ids::kMaptechDialog, Maptech_options, ids::kMaptechPrefix, "harbourmarks"),
+        QCOMPARE(shownAfterTyping(ids::kMaptechDialog, [] { Maptech_options(MaptechOptions()); }, ids::kMaptechPrefix, "harbourmarks"),
                  QString("HARBOURMARKS"));
         QCOMPARE(QString::fromStdString(MaptechOptions().prefix.str()), QString("HARBOURMAR"));
     }

@@ -56,7 +56,7 @@ TEST_F(GarminOptionsDialog, InitialProximityShowsWithOneDecimal) {
 }
 
 TEST_F(GarminOptionsDialog, TypedPrefixIsShownAndStoredInCapitals) {
-    EXPECT_EQ(shownAfterTyping(Options, ids::kGarminPrefix, "abc"), "ABC");
+    EXPECT_EQ(shownAfterTyping([] { Options(GarminOptions()); }, ids::kGarminPrefix, "abc"), "ABC");
     EXPECT_EQ(GarminOptions().prefix.str(), "ABC");
     EXPECT_EQ(backend().beeps, 0);
 }
@@ -185,7 +185,7 @@ TEST_F(MaptechOptionsDialog, ChosenEntryAndIndexZero) {
 }
 
 TEST_F(MaptechOptionsDialog, TwelveCharacterPrefixIsStoredAsItsFirstTen) {
-    EXPECT_EQ(shownAfterTyping(Maptech_options, ids::kMaptechPrefix, "harbourmarks"), "HARBOURMARKS");
+    EXPECT_EQ(shownAfterTyping([] { Maptech_options(MaptechOptions()); }, ids::kMaptechPrefix, "harbourmarks"), "HARBOURMARKS");
     EXPECT_EQ(MaptechOptions().prefix.str(), "HARBOURMAR");
 }
 

@@ -29,7 +29,7 @@ class ProgramStart : public UiTest {};
 TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     SetClockForTesting(Moment(2024, 2, 29, 23, 59, 58));
 
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(test::CurrentDesktop()), 0);
 
     // The scripted event queue is empty, so the first event is a close request.
     EXPECT_THAT(backend().calls,
@@ -56,14 +56,14 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
 }
 
 TEST_F(ProgramStart, ProgramFolderIsTheFolderOfTheProgramFile) {
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
     EXPECT_EQ(ProgramFolder.str(), RuntimeFolder());
 }
 
 TEST_F(ProgramStart, WithoutTheSymbolFileShowsFileMissingAndOpensNoWindow) {
     SetProgramFileForTesting(pathIn("waymarkshift"));  // a folder without default_symbol.bmp
 
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(test::CurrentDesktop()), 0);
 
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
     const auto& box = backend().messageBoxes[0];
@@ -81,7 +81,7 @@ TEST_F(ProgramStart, WithoutTheSymbolFileShowsFileMissingAndOpensNoWindow) {
 TEST_F(ProgramStart, AFolderNamedLikeTheSymbolFileDoesNotCount) {
     std::filesystem::create_directory(dir() / "default_symbol.bmp");
     SetProgramFileForTesting(pathIn("waymarkshift"));
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File missing"});
 }
 
@@ -92,7 +92,7 @@ TEST_F(ProgramStart, TraceFollowsTheRunFromStartToEnd) {
     TraceFlags = 1;
     backend().events = {{kEventCommand, ids::kCommandLongLat}, {kEventCloseRequest, 0}};
 
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
 
     EXPECT_EQ(readFile(pathIn("debug.txt")), " " + dir().string() + "/\r\n"
                                              " Window initialised\r\n"
@@ -109,7 +109,7 @@ class EventLoop : public UiTest {};
 
 TEST_F(EventLoop, CloseRequestEndsLikeExitButWithoutTheHelpCall) {
     backend().events = {{kEventCloseRequest, 0}, {kEventCommand, ids::kCommandGarmin}};
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
     EXPECT_TRUE(QuitRequested());
     EXPECT_THAT(backend().helpCalls, IsEmpty());
     EXPECT_EQ(backend().calls.back(), "CloseMainWindow");
@@ -118,7 +118,7 @@ TEST_F(EventLoop, CloseRequestEndsLikeExitButWithoutTheHelpCall) {
     test::StartFreshRun();
     backend().calls.clear();
     backend().events = {{kEventCommand, ids::kCommandExit}, {kEventCommand, ids::kCommandGarmin}};
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
     EXPECT_THAT(backend().helpCalls, ElementsAre(""));
     EXPECT_EQ(backend().calls.back(), "CloseMainWindow");
     EXPECT_EQ(backend().events.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(EventLoop, RepaintAndResizeRedrawEveryHeldLine) {
         EXPECT_EQ(backend().screen[0].text, "Reading from ... /maps/pubs.asc");
         EXPECT_EQ(backend().screen[1].y, 2000);
         test::CurrentDesktop().QuitRequested = false;
-        ResetMessageLog();
+        RunReporter().emptyLog();
     }
 }
 
@@ -241,7 +241,7 @@ TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
     for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", "Ctrl+A", "Ctrl+S", "F1", "Ctrl+Q"}) backend().pressKeys(keys);
     backend().events.emplace_back(kEventCommand, ids::kCommandGarmin);
 
-    RunProgram();
+    RunProgram(test::CurrentDesktop());
 
     // Open, then Append (Ctrl+A is not a shortcut), then Save of both entries.
     ASSERT_EQ(backend().fileDialogs.size(), 3u);

@@ -36,7 +36,7 @@ std::tm UiTest::Moment(int year, int month, int day, int hour, int minute, int s
     return moment;
 }
 
-std::string UiTest::shownAfterTyping(void (*open)(), int field, std::string_view text) {
+std::string UiTest::shownAfterTyping(const std::function<void()>& open, int field, std::string_view text) {
     // The action stays queued if open() shows no dialog, so it holds its own copies.
     auto shown = std::make_shared<std::string>();
     onDialog([shown, field, typed = std::string(text)](ScriptedBackend& b) {

@@ -26,7 +26,7 @@ protected:
     void onDialog(std::function<void(ScriptedBackend&)> action) { backend().dialogActions.push_back(std::move(action)); }
     // Opens a dialog with open, types text into field, and returns what the field
     // showed once the text was typed.
-    std::string shownAfterTyping(void (*open)(), int field, std::string_view text);
+    std::string shownAfterTyping(const std::function<void()>& open, int field, std::string_view text);
 };
 
 }  // namespace wms::test
