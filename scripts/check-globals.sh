@@ -18,7 +18,7 @@ known=(
     'g_resources'                # the resources the desktop's main routine installs
     'g_arguments'                # the command arguments a main routine records, read-only afterwards
     'g_programFileForTesting'    # a test's program path, set and cleared by that test
-    'g_held' 'g_heldNames'       # temporary files of saves under way: the signal handler removes them (locked)
+    'g_held' 'g_heldNames' 'g_heldLock'  # temporary files of saves under way: the signal handler removes them
     'g_fixedMoment'              # the test clock, set by a test before it starts any run
     'g_trace'                    # the trace file (debug.txt): opened once at start-up, off unless TraceFlags says
     'TraceFlags'                 # the trace switch, set before start-up

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 
 namespace wms {
 
@@ -23,11 +25,14 @@ constexpr std::size_t kLongestTemporaryPath = PATH_MAX - 64;
 
 // The names of the temporary files held for the signal handlers. A save holds
 // one at a time (the overlay's bitmap is copied after the overlay is in place);
-// the few slots leave room for nested use in tests. A slot is written only with
-// the save signals blocked, so a handler never sees half a name.
-constexpr int kSlotCount = 4;
+// sessions on several threads save at once, so there is a slot for each of many.
+// A slot is written only with the save signals blocked, so a handler on this
+// thread never sees half a name, and under g_heldLock, so two threads never
+// take one slot; a name is in place before its slot is marked held.
+constexpr int kSlotCount = 64;
 char g_heldNames[kSlotCount][PATH_MAX];
 volatile sig_atomic_t g_held[kSlotCount];
+std::mutex g_heldLock;
 
 // Every signal whose default action ends the program (with or without a core
 // file), besides SIGKILL, which no program can catch. The real-time signals
@@ -62,9 +67,11 @@ private:
 
 void Hold(const std::string& name) {
     if (name.size() >= PATH_MAX) return;
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     for (int i = 0; i < kSlotCount; ++i) {
         if (g_held[i] == 0) {
             std::memcpy(g_heldNames[i], name.c_str(), name.size() + 1);
+            std::atomic_signal_fence(std::memory_order_release);
             g_held[i] = 1;
             return;
         }
@@ -73,6 +80,7 @@ void Hold(const std::string& name) {
 
 void Forget(const std::string& name) {
     SaveSignalsBlocked blocked;
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     for (int i = 0; i < kSlotCount; ++i) {
         if (g_held[i] != 0 && name == g_heldNames[i]) {
             g_held[i] = 0;
