@@ -7,7 +7,7 @@
 #include "ui/qt/qt_backend.hpp"
 #include "toolkit/resources.hpp"
 #include "toolkit/temporary_files.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 int main(int argc, char** argv) {
     wms::SetCommandArguments(argc, argv);

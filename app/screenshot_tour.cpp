@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "resources/program_resources.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/main_window.hpp"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(toolkit core geo formats driver resources ui ui/qt cli app)
+layers=(toolkit core geo formats driver resources toolkit/dialogs ui ui/qt cli app)
 
 rank_of() {  # rank of the layer that holds a project path, or -1 for none
     local path=$1 best=-1 i
@@ -28,5 +28,11 @@ for i in "${!layers[@]}"; do
         done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
     done < <(find "$folder" -type f \( -name '*.cpp' -o -name '*.hpp' \) | sort)
 done
+# The command line drives the engine through its Session: it shows no dialog and
+# runs no command of the desktop program.
+while IFS= read -r line; do
+    echo "$line: the command line must not use the dialogs or the desktop program" >&2
+    status=1
+done < <(grep -n -E '#[[:space:]]*include[[:space:]]*"(toolkit/dialogs|ui)/' cli/*.cpp cli/*.hpp || true)
 [ $status = 0 ] && echo "layers: every include points to the same layer or one below"
 exit $status

@@ -1,4 +1,5 @@
 #include "tests/test_support.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 #include <unistd.h>
 

@@ -18,7 +18,7 @@
 #include "core/state.hpp"
 #include "driver/session.hpp"
 #include "formats/format_signatures.hpp"
-#include "toolkit/scripted_backend.hpp"
+#include "toolkit/dialogs/scripted_backend.hpp"
 #include "ui/desktop.hpp"
 
 namespace wms::test {

@@ -1,10 +1,7 @@
 #pragma once
-// The GUI toolkit operations the program calls.
-//
-// Each operation forwards to the installed backend (Qt for the desktop program,
-// the console backend for the command line, the scripted backend in tests). The
-// pure text and file operations (JustifyLeft, LowerCase, CopyToFile,
-// CommandArgument) need no backend.
+// The toolkit's text and file operations, which need no window: text helpers,
+// safe file copies and the program's command arguments. The operations that
+// show something to the user are in toolkit/dialogs/dialogs.hpp.
 
 #include <cstdint>
 #include <optional>
@@ -17,116 +14,6 @@
 #include "toolkit/text.hpp"
 
 namespace wms {
-
-
-// Event types returned by NextEvent.
-enum EventType : int {
-    kEventNone = 0,
-    kEventCommand = 2,
-    kEventRepaint = 7,
-    kEventResize = 8,
-    kEventCloseRequest = 9,
-};
-
-enum class FileDialogMode { Open, Save };
-
-// Window style flags of OpenMainWindow.
-enum WindowStyle : unsigned {
-    kStyleSysMenu = 1u << 0,
-    kStyleMinButton = 1u << 1,
-    kStyleMaxButton = 1u << 2,
-    kStyleFixedBorder = 1u << 3,
-};
-
-struct MainWindowSpec {
-    unsigned style = 0;
-    int x = -1, y = -1;  // -1: centred on the screen
-    int width = 512, height = 256;  // client area in pixels
-    int menuId = 0;
-    std::string title;
-};
-
-// The backend interface: one virtual per toolkit operation that needs a display
-// or a user. Backends must be installed before the first call.
-class ToolkitBackend {
-public:
-    virtual ~ToolkitBackend() = default;
-
-    virtual void StartToolkit() = 0;
-    virtual void OpenMainWindow(const MainWindowSpec& spec) = 0;
-    virtual void SetStatusBarParts(const std::vector<int>& rightEdges) = 0;
-    virtual void SetStatusText(int part, std::string_view text) = 0;
-    virtual void LoadToolbar(int toolbarId) = 0;
-    virtual void SetMenuCheck(int itemId, bool on) = 0;
-    virtual void NextEvent(int& type, int& commandId) = 0;
-    virtual void ClearTextArea() = 0;
-    virtual void DrawTextAt(int x, int y, std::string_view text) = 0;
-    virtual void CloseMainWindow() = 0;
-    virtual void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
-                                std::string_view title) = 0;
-    // A message box about something read from `source` ("FILE:LINE"). Backends that
-    // show boxes show the same box as ShowMessageBox; one that prints messages as
-    // lines puts the source first.
-    virtual void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton,
-                                    std::string_view text, std::string_view title) {
-        (void)source;
-        ShowMessageBox(buttons, icon, defaultButton, text, title);
-    }
-    virtual void ShowHelp(std::string_view helpFile) = 0;
-
-    virtual void LoadDialog(int dialogId) = 0;
-    virtual void ShowModalDialog() = 0;
-    virtual void UnloadDialog() = 0;
-    virtual void SetFieldText(int fieldId, std::string_view text) = 0;
-    virtual std::string GetFieldText(int fieldId) = 0;
-    virtual void SetFieldInteger(int fieldId, std::int32_t value) = 0;
-    virtual std::int32_t GetFieldInteger(int fieldId) = 0;
-    virtual void SetFieldReal(int fieldId, float value, std::string_view displayFormat) = 0;
-    virtual float GetFieldReal(int fieldId) = 0;
-    virtual void SetFieldChoice(int fieldId, int entry) = 0;
-    virtual int GetFieldChoice(int fieldId) = 0;
-
-    // Shows a file selector; replaces path only when the user chose a file.
-    virtual void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
-                            std::string_view title) = 0;
-    virtual int LastDialogResult() = 0;
-};
-
-// Installs the backend that the operations below forward to (not owned).
-void InstallToolkitBackend(ToolkitBackend* backend);
-ToolkitBackend* InstalledToolkitBackend();
-
-// ------------------------------------------------ operations, forwarding to the backend
-
-void StartToolkit();
-void OpenMainWindow(const MainWindowSpec& spec);
-void SetStatusBarParts(const std::vector<int>& rightEdges);  // window units, -1 = to the end
-void SetStatusText(int part, std::string_view text);          // part 1-based
-void LoadToolbar(int toolbarId);
-void SetMenuCheck(int itemId, bool on);
-void NextEvent(int& type, int& commandId);
-void ClearTextArea();
-void DrawTextAt(int x, int y, std::string_view text);  // window units 0..9999
-void CloseMainWindow();
-// A carriage return in text breaks the line.
-void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text, std::string_view title);
-// The same box, about something read from source ("FILE:LINE"; empty for none).
-void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
-                        std::string_view title);
-void ShowHelp(std::string_view helpFile);  // blank closes the help window
-void LoadDialog(int dialogId);
-void ShowModalDialog();  // centred, modal
-void UnloadDialog();
-void SetFieldText(int fieldId, std::string_view text);
-std::string GetFieldText(int fieldId);
-void SetFieldInteger(int fieldId, std::int32_t value);
-std::int32_t GetFieldInteger(int fieldId);
-void SetFieldReal(int fieldId, float value, std::string_view displayFormat);
-float GetFieldReal(int fieldId);
-void SetFieldChoice(int fieldId, int entry);
-int GetFieldChoice(int fieldId);
-void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path, std::string_view title);
-int LastDialogResult();  // 1 when the last file dialog ended with OK
 
 // ------------------------------------------------ pure operations
 

@@ -7,7 +7,7 @@
 #include "resources/resource_ids.hpp"
 #include "ui/desktop.hpp"
 #include "ui/options.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 namespace wms {
 

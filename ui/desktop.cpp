@@ -3,7 +3,7 @@
 #include "core/paths.hpp"
 #include "core/trace.hpp"
 #include "formats/format_table.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 namespace wms {
 

@@ -4,7 +4,7 @@
 #include "core/state.hpp"
 #include "core/trace.hpp"
 #include "resources/resource_ids.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 namespace wms {
 

@@ -10,7 +10,7 @@
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
 #include "ui/desktop.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 namespace wms {
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/message_log.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 #include "tests/test_support.hpp"
 #include "core/state.hpp"
 #include "formats/format_table.hpp"

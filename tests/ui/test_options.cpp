@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "core/clock.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 #include "core/state.hpp"
 #include "resources/resource_ids.hpp"
 #include "tests/ui/ui_test.hpp"

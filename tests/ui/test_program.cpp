@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/clock.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 #include "core/message_log.hpp"
 #include "core/state.hpp"
 #include "resources/resource_ids.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 class QWidget;
 

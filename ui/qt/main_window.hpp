@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/resources.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 class QAction;
 class QLabel;

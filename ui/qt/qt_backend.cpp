@@ -1,4 +1,5 @@
 #include "ui/qt/qt_backend.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 #include <QApplication>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 class QDialog;
 class QTextBrowser;

@@ -1,4 +1,4 @@
-#include "toolkit/scripted_backend.hpp"
+#include "toolkit/dialogs/scripted_backend.hpp"
 
 #include "toolkit/field_rules.hpp"
 #include "toolkit/field_values.hpp"

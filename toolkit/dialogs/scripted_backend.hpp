@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "toolkit/resources.hpp"
-#include "toolkit/toolkit.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
 
 namespace wms {
 
