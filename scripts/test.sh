@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite through CTest, then runs each
-# GoogleTest program whole, in shuffled order and twice, so that a test that
-# leaves state behind for the next one fails.
+# GoogleTest program whole, in shuffled order, so that a test that leaves
+# process-wide state behind for the next one fails.
 # Usage: scripts/test.sh [BUILD_TYPE]: the project's RelWithDebInfo in build/ by
 # default; another CMake build type (Release, Debug) in build-<type>/, so that
 # results that hang on the optimisation level show.
