@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when code goes round one of the program's single seams:
-#  - only ClearTable() (core/state.cpp) empties the table;
-#  - below the user interface, only ReportFailure() (core/failure.cpp) ends the
-#    run: every failure shows its box, records its kind and sets QuitRequested there;
+#  - only PoiTable::clear() (core/state.cpp) empties the table;
+#  - below the user interface, failures leave through the run's Reporter
+#    (core/reporter.hpp): nothing there shows a box, and nothing but the
+#    Reporter asks the run to stop;
 #  - trimming, blank tests and ASCII case live in toolkit/text.hpp, and the
 #    10-wide coordinate form in core/number_format.hpp.
 set -euo pipefail
@@ -22,10 +23,11 @@ refuse() {
     fi
 }
 
-refuse 'PoiCount[[:space:]]*=[[:space:]]*0([^0-9.]|$)' core/state.cpp 'empty the table with ClearTable()'
-refuse 'PoiTable\.clear\(\)' core/state.cpp 'empty the table with ClearTable()'
-refuse 'QuitRequested[[:space:]]*=[[:space:]]*true' core/failure.cpp 'report it with ReportFailure()' \
+refuse 'setPoiCount\(0\)' core/state.cpp 'empty the table with PoiTable::clear()' '^(core|geo|formats|driver|cli)/'
+refuse 'stop_[[:space:]]*=[[:space:]]*true' core/failure.cpp 'report it with Reporter::ReportFailure()' \
     '^(toolkit|core|geo|formats|driver|cli)/'
+refuse 'ShowMessageBox|toolkit/dialogs/' '' 'report through the run'"'"'s Reporter, never a box' \
+    '^(core|geo|formats|driver|cli)/'
 refuse "find_(first|last)_not_of\\(' '\\)" toolkit/text.hpp 'trim with Trim/TrimLeft/TrimRight/IsBlank (toolkit/text.hpp)' \
     '^(toolkit|core|geo|formats|driver|resources|ui|cli|app)/'
 refuse "(c|ch|byte) [-+] '[aA]' \\+ '[aA]'" toolkit/text.hpp 'fold case with AsciiLower/AsciiUpper (toolkit/text.hpp)' \
