@@ -207,8 +207,8 @@ std::string Footer() {
            "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
            "     lacks or the format cannot hold (a double quote inside quotes), a text cut to its\n"
            "     field (a name or comment to " + std::to_string(decltype(PoiEntry::name)::kLength) +
-           " bytes), or route, track or line data left out;\n"
-           "     the log says what\n";
+           " bytes), a .gpi proximity or speed held to\n"
+           "     its field, or route, track or line data left out; the log says what\n";
 }
 
 // The value of --max-entries: a whole number from 1 to kMaxPoiCapacity, digits only.
@@ -543,6 +543,7 @@ void DescribeOptions(CLI::App& app, Options& o) {
                    "Icon of the .gpi categories: a BMP file of at most 24 by 24 pixels, 8 or 24 bits per pixel, "
                    "magenta transparent; CATEGORY=FILE.bmp for one category (repeat for more)")
         ->type_name("[CATEGORY=]FILE.bmp")
+        ->allow_extra_args(false)  // one file an occurrence: the words after it are the INPUTs
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     // Filters: each may be given more than once; they run in the order given.
     app.add_option("--dedupe", "Drop entries within METRES of an entry kept before them that carry the same name "

@@ -84,12 +84,13 @@ std::string SpeedText(double metresPerSecond) {
     return text + " km/h";
 }
 
-// Whether a name's "@NN" suffix gives the speed (as a file holds it, in
-// hundredths of a metre per second): then the name keeps it already.
+// Whether a name's "@NN" suffix gives the speed, as a file holds it (in
+// hundredths of a metre per second, rounded or cut off by the writer): then
+// the name keeps it already.
 bool NameGivesSpeed(std::string_view name, double speed) {
     for (gpi::SpeedUnit unit : {gpi::SpeedUnit::KilometresPerHour, gpi::SpeedUnit::MilesPerHour}) {
         const std::optional<double> named = gpi::SpeedOfName(name, unit);
-        if (named && std::round(*named * 100.0) == std::round(speed * 100.0)) return true;
+        if (named && std::fabs(*named - speed) < 0.0101) return true;
     }
     return false;
 }

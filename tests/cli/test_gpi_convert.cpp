@@ -3,6 +3,7 @@
 // GPSBabel as a black-box peer that reads our files and writes its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -13,6 +14,7 @@
 #include "cli/convert.hpp"
 #include "formats/gpi_codec.hpp"
 #include "tests/cli/convert_run.hpp"
+#include "tests/formats/binary_bytes.hpp"
 
 namespace wms {
 namespace {
@@ -42,49 +44,15 @@ const std::vector<Point> kPoints = {
     {-60.0, -170.0, "Far south", "Cold", 250},
 };
 
-// A BMP file of w by h pixels at `bits` bits per pixel (8 or 24), all magenta.
-std::string Bmp(int w, int h, int bits = 24) {
-    const int row = (w * bits / 8 + 3) / 4 * 4;
-    const int paletteBytes = bits == 8 ? 1024 : 0;
-    std::string bmp = "BM";
-    const auto put = [&bmp](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    put(static_cast<std::uint32_t>(54 + paletteBytes + row * h), 4);
-    put(0, 4);
-    put(static_cast<std::uint32_t>(54 + paletteBytes), 4);
-    put(40, 4);
-    put(static_cast<std::uint32_t>(w), 4);
-    put(static_cast<std::uint32_t>(h), 4);
-    put(1, 2);
-    put(static_cast<std::uint32_t>(bits), 2);
-    put(0, 4);
-    put(static_cast<std::uint32_t>(row * h), 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(bits == 8 ? 256 : 0, 4);
-    put(0, 4);
-    if (bits == 8) {
-        for (int i = 0; i < 256; ++i) put(0x00FF00FF, 4);
-        bmp.append(static_cast<std::size_t>(row * h), '\0');
-    } else {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) bmp += std::string("\xFF\x00\xFF", 3);
-            bmp.append(static_cast<std::size_t>(row - w * 3), '\0');
-        }
-    }
-    return bmp;
-}
-
 TEST_F(GpiConvertTest, GpiOptionsAreCheckedBeforeAnythingIsRead) {
     const std::string gpx = write("in.gpx", kGpx);
     const std::string out = path("out.gpi");
-    const std::string big = write("big.bmp", Bmp(32, 24));
-    const std::string icon = write("icon.bmp", Bmp(24, 24, 8));
+    const std::string big = write("big.bmp", test::IconBmp(32, 24));
+    const std::string icon = write("icon.bmp", test::IconBmp(24, 24, 8));
     const std::string text = write("text.bmp", "not a bitmap");
     const struct {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"--gpi-units", "kmh"}, "--gpi-units takes km or mi"},
         {{"--gpi-category", ""}, "--gpi-category takes a name of 1 to 255 bytes"},
@@ -186,7 +154,7 @@ std::vector<Point> Listed(const std::string& file) {
     EXPECT_EQ(run.status, kConvertDone) << run.err;
     std::vector<Point> points;
     std::istringstream lines(run.out);
-    const std::regex entry(R"(^\s*\d+\s+(\S+)\s+(\S+)\s.*?\s(\S+E[+-]\d\d)\s+-?\d+ "(.*)" "(.*)"$)");
+    const std::regex entry(R"re(^\s*\d+\s+(\S+)\s+(\S+)\s.*?\s(\S+E[+-]\d\d)\s+-?\d+ "(.*)" "(.*)"$)re");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (!std::regex_match(line, m, entry)) continue;
@@ -219,18 +187,23 @@ TEST_F(GpiConvertTest, GpsBabelReadsOurFilesAsWeWroteThem) {
 TEST_F(GpiConvertTest, GpsBabelsFilesReadAsItWroteThem) {
     if (!HaveGpsBabel()) GTEST_SKIP() << "gpsbabel not installed: the peer test is skipped";
     const std::string gpx = write("in.gpx", kGpx);
-    const std::string bmp = write("icon.bmp", Bmp(16, 16));
+    const std::string bmp = write("icon.bmp", test::IconBmp(16, 16));
     const std::string theirs = path("theirs.gpi");
     const std::string command = "gpsbabel -i gpx -f '" + gpx + "' -o garmin_gpi,alerts=1,category=Peer,proximity=500m,bitmap='" +
                                 bmp + "' -F '" + theirs + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<Point> got = Listed(theirs);
-    ASSERT_EQ(got.size(), kPoints.size());
+    // GPSBabel writes its POIs in an order of its own.
+    std::vector<Point> got = Listed(theirs);
+    std::vector<Point> wanted = kPoints;
+    const auto byName = [](const Point& a, const Point& b) { return a.name < b.name; };
+    std::sort(got.begin(), got.end(), byName);
+    std::sort(wanted.begin(), wanted.end(), byName);
+    ASSERT_EQ(got.size(), wanted.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].latitude, kPoints[i].latitude, 1e-5) << i;
-        EXPECT_NEAR(got[i].longitude, kPoints[i].longitude, 1e-5) << i;
-        EXPECT_EQ(got[i].name, kPoints[i].name) << i;
-        EXPECT_EQ(got[i].comment, kPoints[i].comment + "; Category: Peer") << i;
+        EXPECT_NEAR(got[i].latitude, wanted[i].latitude, 1e-5) << i;
+        EXPECT_NEAR(got[i].longitude, wanted[i].longitude, 1e-5) << i;
+        EXPECT_EQ(got[i].name, wanted[i].name) << i;
+        EXPECT_EQ(got[i].comment, wanted[i].comment + "; Category: Peer") << i;
         EXPECT_EQ(got[i].proximity, 500.0) << i;
     }
 }

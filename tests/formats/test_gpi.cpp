@@ -12,6 +12,7 @@
 #include "core/text_encoding.hpp"
 #include "formats/gpi.hpp"
 #include "formats/gpi_codec.hpp"
+#include "tests/formats/binary_bytes.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -44,39 +45,6 @@ gpi::EncodeOptions Options(std::string category = "Mine") {
     options.defaultCategory = std::move(category);
     options.creationTime = 1'000'000'000;
     return options;
-}
-
-// A BMP file of w by h pixels, 24 bits, all magenta but the first pixel.
-std::string Bmp(int w, int h) {
-    const int row = (w * 3 + 3) / 4 * 4;
-    const int pixels = row * h;
-    std::string bmp = "BM";
-    const auto put32 = [&bmp](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    const auto put16 = [&bmp](std::uint16_t v) {
-        bmp.push_back(static_cast<char>(v));
-        bmp.push_back(static_cast<char>(v >> 8));
-    };
-    put32(static_cast<std::uint32_t>(54 + pixels));
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(static_cast<std::uint32_t>(w));
-    put32(static_cast<std::uint32_t>(h));
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(static_cast<std::uint32_t>(pixels));
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) bmp += x == 0 && y == 0 ? std::string("\x10\x20\x30", 3) : std::string("\xFF\x00\xFF", 3);
-        bmp.append(static_cast<std::size_t>(row - w * 3), '\0');
-    }
-    return bmp;
 }
 
 TEST(GpiCategoryOfComment, TheLastPartNamesTheCategory) {
@@ -115,7 +83,7 @@ TEST_F(ProgramTest, GpiFieldsTheTableLacksAreKeptInTheComment) {
     gpi::Poi camera = At(-33.9, 151.2, "Camera@60");
     camera.speed = 60 / 3.6;  // the name says it already
     gpi::EncodeOptions options = Options();
-    options.defaultBitmap = *gpi::BitmapFromBmp(Bmp(4, 4)).bitmap;
+    options.defaultBitmap = *gpi::BitmapFromBmp(test::IconBmp(4, 4)).bitmap;
     openFile(writeFile("in.gpi", Encoded({full, camera}, options)));
     ASSERT_TRUE(backend().messageBoxes.empty());
     ASSERT_EQ(PoiCount(), 2);
@@ -224,7 +192,7 @@ TEST_F(ProgramTest, GpiOptionsGiveAlertsCategoriesAndIcons) {
     Settings().GpiOptions.alerts = true;
     Settings().GpiOptions.speedInMiles = true;
     Settings().GpiOptions.category = "Stops";
-    Settings().GpiOptions.bitmaps = {{"", Bmp(8, 8)}, {"Cameras", Bmp(24, 24)}};
+    Settings().GpiOptions.bitmaps = {{"", test::IconBmp(8, 8)}, {"Cameras", test::IconBmp(24, 24)}};
     const std::string path = pathIn("out.gpi");
     SetInputFileName(pathIn("in.asc"));
     saveFile(path);
