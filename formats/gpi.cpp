@@ -43,7 +43,10 @@ void PutCategory(std::string& comment, std::string_view category) {
 CategoryAndComment CategoryOfComment(std::string_view comment) {
     const std::size_t at = comment.rfind(kCategoryLabel);
     if (at == std::string_view::npos) return {"", std::string(comment)};
-    const bool partStart = at == 0 || (at >= kPartSeparator.size() &&
+    // The label opens the comment, or a part after a non-empty first one: the
+    // reader writes "Category: NAME" alone or after "; ", so that the comment
+    // it gives comes back as it was.
+    const bool partStart = at == 0 || (at > kPartSeparator.size() &&
                                        comment.substr(at - kPartSeparator.size(), kPartSeparator.size()) == kPartSeparator);
     const std::string_view category = comment.substr(at + kCategoryLabel.size());
     // A category is the last part: no separator after the label.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/text_encoding.hpp"
 #include "formats/gpi.hpp"
 #include "formats/gpi_codec.hpp"
+#include "formats/write_rules.hpp"
 #include "tests/formats/binary_bytes.hpp"
 #include "tests/test_support.hpp"
 
@@ -60,6 +62,7 @@ TEST(GpiCategoryOfComment, TheLastPartNamesTheCategory) {
         {"Category: ", "", "Category: "},              // no name after the label
         {"MyCategory: Fuel", "", "MyCategory: Fuel"},  // not a part of its own
         {"Category: Fuel; more", "", "Category: Fuel; more"},
+        {"; Category: Fuel", "", "; Category: Fuel"},  // the reader never writes it so
         {"", "", ""},
     };
     for (const auto& c : cases) {
@@ -264,6 +267,72 @@ TEST_F(ProgramTest, GpiValuesTheFileCannotHoldAreChangedAndSaid) {
     EXPECT_EQ(latin2.codePage, 65001);
     ASSERT_EQ(latin2.pois.size(), 1u);
     EXPECT_EQ(latin2.pois[0].name, "\xC5\x81\xC3\xB3\x64\xC5\xBA");
+}
+
+
+// Over many random tables (texts with control characters, quotes, separators
+// and bytes of the code page's upper half, entries in UTF-8 or in the code
+// page, comments naming categories or not, proximities): every text reads back
+// as UTF-8 of what was saved, the comment with its category as the last part,
+// exactly when the save and the reading said nothing.
+TEST_F(ProgramTest, GpiRandomTablesReadBackUnlessTheChangeIsSaid) {
+    std::mt19937 random(29);
+    const std::vector<std::string> pieces = {"a", "Z", " ", "; ", "Category: ", "\"", ",", "\t", "\x01", "\xE9",
+                                             "\xFC", "\xC3\xA9", "\xE2\x82\xAC", "@50", "Fuel"};
+    const auto text = [&](std::size_t longest) {
+        std::string t;
+        for (std::size_t n = std::uniform_int_distribution<std::size_t>(0, longest)(random); n > 0; --n) {
+            t += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        }
+        return t;
+    };
+    int said = 0, unsaid = 0;
+    for (int round = 0; round < 80; ++round) {
+        test::StartFreshRun();
+        backend().messageBoxes.clear();
+        TextCodePage() = round % 2 == 0 ? "WINDOWS-1252" : "UTF-8";
+        const int entries = std::uniform_int_distribution<int>(1, 5)(random);
+        for (int i = 0; i < entries; ++i) {
+            PoiEntry& entry = test::AddAt(std::uniform_real_distribution<float>(-89, 89)(random),
+                                          std::uniform_real_distribution<float>(-179, 179)(random), text(12));
+            entry.comment = text(12) + (random() % 2 == 0 ? "; Category: " + text(3) : std::string());
+            entry.textIsUtf8 = random() % 2 == 0;
+            if (random() % 3 == 0) entry.proximity = static_cast<float>(random() % 70000);
+        }
+        std::vector<std::string> names, comments;
+        std::vector<float> proximities;
+        bool replaced = false;  // bytes that are no UTF-8 in an entry that should hold it
+        for (int i = 1; i <= PoiCount(); ++i) {
+            const PoiEntry& e = Poi(i);
+            const Converted nameAsUtf8 = TextAsUtf8(NameOrIdent(e), e.textIsUtf8);
+            const Converted commentAsUtf8 = TextAsUtf8(e.comment.trimmed(), e.textIsUtf8);
+            replaced = replaced || nameAsUtf8.changed || commentAsUtf8.changed;
+            const std::string name = nameAsUtf8.text;
+            std::string comment = commentAsUtf8.text;
+            if (CategoryOfComment(comment).category.empty()) {
+                comment += comment.empty() ? "Category: out" : "; Category: out";
+            }
+            names.push_back(name);
+            comments.push_back(comment);
+            proximities.push_back(e.proximity > 0.0f ? e.proximity : kUnsetProximity);
+        }
+        SetInputFileName(pathIn("in.asc"));
+        saveFile(pathIn("out.gpi"));
+        openFile(pathIn("out.gpi"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        ASSERT_EQ(PoiCount(), entries);
+        bool same = !replaced;
+        for (int i = 1; i <= PoiCount(); ++i) {
+            const auto k = static_cast<std::size_t>(i - 1);
+            same = same && Poi(i).name.str() == names[k] && Poi(i).comment.str() == comments[k] &&
+                   Poi(i).proximity == proximities[k];
+        }
+        EXPECT_EQ(DataAltered(), !same) << "round " << round;
+        (DataAltered() ? said : unsaid) += 1;
+    }
+    // Both kinds of table came up.
+    EXPECT_GT(said, 0);
+    EXPECT_GT(unsaid, 0);
 }
 
 }  // namespace
