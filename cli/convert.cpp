@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "core/text_encoding.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
+#include "formats/gpi_codec.hpp"
 #include "toolkit/toolkit.hpp"
 #include "toolkit/text.hpp"
 
@@ -44,6 +47,9 @@ struct Options {
     std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix, codePage;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
+    std::optional<std::string> gpiCategory, gpiUnits;
+    bool gpiAlerts = false;
+    std::vector<std::string> gpiBitmaps;
 };
 
 struct UsageError {
@@ -201,8 +207,8 @@ std::string Footer() {
            "  4  saved, but something was changed on the way: a character the code page (or UTF-8)\n"
            "     lacks or the format cannot hold (a double quote inside quotes), a text cut to its\n"
            "     field (a name or comment to " + std::to_string(decltype(PoiEntry::name)::kLength) +
-           " bytes), or route, track or line data left out;\n"
-           "     the log says what\n";
+           " bytes), a .gpi proximity or speed held to\n"
+           "     its field, or route, track or line data left out; the log says what\n";
 }
 
 // The value of --max-entries: a whole number from 1 to kMaxPoiCapacity, digits only.
@@ -241,6 +247,57 @@ void CheckCodePageOption(const std::string& name) {
                              "are cut and padded by bytes. Give a code page whose characters always have the "
                              "same bytes, such as SHIFT_JIS, EUC-JP, GBK or UTF-8"};
     }
+}
+
+// The largest BMP file --gpi-bitmap reads: far more than a 24 by 24 icon takes.
+constexpr std::uintmax_t kLargestBitmapFile = 1 << 20;
+
+// The bytes of a --gpi-bitmap file, checked to be an icon a POI file can hold.
+std::string IconFile(const std::string& path) {
+    const std::string given = "--gpi-bitmap " + path;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw UsageError{given + ": no such file (give a BMP file, optionally as CATEGORY=FILE.bmp)"};
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::string bytes;
+    if (!error && size <= kLargestBitmapFile) {
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (!file.good() && !file.eof()) throw UsageError{given + ": cannot be read"};
+    }
+    if (error) throw UsageError{given + ": cannot be read: " + error.message()};
+    const gpi::BitmapOrError bitmap = gpi::BitmapFromBmp(size <= kLargestBitmapFile ? bytes : std::string());
+    if (!bitmap.bitmap) throw UsageError{given + ": " + bitmap.error};
+    return bytes;
+}
+
+// The icons of --gpi-bitmap [CATEGORY=]FILE.bmp: a value that names a file is
+// the icon of every category without its own; otherwise the text before its
+// first "=" names the category.
+std::vector<GpiBitmapChoice> IconChoices(const std::vector<std::string>& values) {
+    std::vector<GpiBitmapChoice> choices;
+    for (const std::string& value : values) {
+        GpiBitmapChoice choice;
+        std::string path = value;
+        std::error_code error;
+        const std::size_t equals = value.find('=');
+        if (equals != std::string::npos && !std::filesystem::exists(value, error)) {
+            choice.category = value.substr(0, equals);
+            path = value.substr(equals + 1);
+            if (choice.category.empty()) throw UsageError{"--gpi-bitmap " + value + ": the category before \"=\" is empty"};
+        }
+        for (const GpiBitmapChoice& earlier : choices) {
+            if (earlier.category != choice.category) continue;
+            throw UsageError{choice.category.empty()
+                                 ? std::string("--gpi-bitmap is given twice without a category: give one icon for "
+                                               "every category, and CATEGORY=FILE.bmp for others")
+                                 : "--gpi-bitmap is given twice for the category \"" + choice.category + "\""};
+        }
+        choice.bmp = IconFile(path);
+        choices.push_back(std::move(choice));
+    }
+    return choices;
 }
 
 // Applies the option values the way the window's dialogs and menu store them.
@@ -297,6 +354,21 @@ void ApplySettings(const Options& o, ConverterSettings& settings) {
     if (o.maptechPrefix) {
         settings.MaptechOptions.prefix = OptionField("--maptech-prefix", *o.maptechPrefix, kMaptechPrefixRule);
     }
+    GpiOptionsType& gpiOptions = settings.GpiOptions;
+    if (o.gpiCategory) {
+        if (!kGpiCategoryRule.fits(*o.gpiCategory)) {
+            throw UsageError{"--gpi-category takes a name of 1 to " + std::to_string(kGpiCategoryRule.maxLength) +
+                             " bytes"};
+        }
+        gpiOptions.category = *o.gpiCategory;
+    }
+    gpiOptions.alerts = o.gpiAlerts;
+    if (o.gpiUnits) {
+        const int unit = GpiSpeedUnitIndex(*o.gpiUnits);
+        if (unit < 0) throw UsageError{"--gpi-units takes km or mi"};
+        gpiOptions.speedInMiles = unit == 1;
+    }
+    gpiOptions.bitmaps = IconChoices(o.gpiBitmaps);
 }
 
 // The exit status that tells a script what went wrong.
@@ -368,6 +440,10 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Ses
     }
     ApplySettings(options, session.settings());
     CheckExtensions(inputs, options.list ? nullptr : &output);
+    if (!options.list && Extension(output) == "gpi" && !gpi::CodePageCanBeNamed(session.settings().TextCodePage)) {
+        throw UsageError{"--codepage \"" + session.settings().TextCodePage +
+                         "\" cannot be named in a .gpi file: give WINDOWS-1250 to WINDOWS-1258, or UTF-8"};
+    }
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Outcome read = i == 0 ? session.open(inputs[i]) : session.append(inputs[i]);
@@ -436,7 +512,7 @@ void DescribeOptions(CLI::App& app, Options& o) {
                    "Altitude of .wpt entries without one (" + Whole(altitude.low) + " to " + Whole(altitude.high) +
                        "; default " + std::to_string(garmin.altitude) + ")");
     app.add_option("--garmin-proximity", o.garminProximity,
-                   "Proximity in metres of .wpt entries without one (" + Whole(proximity.low) + " or more; default " +
+                   "Proximity in metres of .wpt entries, and of .gpi alerts (--gpi-alerts), without one (" + Whole(proximity.low) + " or more; default " +
                        Whole(garmin.proximity) + ")");
     app.add_option("--garmin-symbol", o.garminSymbol,
                    "Symbol of .wpt entries without one (" + Whole(symbol.low) + " to " + Whole(symbol.high) +
@@ -447,13 +523,28 @@ void DescribeOptions(CLI::App& app, Options& o) {
                        std::string(MaptechSymbolTable[static_cast<std::size_t>(maptech.symbolIndex)].name) + ")");
     app.add_option("--codepage", o.codePage,
                    "Code page of the names and comments in the 8-bit formats (.asc .ov2 .mxf .wpt .psp .txt, "
-                   "AutoRoute .csv .tab): any name iconv knows that keeps ASCII and writes every character as the "
+                   "AutoRoute .csv .tab; .gpi output takes WINDOWS-1250 to WINDOWS-1258 or UTF-8): any name iconv knows that keeps ASCII and writes every character as the "
                    "same bytes (not ISO-2022-JP or UTF-7), without suffixes such as //TRANSLIT, or UTF-8 (default " +
                        std::string(kDefaultCodePage) + ")");
     app.add_option("--maptech-prefix", o.maptechPrefix,
                    "Prefix of generated .mxf short names (at most " + std::to_string(maptechPrefix.maxLength) +
                        " characters, stored as the first " + std::to_string(decltype(maptech.prefix)::kLength) +
                        "; default " + maptech.prefix.str() + ")");
+    app.add_option("--gpi-category", o.gpiCategory,
+                   "Category of .gpi entries without one (1 to " + std::to_string(kGpiCategoryRule.maxLength) +
+                       " bytes; default the output file's name)")
+        ->type_name("NAME");
+    app.add_flag("--gpi-alerts", o.gpiAlerts,
+                 "Write a .gpi alert for every POI: its proximity (else --garmin-proximity) and a speed from a "
+                 "\"@NN\" suffix of its name (Camera@50)");
+    app.add_option("--gpi-units", o.gpiUnits, "Unit of a name's \"@NN\" speed in .gpi output: km or mi (default km)")
+        ->type_name("km|mi");
+    app.add_option("--gpi-bitmap", o.gpiBitmaps,
+                   "Icon of the .gpi categories: a BMP file of at most 24 by 24 pixels, 8 or 24 bits per pixel, "
+                   "magenta transparent; CATEGORY=FILE.bmp for one category (repeat for more)")
+        ->type_name("[CATEGORY=]FILE.bmp")
+        ->allow_extra_args(false)  // one file an occurrence: the words after it are the INPUTs
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     // Filters: each may be given more than once; they run in the order given.
     app.add_option("--dedupe", "Drop entries within METRES of an entry kept before them that carry the same name "
                                "(blanks around it and letter case ignored)")
@@ -520,7 +611,9 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return WithOutputWritten(out, err, kConvertDone);
     } catch (const HelpDataRequest&) {
         const auto& symbols = MaptechSymbolNames();
-        WriteHelpData(app, {{"--maptech-symbol", {symbols.begin(), symbols.end()}}, {"--sort", {"name", "lat", "lon"}}}, out);
+        const auto units = GpiSpeedUnitNames();
+        WriteHelpData(app, {{"--maptech-symbol", {symbols.begin(), symbols.end()}}, {"--sort", {"name", "lat", "lon"}},
+                                  {"--gpi-units", {units.begin(), units.end()}}}, out);
         return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';

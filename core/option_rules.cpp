@@ -38,6 +38,17 @@ int MaptechSymbolIndex(std::string_view name) {
     return 0;
 }
 
+std::vector<std::string_view> GpiSpeedUnitNames() { return {"km", "mi"}; }
+
+int GpiSpeedUnitIndex(std::string_view name) {
+    const std::string typed = LowerCase(name);
+    const std::vector<std::string_view> names = GpiSpeedUnitNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == typed) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 bool IsCalendarDate(std::string_view date) {
     if (!Matches(date, "99-AAA-99")) return false;
     static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";

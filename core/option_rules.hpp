@@ -32,6 +32,20 @@ inline constexpr RangeOptionRule kGarminProximityRule{0.0, FLT_MAX};
 inline constexpr RangeOptionRule kGarminSymbolRule{0, 19};
 inline constexpr TextOptionRule kMaptechPrefixRule{30, true};
 
+// A name of one to maxLength bytes.
+struct NameOptionRule {
+    std::size_t maxLength;
+    bool fits(std::string_view name) const { return !name.empty() && name.size() <= maxLength; }
+};
+// The .gpi category: a text of the file, whose readers take up to 32763 bytes;
+// a category is a short name, and devices show only its start.
+inline constexpr NameOptionRule kGpiCategoryRule{255};
+
+// The units of a .gpi name's "@NN" speed, "km" (index 0) and "mi" (index 1).
+std::vector<std::string_view> GpiSpeedUnitNames();
+// The index of a unit's name (letter case ignored), -1 for none of them.
+int GpiSpeedUnitIndex(std::string_view name);
+
 // The option text as the field holds it (in capitals where the rule wants them);
 // the caller checks the length.
 std::string OptionText(const TextOptionRule& rule, std::string_view text);

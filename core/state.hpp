@@ -212,12 +212,34 @@ private:
     std::string text_;
 };
 
+// ---------------------------------------------------------------- .gpi options
+
+// An icon for the .gpi writer: the bytes of a BMP file the user named, checked
+// when the option was given, for one category or (category empty) for every
+// category without one of its own.
+struct GpiBitmapChoice {
+    std::string category;
+    std::string bmp;
+};
+
+struct GpiOptionsType {
+    // The category of entries without one; empty: the output file's name.
+    std::string category;
+    // A proximity alert per POI (its own proximity, else the Garmin options'),
+    // and a speed alert from a "@NN" suffix of a name.
+    bool alerts = false;
+    // The unit of a name's "@NN" speed: miles per hour, else kilometres per hour.
+    bool speedInMiles = false;
+    std::vector<GpiBitmapChoice> bitmaps;
+};
+
 // ---------------------------------------------------------------- one run's settings
 
 // The values the readers and writers take from the user's options.
 struct ConverterSettings {
     GarminOptionsType GarminOptions = InitialGarminOptions();
     MaptechOptionsType MaptechOptions = InitialMaptechOptions();
+    GpiOptionsType GpiOptions;
     // false: the ASCII writer writes longitude and latitude; true: OSGB grid references.
     bool AscCoordMode = false;
     // The code page of the 8-bit formats, as iconv names it.

@@ -4,6 +4,7 @@
 
 #include "formats/autoroute.hpp"
 #include "formats/csv_columns.hpp"
+#include "formats/gpi.hpp"
 #include "formats/gpx.hpp"
 #include "formats/kml.hpp"
 #include "formats/mapsource.hpp"
@@ -18,7 +19,7 @@ namespace wms {
 namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
-constexpr std::array<ReaderFormat, 9> kReaders = {{
+constexpr std::array<ReaderFormat, 10> kReaders = {{
     {"asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
     {"mxf", "Maptech Marks (*.mxf)", ReadMarks},
@@ -28,9 +29,10 @@ constexpr std::array<ReaderFormat, 9> kReaders = {{
     {"gpx", "GPX (*.gpx)", ReadGpx},
     {"kml", "KML (*.kml)", ReadKml},
     {"csv", "CSV with a header line (*.csv)", ReadCsvColumns},
+    {"gpi", "Garmin custom POIs (*.gpi)", ReadGpi},
 }};
 
-constexpr std::array<WriterFormat, 8> kWriters = {{
+constexpr std::array<WriterFormat, 9> kWriters = {{
     {"ov2", "TomTom Overlay (*.ov2)", WriteOverlay, TextEncoding::CodePage, CommentsNotWritten, PlaceSymbolBitmap},
     {"mxf", "Maptech Marks (*.mxf)", WriteMarks},
     {"wpt", "Garmin Waypoints (*.wpt)", WriteWaypoints, TextEncoding::CodePage, CommentsNotWritten},
@@ -39,6 +41,7 @@ constexpr std::array<WriterFormat, 8> kWriters = {{
     {"tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
     {"gpx", "GPX (*.gpx)", WriteGpx, TextEncoding::Utf8},
     {"kml", "KML (*.kml)", WriteKml, TextEncoding::Utf8},
+    {"gpi", "Garmin custom POIs (*.gpi)", WriteGpi, TextEncoding::Utf8},
 }};
 
 template <typename Format>

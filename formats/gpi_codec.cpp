@@ -374,6 +374,7 @@ private:
             p.poi.category = found != categories.end() ? found->second : groupName;
             result_.pois.push_back(std::move(p.poi));
         }
+        if (ok) result_.settledPois = result_.pois.size();
         return ok;
     }
 
@@ -1009,6 +1010,8 @@ private:
 }  // namespace
 
 Decoded Decode(std::string_view bytes) { return Decoder(bytes).run(); }
+
+bool CodePageCanBeNamed(std::string_view codePage) { return CodePageNumber(codePage) != 0; }
 
 Encoded Encode(std::span<const Poi> pois, const EncodeOptions& options) { return Encoder(pois, options).run(); }
 

@@ -114,6 +114,10 @@ struct Decoded {
     std::uint32_t createdAt = 0;   // seconds since 1989-12-31 00:00 UTC
     std::string fileName;          // the file header's name (UTF-8)
     std::vector<Poi> pois;         // in file order; on an error, the POIs before it
+    // How many of pois belong to groups read whole: the category records follow
+    // the POIs of a group, so on an error the POIs of the group cut short may
+    // lack theirs. Without an error, all of them.
+    std::size_t settledPois = 0;
     // What reading had to change or leave out (a second language of a text, a
     // byte the code page leaves undefined, speed-camera records), one sentence
     // each; the file itself is sound.
@@ -127,6 +131,10 @@ struct Decoded {
 // the end of its record, a missing end record, a scrambled file or a code page
 // iconv lacks is an error.
 Decoded Decode(std::string_view bytes);
+
+// Whether the writer can name the code page (iconv's name) in a POI header:
+// WINDOWS-1250 to WINDOWS-1258 (or CP1250 ...) and UTF-8.
+bool CodePageCanBeNamed(std::string_view codePage);
 
 // ---------------------------------------------------------------- bitmaps
 

@@ -26,6 +26,7 @@ known=(
     'Converters(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)::converters'
                                  # iconv descriptors of the code page last used, one set per thread (thread_local)
     'ProgramResources()::resources'    # the program's resources, built once
+    'NewCreationTime()::lastGiven'     # the last creation time given to a .gpi file: no two files of a process share one
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)
     'HtmlText::endTag()::kBlockTags'  # a constant table

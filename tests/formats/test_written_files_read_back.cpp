@@ -26,6 +26,11 @@ namespace {
 
 using test::ProgramTest;
 
+// Where a POI file holds its creation time: after the file header's record
+// header (8 bytes), "GRMREC" and its version "00".
+constexpr std::size_t kGpiCreationTimeAt = 16;
+constexpr std::size_t kGpiCreationTimeEnd = 20;
+
 PoiEntry& Add(const std::string& name, const std::string& comment = "") {
     PoiEntry& entry = *AddEntry();
     entry.longitude = -1.5f;
@@ -296,13 +301,22 @@ TEST_F(WrittenFileTest, EveryWriterWritesTheSameFileAfterEveryTrip) {
         SetInputFileName(pathIn("in.asc"));
         ProgramFolder = test::RuntimeFolder();
         const std::string path = pathIn("out." + std::string(writer.extension));
+        // A POI file's creation time is new with every file, by design: it is
+        // left out of the comparison.
+        const auto written = [&path, &writer] {
+            std::string bytes = readFile(path);
+            if (writer.extension == "gpi" && bytes.size() >= kGpiCreationTimeEnd) {
+                bytes.replace(kGpiCreationTimeAt, kGpiCreationTimeEnd - kGpiCreationTimeAt, 4, '\0');
+            }
+            return bytes;
+        };
         saveFile(path);
-        const std::string first = readFile(path);
+        const std::string first = written();
         for (int trip = 1; trip <= 5; ++trip) {
             openFile(path);
             ASSERT_EQ(PoiCount(), 200);
             saveFile(path);
-            const std::string again = readFile(path);
+            const std::string again = written();
             if (again != first) {
                 std::size_t at = 0;
                 while (at < first.size() && at < again.size() && first[at] == again[at]) ++at;
