@@ -9,6 +9,7 @@
 #include "formats/geojson.hpp"
 #include "formats/gpx.hpp"
 #include "formats/kml.hpp"
+#include "formats/kmz.hpp"
 #include "formats/mapsource.hpp"
 #include "formats/marks.hpp"
 #include "formats/overlay.hpp"
@@ -21,7 +22,7 @@ namespace wms {
 namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
-constexpr std::array<ReaderFormat, 10> kReaders = {{
+constexpr std::array<ReaderFormat, 11> kReaders = {{
     {"tomtom-asc", "asc", "TomTom Text (*.asc)", ReadTomTomAscii},
     {"tomtom-ov2", "ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
     {"maptech", "mxf", "Maptech Marks (*.mxf)", ReadMarks},
@@ -31,10 +32,11 @@ constexpr std::array<ReaderFormat, 10> kReaders = {{
     {"gpx", "gpx", "GPX (*.gpx)", ReadGpx},
     {"kml", "kml", "KML (*.kml)", ReadKml},
     {"csv", "csv", "CSV with a header line (*.csv)", ReadCsvColumns},
+    {"kmz", "kmz", "KMZ (*.kmz)", ReadKmz},
     {"geojson", "geojson", "GeoJSON (*.geojson;*.json)", ReadGeoJson, "json"},
 }};
 
-constexpr std::array<WriterFormat, 9> kWriters = {{
+constexpr std::array<WriterFormat, 10> kWriters = {{
     {"tomtom-ov2", "ov2", "TomTom Overlay (*.ov2)", WriteOverlay, TextEncoding::CodePage, CommentsNotWritten,
      PlaceSymbolBitmap},
     {"maptech", "mxf", "Maptech Marks (*.mxf)", WriteMarks},
@@ -44,6 +46,7 @@ constexpr std::array<WriterFormat, 9> kWriters = {{
     {"autoroute-tab", "tab", "AutoRoute Continental (*.tab)", WriteAutoRouteTab},
     {"gpx", "gpx", "GPX (*.gpx)", WriteGpx, TextEncoding::Utf8},
     {"kml", "kml", "KML (*.kml)", WriteKml, TextEncoding::Utf8},
+    {"kmz", "kmz", "KMZ (*.kmz)", WriteKmz, TextEncoding::Utf8},
     {"geojson", "geojson", "GeoJSON (*.geojson;*.json)", WriteGeoJson, TextEncoding::Utf8, CommentsWritten, nullptr,
      "json"},
 }};
