@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,6 +33,11 @@ constexpr std::size_t kShownRecord = 200;
 // decoder's size limit (reported as a data error).
 bool ReadWhole(InputFile& in, std::string& text) {
     if (!in.open()) return false;
+    // A regular file's size is known: the text is read into place once, never
+    // moved as it grows (a pipe grows it as it comes).
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(in.path(), error);
+    if (!error && size <= geojson::kMaxTextBytes) text.reserve(static_cast<std::size_t>(size) + kPiece + geojson::kPadding);
     for (;;) {
         const std::size_t size = text.size();
         text.resize(size + kPiece);
