@@ -44,6 +44,7 @@ struct Options {
     bool list = false;
     bool dedupeAnyName = false;
     std::optional<std::string> maxEntries;
+    std::optional<std::string> inputFormat, outputFormat;
     std::optional<std::string> garminPrefix, garminDate, garminTime, maptechSymbol, maptechPrefix, codePage;
     std::optional<std::int32_t> garminAltitude, garminSymbol;
     std::optional<float> garminProximity;
@@ -172,24 +173,57 @@ std::string JoinedNames(const std::vector<std::string_view>& names) {
     return text;
 }
 
+// "  geojson  .geojson .json  GeoJSON (*.geojson;*.json)": a format's name, the
+// extensions that select it (none for a format chosen by name only), its description.
+template <typename Format>
+std::string FormatLine(const Format& f) {
+    std::string extensions;
+    if (!f.byNameOnly) {
+        for (std::string_view extension : ExtensionsOf(f)) extensions += " ." + std::string(extension);
+    }
+    return "  " + std::string(f.name) + " " + (extensions.empty() ? std::string(" -") : extensions) + "  " +
+           std::string(f.description) + "\n";
+}
+
 std::string FormatList() {
-    std::string text = "Formats read:\n";
-    for (const auto& f : ReaderFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
+    std::string text = "Formats read (NAME, extensions, description):\n";
+    for (const auto& f : ReaderFormats()) text += FormatLine(f);
     text += "Formats written:\n";
-    for (const auto& f : WriterFormats()) text += "  ." + std::string(f.extension) + "  " + std::string(f.description) + "\n";
+    for (const auto& f : WriterFormats()) text += FormatLine(f);
     return text;
 }
 
-// --formats: the format table for scripts, one format a line: "read" or
-// "write", the extension, the description.
+// --formats: the format table for scripts, one extension a line: "read" or
+// "write", the extension, the format's name, the description. A format with
+// several extensions has a line for each; a format chosen by its name only has
+// "-" for its extension.
+template <typename Format>
+void PrintFormatLines(std::ostream& out, std::string_view kind, const Format& f) {
+    if (f.byNameOnly) {
+        out << kind << " - " << f.name << ' ' << f.description << '\n';
+        return;
+    }
+    for (std::string_view extension : ExtensionsOf(f)) {
+        out << kind << ' ' << extension << ' ' << f.name << ' ' << f.description << '\n';
+    }
+}
+
 void PrintFormatTable(std::ostream& out) {
-    for (const auto& f : ReaderFormats()) out << "read " << f.extension << ' ' << f.description << '\n';
-    for (const auto& f : WriterFormats()) out << "write " << f.extension << ' ' << f.description << '\n';
+    for (const auto& f : ReaderFormats()) PrintFormatLines(out, "read", f);
+    for (const auto& f : WriterFormats()) PrintFormatLines(out, "write", f);
+}
+
+template <typename Format>
+std::vector<std::string_view> FormatNames(std::span<const Format> formats) {
+    std::vector<std::string_view> names;
+    for (const auto& f : formats) names.push_back(f.name);
+    return names;
 }
 
 std::string Footer() {
     return "\nThe first INPUT is opened (the table starts empty), every further INPUT is appended, and the\n"
-           "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format.\n"
+           "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format,\n"
+           "unless --input-format or --output-format names one.\n"
            "The filters (--dedupe, --bbox, --within, --sort) run over the whole table after every INPUT is\n"
            "read and before the save, in the order given, each logging how many entries it removed.\n\n" +
            FormatList() +
@@ -390,16 +424,37 @@ int ExitStatusOf(FailureKind failure) {
     return kConvertFileError;
 }
 
-std::string Extension(const std::string& path) { return SplitExtension(path).extension.str(); }
+// The formats --input-format and --output-format name (nullptr when not given):
+// a name no format has is a usage error naming those there are.
+void ChooseFormats(const Options& o, Session& session) {
+    if (o.inputFormat) {
+        const ReaderFormat* reader = FindReaderByName(*o.inputFormat);
+        if (reader == nullptr) {
+            throw UsageError{"unknown --input-format \"" + *o.inputFormat + "\": give one of " +
+                             JoinedNames(FormatNames(ReaderFormats())) + " (or an extension they read)"};
+        }
+        session.setInputFormat(reader);
+    }
+    if (o.outputFormat) {
+        const WriterFormat* writer = FindWriterByName(*o.outputFormat);
+        if (writer == nullptr) {
+            throw UsageError{"unknown --output-format \"" + *o.outputFormat + "\": give one of " +
+                             JoinedNames(FormatNames(WriterFormats())) + " (or an extension they write)"};
+        }
+        session.setOutputFormat(writer);
+    }
+}
 
-void CheckExtensions(const std::vector<std::string>& inputs, const std::string* output) {
+void CheckExtensions(const Options& o, const std::vector<std::string>& inputs, const std::string* output) {
     for (const auto& input : inputs) {
-        if (FindReader(Extension(input)) == nullptr) {
-            throw UsageError{"no reader for the extension \"" + Extension(input) + "\" of " + input};
+        if (!o.inputFormat && FindReaderForPath(input) == nullptr) {
+            throw UsageError{"no reader for the extension \"" + PathExtension(input) + "\" of " + input +
+                             " (--input-format chooses one)"};
         }
     }
-    if (output != nullptr && FindWriter(Extension(*output)) == nullptr) {
-        throw UsageError{"no writer for the extension \"" + Extension(*output) + "\" of " + *output};
+    if (output != nullptr && !o.outputFormat && FindWriterForPath(*output) == nullptr) {
+        throw UsageError{"no writer for the extension \"" + PathExtension(*output) + "\" of " + *output +
+                         " (--output-format chooses one)"};
     }
 }
 
@@ -439,8 +494,13 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Ses
         throw UsageError{"give at least one INPUT to list"};
     }
     ApplySettings(options, session.settings());
-    CheckExtensions(inputs, options.list ? nullptr : &output);
-    if (!options.list && Extension(output) == "gpi" && !gpi::CodePageCanBeNamed(session.settings().TextCodePage)) {
+    ChooseFormats(options, session);
+    CheckExtensions(options, inputs, options.list ? nullptr : &output);
+    const WriterFormat* writer = options.list ? nullptr
+                                 : options.outputFormat ? FindWriterByName(*options.outputFormat)
+                                                        : FindWriterForPath(output);
+    if (writer != nullptr && writer->extension == "gpi" &&
+        !gpi::CodePageCanBeNamed(session.settings().TextCodePage)) {
         throw UsageError{"--codepage \"" + session.settings().TextCodePage +
                          "\" cannot be named in a .gpi file: give WINDOWS-1250 to WINDOWS-1258, or UTF-8"};
     }
@@ -492,8 +552,16 @@ void DescribeOptions(CLI::App& app, Options& o) {
                  "Write .ov2 output with an index of nested area records (type 1) around groups of at most 20 "
                  "entries, which devices use to draw large overlays quickly; an .ov2 input is re-indexed");
     app.add_flag_callback("--formats", [] { throw CallForFormats{}; },
-                          "Print the formats this program reads and writes, one a line: read or write, the "
-                          "extension, the description");
+                          "Print the formats this program reads and writes, one extension a line: read or write, "
+                          "the extension (- for a format chosen by name only), the format's name, the description");
+    app.add_option("--input-format", o.inputFormat,
+                   "Read every INPUT as this format whatever its extension: a name from the list below, or an "
+                   "extension")
+        ->type_name("NAME");
+    app.add_option("--output-format", o.outputFormat,
+                   "Write OUTPUT as this format whatever its extension: a name from the list below, or an "
+                   "extension")
+        ->type_name("NAME");
     app.add_flag("--asc-grid", o.ascGrid,
                  "Write .asc output as OSGB National Grid references instead of longitude and latitude");
     const GarminOptionsType garmin = InitialGarminOptions();
@@ -612,8 +680,15 @@ int RunConvert(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const HelpDataRequest&) {
         const auto& symbols = MaptechSymbolNames();
         const auto units = GpiSpeedUnitNames();
-        WriteHelpData(app, {{"--maptech-symbol", {symbols.begin(), symbols.end()}}, {"--sort", {"name", "lat", "lon"}},
-                                  {"--gpi-units", {units.begin(), units.end()}}}, out);
+        const auto readers = FormatNames(ReaderFormats());
+        const auto writers = FormatNames(WriterFormats());
+        WriteHelpData(app,
+                      {{"--maptech-symbol", {symbols.begin(), symbols.end()}},
+                       {"--sort", {"name", "lat", "lon"}},
+                       {"--gpi-units", {units.begin(), units.end()}},
+                       {"--input-format", {readers.begin(), readers.end()}},
+                       {"--output-format", {writers.begin(), writers.end()}}},
+                      out);
         return WithOutputWritten(out, err, kConvertDone);
     } catch (const CLI::CallForVersion&) {
         out << kVersionText << '\n';

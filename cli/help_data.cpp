@@ -119,8 +119,20 @@ void WriteHelpData(const CLI::App& app, const OptionValueSets& valueSets, std::o
         if (positional || option->get_group().empty()) continue;  // hidden options stay hidden
         WriteOption(*option, valueSets, out);
     }
-    for (const auto& format : ReaderFormats()) out << "read\t" << format.extension << '\t' << Field(format.description) << '\n';
-    for (const auto& format : WriterFormats()) out << "write\t" << format.extension << '\t' << Field(format.description) << '\n';
+    // One row per extension; a format chosen by its name only has none (its
+    // extension selects another format, whose row stands for it).
+    for (const auto& format : ReaderFormats()) {
+        if (format.byNameOnly) continue;
+        for (std::string_view extension : ExtensionsOf(format)) {
+            out << "read\t" << extension << '\t' << Field(format.description) << '\n';
+        }
+    }
+    for (const auto& format : WriterFormats()) {
+        if (format.byNameOnly) continue;
+        for (std::string_view extension : ExtensionsOf(format)) {
+            out << "write\t" << extension << '\t' << Field(format.description) << '\n';
+        }
+    }
     WriteFooter(app.get_footer(), out);
 }
 

@@ -72,6 +72,21 @@ InputFile::~InputFile() {
 
 bool InputFile::open() {
     const std::string& path = path_;
+    if (inMemory_) {
+        // A stream over the bytes held. fmemopen needs one byte at least: for
+        // none it is given a spare byte and starts past it, at the end.
+        const bool none = memory_.empty();
+        if (none) memory_.push_back('\0');
+        file_ = fmemopen(memory_.data(), memory_.size(), "rb");
+        if (file_ != nullptr && none) std::fseek(file_, 0, SEEK_END);
+        if (file_ == nullptr) {
+            failed_ = true;
+            ReportFileError(reporter_, FailureKind::InputUnreadable, "Cannot open", path, errno);
+            return false;
+        }
+        reporter_.setReading(this);
+        return true;
+    }
     file_ = std::fopen(path.c_str(), "rb");
     int error = errno;
     std::string_view reason;

@@ -38,6 +38,10 @@ void ReportOutputFailure(Reporter& reporter, std::string_view what, const std::s
 class InputFile {
 public:
     InputFile(std::string path, Reporter& reporter) : path_(std::move(path)), reporter_(reporter) {}
+    // An input held in memory (a member of an archive): read as a file of these
+    // bytes, named shownPath in reports.
+    InputFile(std::string shownPath, std::string bytes, Reporter& reporter)
+        : path_(std::move(shownPath)), reporter_(reporter), memory_(std::move(bytes)), inMemory_(true) {}
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -95,6 +99,8 @@ private:
     bool checkedEncoding_ = false;
     bool afterCarriageReturn_ = false;
     bool lineEnded_ = false;
+    std::string memory_;
+    bool inMemory_ = false;
 };
 
 // Whether ReadTextLines pads each line with blanks to the line buffer's length,

@@ -25,8 +25,11 @@ template <typename Format>
 std::string ExtensionList(std::span<const Format> formats) {
     std::string known;
     for (const auto& format : formats) {
-        if (!known.empty()) known += ", ";
-        known += format.extension;
+        if (format.byNameOnly) continue;
+        for (std::string_view extension : ExtensionsOf(format)) {
+            if (!known.empty()) known += ", ";
+            known += extension;
+        }
     }
     return known;
 }
@@ -98,11 +101,10 @@ const ReaderFormat* Session::chooseInput(const std::string& path) {
         return nullptr;
     }
     const PathText chosen(path);
-    const FixedText<3> extension(SplitExtension(chosen.trimmed()).extension);
-    const ReaderFormat* reader = FindReader(extension.view());
+    const ReaderFormat* reader = inputFormat_ != nullptr ? inputFormat_ : FindReaderForPath(chosen.trimmed());
     if (reader == nullptr) {
         // Reading nothing would look like an empty file; the table stays as it is.
-        ReportUnsupportedType(reporter_, "Cannot read", chosen.str(), extension.trimmed(),
+        ReportUnsupportedType(reporter_, "Cannot read", chosen.str(), PathExtension(chosen.trimmed()),
                               ExtensionList(ReaderFormats()));
         return nullptr;
     }
@@ -146,16 +148,16 @@ Outcome Session::save(const std::string& path) {
         return outcome(0);
     }
     outputFileName_ = path;
-    const FixedText<3> extension(SplitExtension(outputFileName_.trimmed()).extension);
-    const WriterFormat* writer = FindWriter(extension.view());
+    const WriterFormat* writer =
+        outputFormat_ != nullptr ? outputFormat_ : FindWriterForPath(outputFileName_.trimmed());
     if (writer == nullptr) {
         // Nothing is written, so the log must not say that anything was.
-        ReportUnsupportedType(reporter_, "Cannot save", outputFileName_.str(), extension.trimmed(),
+        ReportUnsupportedType(reporter_, "Cannot save", outputFileName_.str(), PathExtension(outputFileName_.trimmed()),
                               ExtensionList(WriterFormats()));
         return outcome(0);
     }
 
-    const bool gridOutput = settings_.AscCoordMode && extension.view() == "asc";
+    const bool gridOutput = settings_.AscCoordMode && writer->extension == "asc";
     log((gridOutput ? "OSGB output to ... " : "Output to ... ") + ShownPath(outputFileName_));
 
     OutputFile out(outputFileName_.str(), reporter_);

@@ -69,6 +69,11 @@ public:
     // what was open; Save starts its dialog in that file's folder).
     void setInputFileName(const PathText& path) { inputFileName_ = path; }
 
+    // The format every later Open and Append reads (Save writes) whatever the
+    // file's extension; nullptr (the start) lets the extension choose.
+    void setInputFormat(const ReaderFormat* format) { inputFormat_ = format; }
+    void setOutputFormat(const WriterFormat* format) { outputFormat_ = format; }
+
 private:
     const ReaderFormat* chooseInput(const std::string& path);
     Outcome read(const ReaderFormat& reader);
@@ -80,6 +85,8 @@ private:
     MessageLogType log_;
     PathText inputFileName_;
     PathText outputFileName_;
+    const ReaderFormat* inputFormat_ = nullptr;
+    const WriterFormat* outputFormat_ = nullptr;
 };
 
 }  // namespace wms

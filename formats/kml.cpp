@@ -198,8 +198,9 @@ struct Position {
 
 class KmlReader final : public XmlHandler {
 public:
-    KmlReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter)
-        : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind) {}
+    KmlReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
+              std::vector<std::string>* links = nullptr)
+        : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind), links_(links) {}
     void run() { input_.run(); }
 
     void startElement(std::string_view name, const char**) override {
@@ -215,6 +216,16 @@ public:
             descriptionMarkup_.clear();
             positions_.clear();
             return;
+        }
+        if (links_ != nullptr && placemarkDepth_ == 0) {
+            if (name == "NetworkLink" && linkDepth_ == 0) {
+                linkDepth_ = depth_;
+            } else if (linkDepth_ != 0 && (name == "href" || name == "Url" || name == "Link")) {
+                if (name == "href") {
+                    startField(Field::Href);
+                    href_.clear();
+                }
+            }
         }
         if (placemarkDepth_ == 0) return;
         if (depth_ == placemarkDepth_ + 1 && name == "name") {
@@ -233,11 +244,13 @@ public:
     void endElement(std::string_view) override {
         if (field_ != Field::None && depth_ == fieldDepth_) {
             if (field_ == Field::Description) descriptionMarkup_.finish();
+            if (field_ == Field::Href && !href_.text().empty() && !href_.cut()) links_->emplace_back(href_.text());
             field_ = Field::None;
             input_.wantCharacters(false);
         }
         if (pointDepth_ != 0 && depth_ == pointDepth_) endPoint();
         if (placemarkDepth_ != 0 && depth_ == placemarkDepth_) endPlacemark();
+        if (linkDepth_ != 0 && depth_ == linkDepth_) linkDepth_ = 0;
         --depth_;
     }
 
@@ -246,6 +259,7 @@ public:
             case Field::Name: name_.append(text); break;
             case Field::Description: descriptionMarkup_.append(text); break;
             case Field::Coordinates: coordinates_.append(text); break;
+            case Field::Href: href_.append(text); break;
             case Field::None: break;
         }
     }
@@ -253,7 +267,7 @@ public:
     void endDocument() override { losses_.log(reporter_); }
 
 private:
-    enum class Field { None, Name, Description, Coordinates };
+    enum class Field { None, Name, Description, Coordinates, Href };
 
     void startField(Field field) {
         field_ = field;
@@ -353,6 +367,10 @@ private:
     LineText coordinates_{kCoordinatesLimit};
     std::vector<Position> positions_;
     InputLosses losses_;
+    // The documents the file's network links name, gathered when asked for (KMZ).
+    std::vector<std::string>* links_;
+    int linkDepth_ = 0;  // depth of the open NetworkLink, 0 outside one
+    LineText href_{kCoordinatesLimit};
 };
 
 }  // namespace
@@ -362,12 +380,24 @@ void ReadKml(InputFile& in, PoiTable& table, const ConverterSettings& settings, 
     reader.run();
 }
 
+void ReadKmlDocument(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
+                     std::vector<std::string>& links) {
+    KmlReader reader(in, table, settings, reporter, &links);
+    reader.run();
+}
+
 void WriteKml(const PoiTable& table, OutputFile& out, const ConverterSettings& settings, Reporter& reporter) {
     if (!TablePositionsWritable(table, out)) return;
     if (!out.open()) return;
-    out.writeLine(kXmlDeclaration);
-    out.writeLine(R"(<kml xmlns="http://www.opengis.net/kml/2.2">)");
-    out.writeLine("  <Document>");
+    WriteKmlLines(table, settings, reporter, [&out](std::string_view line) { out.writeLine(line); });
+    out.commit();
+}
+
+void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
+                   const std::function<void(std::string_view)>& writeLine) {
+    writeLine(kXmlDeclaration);
+    writeLine(R"(<kml xmlns="http://www.opengis.net/kml/2.2">)");
+    writeLine("  <Document>");
     std::string record;
     for (int i = 1; i <= table.PoiCount(); ++i) {
         const PoiEntry& entry = table.Poi(i);
@@ -378,11 +408,10 @@ void WriteKml(const PoiTable& table, OutputFile& out, const ConverterSettings& s
                  DegreesText(entry.latitude);
         if (entry.altitude != kUnsetAltitude) record += "," + std::to_string(entry.altitude);
         record += "</coordinates></Point>\r\n    </Placemark>";
-        out.writeLine(record);
+        writeLine(record);
     }
-    out.writeLine("  </Document>");
-    out.writeLine("</kml>");
-    out.commit();
+    writeLine("  </Document>");
+    writeLine("</kml>");
 }
 
 }  // namespace wms

@@ -15,7 +15,7 @@ out=${WMS_OUT_DIR:-out}
 mkdir -p "$out"
 echo "No display: converting the bundled examples into $out/ with waymarkshift-convert"
 # Every format the program writes, as its format table lists them.
-mapfile -t writers < <("$bin/waymarkshift-convert" --formats | awk '$1 == "write" { print $2 }')
+mapfile -t writers < <("$bin/waymarkshift-convert" --formats | awk '$1 == "write" && $2 != "-" && !seen[$2]++ { print $2 }')
 status=0
 for input in examples/*; do
   stem=$(basename "${input%.*}")

@@ -60,7 +60,7 @@ original=$(/usr/bin/waymarkshift-convert --list examples/pubs.asc | grep -cE '^ 
     pass "the overlay reads back with all $original entries" || fail "read back $read_back of $original entries"
 # The package's description names every format the installed converter knows.
 described=$(dpkg-query -W -f='${Description}\n' "$package")
-unnamed=$(/usr/bin/waymarkshift-convert --formats | awk '{ print $2 }' | sort -u |
+unnamed=$(/usr/bin/waymarkshift-convert --formats | awk '$2 != "-" { print $2 }' | sort -u |
     while read -r extension; do grep -qF "(.$extension)" <<<"$described" || echo ".$extension"; done)
 [ -z "$unnamed" ] && pass "the package's description names every format" ||
     fail "the package's description does not name" $unnamed

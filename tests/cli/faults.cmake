@@ -18,10 +18,10 @@ wms_cli_case(faults.long_output_path 3
 # The extension comes from the file's own name; a name without one has none.
 wms_cli_case(faults.dot_in_folder_only 2
   ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_FAULTS_OUT}/maps.ov2/london
-  ERROR "no writer for the extension \"\" of [^\n]*/maps\\.ov2/london\n")
+  ERROR "no writer for the extension \"\" of [^\n]*/maps\\.ov2/london \\(--output-format chooses one\\)\n")
 wms_cli_case(faults.no_extension 2
   ARGS ${WMS_EXAMPLES}/pubs.asc ov2table
-  ERROR "no writer for the extension \"\" of ov2table\n"
+  ERROR "no writer for the extension \"\" of ov2table \\(--output-format chooses one\\)\n"
   OUTPUT ov2table NO_OUTPUT)
 wms_cli_case(faults.input_without_extension 2
   ARGS ${WMS_EXAMPLES}/london.ov2/pubs ${WMS_FAULTS_OUT}/x.csv

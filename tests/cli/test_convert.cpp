@@ -409,17 +409,51 @@ TEST_F(ConvertTest, OptionsFollowTheDialogFieldRules) {
 }
 
 // --formats is how scripts learn the table: every reader, then every writer, in
-// the table's order, and nothing else; it needs no file names.
+// the table's order, one line per extension with the format's name, and
+// nothing else; it needs no file names.
 TEST_F(ConvertTest, FormatsPrintsTheFormatTable) {
     std::string expected;
-    for (const auto& f : ReaderFormats()) expected += "read " + std::string(f.extension) + " " + std::string(f.description) + "\n";
-    for (const auto& f : WriterFormats()) expected += "write " + std::string(f.extension) + " " + std::string(f.description) + "\n";
+    for (const auto& f : ReaderFormats()) {
+        for (std::string_view e : ExtensionsOf(f)) {
+            expected += "read " + std::string(e) + " " + std::string(f.name) + " " + std::string(f.description) + "\n";
+        }
+    }
+    for (const auto& f : WriterFormats()) {
+        for (std::string_view e : ExtensionsOf(f)) {
+            expected += "write " + std::string(e) + " " + std::string(f.name) + " " + std::string(f.description) + "\n";
+        }
+    }
     const ConvertRun run = Convert({"--formats"});
     EXPECT_EQ(run.status, kConvertDone);
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("read asc TomTom Text (*.asc)\nread ov2 "), std::string::npos);
-    EXPECT_NE(run.out.find("\nwrite tab AutoRoute Continental (*.tab)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("read asc tomtom-asc TomTom Text (*.asc)\nread ov2 "), std::string::npos);
+    EXPECT_NE(run.out.find("\nwrite tab autoroute-tab AutoRoute Continental (*.tab)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nread json geojson "), std::string::npos);
+}
+
+// --input-format and --output-format override the extensions; a name no format
+// has is a usage error before anything is read or written.
+TEST_F(ConvertTest, FormatNamesOverrideTheExtensions) {
+    const std::string in = write("in.asc", "  -0.12462,  51.50073, \"Big Ben\"\r\n");
+    const std::string geojson = path("points.dat");
+    ConvertRun run = Convert({"--output-format", "GeoJSON", in, geojson});
+    ASSERT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_EQ(read(geojson).rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
+    run = Convert({"--input-format", "geojson", "--output-format", "gpx", geojson, path("back.xyz")});
+    ASSERT_EQ(run.status, kConvertDone) << run.err;
+    EXPECT_NE(read(path("back.xyz")).find("<name>Big Ben</name>"), std::string::npos);
+    // An extension is a name too.
+    run = Convert({"--output-format", "json", in, path("again.txt")});
+    EXPECT_EQ(run.status, kConvertDone) << run.err;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--input-format", "nope", in, path("x.gpx")},
+                                                                  {"--output-format", "nope", in, path("x.gpx")},
+                                                                  {"--input-format", "autoroute", in, path("x.gpx")}}) {
+        run = Convert(args);
+        EXPECT_EQ(run.status, kConvertUsageError) << args[0] << " " << args[1];
+        EXPECT_NE(run.err.find("unknown " + args[0] + " \"" + args[1] + "\""), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(path("x.gpx")));
+    }
 }
 
 }  // namespace

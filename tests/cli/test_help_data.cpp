@@ -78,8 +78,12 @@ TEST(HelpData, DescribesEveryOptionFormatAndExitStatusOfTheHelp) {
     EXPECT_EQ(record["--garmin-altitude"][2], "INT");
 
     std::set<std::string> tableRead, tableWritten;
-    for (const auto& f : ReaderFormats()) tableRead.insert(std::string(f.extension));
-    for (const auto& f : WriterFormats()) tableWritten.insert(std::string(f.extension));
+    for (const auto& f : ReaderFormats()) {
+        for (std::string_view e : ExtensionsOf(f)) tableRead.insert(std::string(e));
+    }
+    for (const auto& f : WriterFormats()) {
+        for (std::string_view e : ExtensionsOf(f)) tableWritten.insert(std::string(e));
+    }
     EXPECT_EQ(read, tableRead);
     EXPECT_EQ(written, tableWritten);
     EXPECT_EQ(statuses, (std::set<std::string>{"0", "1", "2", "3", "4"}));

@@ -169,7 +169,8 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     EXPECT_EQ(dialog.filter,
               "TomTom Overlay (*.ov2)|*.ov2|Maptech Marks (*.mxf)|*.mxf|Garmin Waypoints (*.wpt)|*.wpt|"
               "TomTom ASCII (*.asc)|*.asc|AutoRoute (*.csv)|*.csv|AutoRoute Continental (*.tab)|*.tab|"
-              "GPX (*.gpx)|*.gpx|KML (*.kml)|*.kml|Garmin custom POIs (*.gpi)|*.gpi|");
+              "GPX (*.gpx)|*.gpx|KML (*.kml)|*.kml|KMZ (*.kmz)|*.kmz|"
+              "GeoJSON (*.geojson;*.json)|*.geojson;*.json|Garmin custom POIs (*.gpi)|*.gpi|");
 }
 
 TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {

@@ -498,7 +498,8 @@ TEST_F(ProgramTest, ABinaryRecordWithoutAPositionIsADataErrorNamingIt) {
 void FillTable(int entries) {
     for (int i = 0; i < entries; ++i) {
         PoiEntry* entry = AddEntry();
-        entry->name = "A name long enough to fill the disk quickly";
+        // Numbered, so that even a packed archive (.kmz) of them fills the disk.
+        entry->name = "A name long enough to fill the disk quickly " + std::to_string(i * 7919 % 100003);
         entry->longitude = -1.5f;
         entry->latitude = 51.5f;
     }
