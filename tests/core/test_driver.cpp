@@ -28,12 +28,12 @@ std::vector<std::string> LogLines() {
     return lines;
 }
 
-TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
+TEST_F(ProgramTest, SaveWithNothingHeldIsRefused) {
     backend().fileAnswers.push_back(pathIn("out.csv"));
     test::CurrentDesktop().SaveCommand();
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "TomTom Log File");
-    EXPECT_EQ(backend().messageBoxes[0].text, "No input file selected");
+    EXPECT_EQ(backend().messageBoxes[0].title, "Nothing to save");
+    EXPECT_EQ(backend().messageBoxes[0].text, "No entries are held.\rOpen or append a file first.");
     EXPECT_EQ(backend().messageBoxes[0].icon, kIconInformation);
     EXPECT_TRUE(backend().fileDialogs.empty());
     EXPECT_FALSE(std::filesystem::exists(pathIn("out.csv")));

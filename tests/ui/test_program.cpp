@@ -35,7 +35,8 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     // The scripted event queue is empty, so the first event is a close request.
     EXPECT_THAT(backend().calls,
                 ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
-                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "NextEvent", "CloseMainWindow"));
+                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "SetWindowTitle", "SetCommandEnabled",
+                            "NextEvent", "CloseMainWindow"));
     const MainWindowSpec& window = backend().windowSpec;
     EXPECT_EQ(window.title, "POI conversion utility");
     EXPECT_EQ(window.width, 512);
@@ -225,14 +226,15 @@ TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
 
 TEST_F(Commands, SaveRunsTheSaveDriver) {
     DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"TomTom Log File"});
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Nothing to save"});
 
     SetInputFileName(pathIn("pubs.asc"));
+    AddAt(51.5f, -0.1f, "Lamb");
     backend().fileAnswers.push_back(pathIn("out.csv"));
     DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
-    EXPECT_EQ(MessageLog().lines[1].str(), "0 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
 }
 
 TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
