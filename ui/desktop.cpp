@@ -24,6 +24,11 @@ std::string FileNameOf(std::string_view path) {
     return std::string(folderEnd == std::string_view::npos ? path : path.substr(folderEnd + 1));
 }
 
+// "1 POI entry read", "10 POI entries read".
+std::string EntriesReadLine(std::int32_t entries) {
+    return std::to_string(entries) + (entries == 1 ? " POI entry read" : " POI entries read");
+}
+
 void DrawLine(const MessageLogType& log, int k) { DrawTextAt(kLineX, kLineSpacing * k, log.lines[k - 1].trimmed()); }
 
 }  // namespace
@@ -95,6 +100,7 @@ bool Desktop::readFile(const std::string& path, bool append) {
 
     const Outcome outcome = append ? session.append(path) : session.open(path);
     if (outcome.ok()) {
+        session.log(EntriesReadLine(table.PoiCount() - (append ? keptCount : 0)));
         if (!append || documentName_.empty()) documentName_ = FileNameOf(session.InputFileName().trimmed());
         modified_ = append ? modified_ || table.PoiCount() != keptCount : false;
         ShowState();

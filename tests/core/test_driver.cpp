@@ -44,7 +44,7 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     SetInputFileName("/previous/pubs.asc");
     AddNamed("held before", 1, 2);
     AppendToMessageLog("old line");
-    openFile(pubs);
+    openCommand(pubs);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     const auto& dialog = backend().fileDialogs[0];
     EXPECT_EQ(dialog.title, "Open File");
@@ -52,7 +52,8 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
     EXPECT_EQ(InputFileName().str(), pubs);
     // A chosen file replaces what was held, and the log starts again.
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str()});
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str(), "1 POI entry read"}));
     ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Lamb");
     EXPECT_TRUE(backend().messageBoxes.empty());
@@ -156,11 +157,11 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     AddNamed("first", 1, 2);
     std::filesystem::create_directories(dir() / "second");
     const std::string second = writeFile("second/more.asc", "");
-    appendFile(second);
+    appendCommand(second);
     EXPECT_EQ(PoiCount(), 1);
     EXPECT_EQ(InputFileName().str(), second);
 
-    saveFile(pathIn("out.csv"));
+    saveCommand(pathIn("out.csv"));
     ASSERT_EQ(backend().fileDialogs.size(), 2u);
     const auto& dialog = backend().fileDialogs[1];
     EXPECT_EQ(dialog.title, "Save File");
@@ -187,6 +188,7 @@ TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {
 TEST_F(ProgramTest, OsgbModeChangesOnlyTheAscOutputLine) {
     SetInputFileName(pathIn("in.ov2"));
     AscCoordMode() = true;
+    AddNamed("A", 1, 2);
     saveFile(pathIn("out.csv"));
     EXPECT_EQ(LogLines().at(0), "Output to ... " + ShortenPath(pathIn("out.csv"), 50).str());
     // The grid line for .asc output is checked with the ASCII writer's tests.
@@ -223,6 +225,7 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
 TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
     SetInputFileName(pathIn("in.ov2"));
     std::filesystem::create_directories(dir() / "taken.csv");
+    AddNamed("A", 1, 2);
     saveFile(pathIn("taken.csv"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "taken.csv"));
@@ -239,10 +242,11 @@ TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
     SetInputFileName(pathIn("in.ov2"));
     const std::string target = writeFile("out.csv", "x");
     std::filesystem::permissions(target, std::filesystem::perms(0640));
+    AddNamed("A", 1, 2);
     saveFile(target);
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0640));
-    EXPECT_EQ(readFile(target), "Longitude, Latitude, Name, Information\r\n");
+    EXPECT_EQ(readFile(target).rfind("Longitude, Latitude, Name, Information\r\n", 0), 0u);
 }
 
 TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {

@@ -751,7 +751,7 @@ private slots:
             return lines;
         };
         const QStringList before = shown();
-        QCOMPARE(before.size(), 1);
+        QCOMPARE(before, QStringList({"Reading from ... " + folder + "/pubs.asc", "2 POI entries read"}));
 
         for (const int command : {ids::kCommandOpen, ids::kCommandAppend}) {
             QString title;

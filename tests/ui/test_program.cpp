@@ -220,8 +220,9 @@ TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
                                         "Exit Process menu"}));
 
     EXPECT_EQ(PoiCount(), 0);
-    ASSERT_EQ(backend().screen.size(), 1u);
+    ASSERT_EQ(backend().screen.size(), 2u);
     EXPECT_EQ(backend().screen[0].text.substr(0, 16), "Reading from ...");
+    EXPECT_EQ(backend().screen[1].text, "0 POI entries read");
 }
 
 TEST_F(Commands, SaveRunsTheSaveDriver) {
@@ -251,7 +252,9 @@ TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
     EXPECT_EQ(backend().fileDialogs[1].title, "Open File");
     EXPECT_EQ(backend().fileDialogs[2].title, "Save File");
     EXPECT_EQ(PoiCount(), 2);
-    EXPECT_EQ(MessageLog().lines[3].str(), "2 POI entries written");
+    // Each read logs its count, singular or plural as it falls.
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entry read");
+    EXPECT_EQ(MessageLog().lines[5].str(), "2 POI entries written");
     // F1 opens the help; Ctrl+Q ends the run like Exit, closing the help first.
     EXPECT_THAT(backend().helpCalls, ElementsAre(RuntimeFolder() + "Waymarkshift.hlp", ""));
     EXPECT_TRUE(QuitRequested());

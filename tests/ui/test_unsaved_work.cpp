@@ -46,8 +46,8 @@ protected:
     // Opens pubs.asc with two pubs and appends inns.asc with one inn: a table
     // that changed since it was opened.
     void holdUnsavedEntries() {
-        openFile(writeFile("pubs.asc", AscRecords(2, "Pub")));
-        appendFile(writeFile("inns.asc", AscRecords(1, "Inn")));
+        openCommand(writeFile("pubs.asc", AscRecords(2, "Pub")));
+        appendCommand(writeFile("inns.asc", AscRecords(1, "Inn")));
         ASSERT_EQ(PoiCount(), 3);
         backend().messageBoxes.clear();
     }
@@ -78,7 +78,7 @@ TEST_F(UnsavedWork, AFailedOpenOrAppendIsTakenBackWhole) {
         StartFreshRun();
         backend().messageBoxes.clear();
         SetCapacity(c.capacity);
-        openFile(writeFile("held.asc", AscRecords(9, "Held")));
+        openCommand(writeFile("held.asc", AscRecords(9, "Held")));
         const std::vector<std::string> names = Names();
         const std::vector<std::string> log = LogLines();
         const std::string input = InputFileName().str();
@@ -87,9 +87,9 @@ TEST_F(UnsavedWork, AFailedOpenOrAppendIsTakenBackWhole) {
 
         const std::string path = c.file.empty() ? pathIn("no such file.asc") : writeFile(c.file, c.bytes);
         if (c.append) {
-            appendFile(path);
+            appendCommand(path);
         } else {
-            openFile(path);
+            openCommand(path);
         }
 
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(UnsavedWork, AFailedOpenOrAppendIsTakenBackWhole) {
         EXPECT_EQ(backend().screen.back().text, log.back());
 
         // What is held is still the user's: a later save writes every entry.
-        saveFile(pathIn("kept.csv"));
+        saveCommand(pathIn("kept.csv"));
         EXPECT_EQ(backend().messageBoxes.size(), 1u);
         ASSERT_TRUE(std::filesystem::exists(pathIn("kept.csv")));
         const std::string kept = readFile(pathIn("kept.csv"));
@@ -128,17 +128,17 @@ TEST_F(UnsavedWork, TheEventLoopGoesOnAfterADataError) {
 
 TEST_F(UnsavedWork, TheTitleNamesTheFileAndMarksEntriesNotSaved) {
     EXPECT_EQ(desktop().WindowTitle(), "POI conversion utility");
-    openFile(writeFile("pubs.asc", AscRecords(2, "Pub")));
+    openCommand(writeFile("pubs.asc", AscRecords(2, "Pub")));
     EXPECT_EQ(backend().windowTitle, "pubs.asc - POI conversion utility");
     EXPECT_FALSE(desktop().Modified());
-    appendFile(writeFile("inns.asc", AscRecords(1, "Inn")));
+    appendCommand(writeFile("inns.asc", AscRecords(1, "Inn")));
     EXPECT_EQ(backend().windowTitle, "pubs.asc* - POI conversion utility");
     // An append that adds nothing changes nothing.
-    openFile(pathIn("pubs.asc"));
-    appendFile(writeFile("empty.asc", ""));
+    openCommand(pathIn("pubs.asc"));
+    appendCommand(writeFile("empty.asc", ""));
     EXPECT_EQ(backend().windowTitle, "pubs.asc - POI conversion utility");
-    appendFile(pathIn("inns.asc"));
-    saveFile(pathIn("all.csv"));
+    appendCommand(pathIn("inns.asc"));
+    saveCommand(pathIn("all.csv"));
     EXPECT_EQ(backend().windowTitle, "all.csv - POI conversion utility");
     EXPECT_FALSE(desktop().Modified());
 }
@@ -193,7 +193,7 @@ TEST_F(UnsavedWork, QuittingWithUnsavedEntriesAsksSaveDiscardOrCancel) {
         EXPECT_TRUE(std::filesystem::exists(pathIn("saved.csv")));
 
         // Discard: ends without saving.
-        appendFile(pathIn("inns.asc"));
+        appendCommand(pathIn("inns.asc"));
         backend().unsavedAnswers = {UnsavedAnswer::Discard};
         EXPECT_FALSE(quit());
         EXPECT_TRUE(desktop().QuitRequested);
@@ -201,13 +201,13 @@ TEST_F(UnsavedWork, QuittingWithUnsavedEntriesAsksSaveDiscardOrCancel) {
 }
 
 TEST_F(UnsavedWork, NothingIsAskedWhenEverythingIsSaved) {
-    openFile(writeFile("pubs.asc", AscRecords(2, "Pub")));
+    openCommand(writeFile("pubs.asc", AscRecords(2, "Pub")));
     DispatchCommand(desktop(), ids::kCommandExit);
     EXPECT_TRUE(desktop().QuitRequested);
 
     StartFreshRun();
     holdUnsavedEntries();
-    saveFile(pathIn("out.csv"));
+    saveCommand(pathIn("out.csv"));
     backend().events = {{kEventCloseRequest, 0}};
     RunEventLoop(desktop());
     EXPECT_TRUE(desktop().QuitRequested);
@@ -243,9 +243,9 @@ TEST_F(UnsavedWork, SaveWithNothingHeldSaysSoAndIsDisabled) {
     EXPECT_FALSE(std::filesystem::exists(pathIn("out.csv")));
 
     backend().fileAnswers.clear();
-    openFile(writeFile("pubs.asc", AscRecords(1, "Pub")));
+    openCommand(writeFile("pubs.asc", AscRecords(1, "Pub")));
     EXPECT_TRUE(backend().commandEnabled.at(ids::kCommandSave));
-    openFile(writeFile("empty.asc", ""));
+    openCommand(writeFile("empty.asc", ""));
     EXPECT_FALSE(backend().commandEnabled.at(ids::kCommandSave));
 }
 
@@ -262,7 +262,7 @@ TEST_F(UnsavedWork, AFailedSaveSaysSoInTheLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         backend().messageBoxes.clear();
-        saveFile(c.path);
+        saveCommand(c.path);
         EXPECT_EQ(backend().messageBoxes.size(), 1u);
         EXPECT_EQ(LogLines().back(), "Save failed: nothing was written");
         EXPECT_TRUE(desktop().Modified());
