@@ -755,8 +755,8 @@ private slots:
 
         for (const int command : {ids::kCommandOpen, ids::kCommandAppend}) {
             QString title;
-            WhenModal<QFileDialog>([](QFileDialog* dialog) {
-                dialog->findChild<QLineEdit*>("fileNameEdit")->setText("bad.asc");
+            WhenModal<QFileDialog>([folder](QFileDialog* dialog) {
+                dialog->selectFile(folder + "/bad.asc");
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             });
             WhenModal<QMessageBox>([&](QMessageBox* box) {
@@ -764,7 +764,7 @@ private slots:
                 box->button(QMessageBox::Ok)->click();
             });
             DispatchCommand(desktop, command);
-            QCOMPARE(title, QString("Data Error"));
+            QVERIFY2(title == "Data Error", qPrintable(title + " | " + shown().join(" / ")));
             QCOMPARE(PoiCount(), 2);
             QCOMPARE(Poi(2).name.str(), std::string("Crown"));
             QVERIFY(!desktop.QuitRequested);
