@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/clock.hpp"
 #include "core/reporter.hpp"
@@ -62,6 +63,15 @@ void PoiTable::release() {
     room_ = 0;
     built_ = 0;
     capacity_ = kDefaultPoiCapacity;
+}
+
+void PoiTable::swap(PoiTable& other) noexcept {
+    std::swap(blocks_, other.blocks_);
+    std::swap(room_, other.room_);
+    std::swap(built_, other.built_);
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(valuesAsRead_, other.valuesAsRead_);
 }
 
 void PoiTable::clear() {

@@ -107,6 +107,9 @@ public:
     void clear();
     // Gives all memory back and restores the capacity of the window's table.
     void release();
+    // Exchanges the whole contents with another table without copying entries
+    // (a command that may be taken back keeps the table it replaced).
+    void swap(PoiTable& other) noexcept;
 
     // The texts that out-of-range coordinates were read from, by coordinate and
     // stored value (formats/write_rules.hpp keeps them), so that the save that

@@ -68,6 +68,9 @@ public:
     // Names the input as chosen without reading it (a front end that restores
     // what was open; Save starts its dialog in that file's folder).
     void setInputFileName(const PathText& path) { inputFileName_ = path; }
+    // Puts back a progress log kept before a command that is being taken back
+    // (the front end redraws it).
+    void restoreLog(const MessageLogType& log) { log_ = log; }
 
     // The format every later Open and Append reads (Save writes) whatever the
     // file's extension; nullptr (the start) lets the extension choose.

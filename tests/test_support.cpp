@@ -104,17 +104,23 @@ std::string ProgramTest::traceWrittenBy(const std::function<void()>& body) const
     return readFile(pathIn("debug.txt"));
 }
 
-void ProgramTest::openFile(const std::string& path) {
+void ProgramTest::openFile(const std::string& path) { CurrentDesktop().session.open(path); }
+
+void ProgramTest::appendFile(const std::string& path) { CurrentDesktop().session.append(path); }
+
+void ProgramTest::openCommand(const std::string& path) {
     backend_.fileAnswers.push_back(path);
     CurrentDesktop().OpenCommand();
 }
 
-void ProgramTest::appendFile(const std::string& path) {
+void ProgramTest::appendCommand(const std::string& path) {
     backend_.fileAnswers.push_back(path);
     CurrentDesktop().AppendCommand();
 }
 
-void ProgramTest::saveFile(const std::string& path) {
+void ProgramTest::saveFile(const std::string& path) { CurrentDesktop().session.save(path); }
+
+void ProgramTest::saveCommand(const std::string& path) {
     backend_.fileAnswers.push_back(path);
     CurrentDesktop().SaveCommand();
 }

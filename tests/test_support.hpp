@@ -73,10 +73,18 @@ protected:
     std::string traceWrittenBy(const std::function<void()>& body) const;
 
     // Runs the Open command on path (the scripted file dialog answers it).
+    // The session's Open and Append of a file, as both front ends run them:
+    // what a reader keeps of a bad file stays (the desktop takes a failed read
+    // back; openCommand and appendCommand run its commands).
     void openFile(const std::string& path);
     void appendFile(const std::string& path);
-    // Runs the Save command to path.
+    // The desktop's Open and Append commands, the file dialog answered with path.
+    void openCommand(const std::string& path);
+    void appendCommand(const std::string& path);
+    // The session's Save to path (an empty table is written as it is).
     void saveFile(const std::string& path);
+    // The desktop's Save command, the file dialog answered with path.
+    void saveCommand(const std::string& path);
 
 private:
     ScriptedBackend backend_;

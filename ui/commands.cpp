@@ -25,8 +25,8 @@ void SetAsciiMode(Desktop& desktop, bool grid) {
 
 void ExitCommand(Desktop& desktop) {
     TraceLog("File exit");
-    ShowHelp("");  // closes a help window the program opened
-    desktop.QuitRequested = true;
+    desktop.RequestQuit();
+    if (desktop.QuitRequested) ShowHelp("");  // closes a help window the program opened
 }
 
 void ShowAboutBox() {

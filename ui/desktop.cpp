@@ -3,7 +3,12 @@
 #include "core/paths.hpp"
 #include "core/trace.hpp"
 #include "formats/format_table.hpp"
+#include "resources/resource_ids.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace wms {
 
@@ -12,6 +17,17 @@ namespace {
 // Line k stands one tenth of the window's height below line k - 1, with a small left margin.
 constexpr int kLineX = 100;
 constexpr int kLineSpacing = 1000;
+
+// The file name without its folder, for the title bar.
+std::string FileNameOf(std::string_view path) {
+    const std::size_t folderEnd = path.find_last_of("/\\");
+    return std::string(folderEnd == std::string_view::npos ? path : path.substr(folderEnd + 1));
+}
+
+// "1 POI entry read", "10 POI entries read".
+std::string EntriesReadLine(std::int32_t entries) {
+    return std::to_string(entries) + (entries == 1 ? " POI entry read" : " POI entries read");
+}
 
 void DrawLine(const MessageLogType& log, int k) { DrawTextAt(kLineX, kLineSpacing * k, log.lines[k - 1].trimmed()); }
 
@@ -53,36 +69,129 @@ void Desktop::afterCommand() {
     if (reporter.stopRequested()) QuitRequested = true;
 }
 
+std::string Desktop::WindowTitle() const {
+    if (documentName_.empty()) return std::string(kProgramTitle);
+    return documentName_ + (modified_ ? "*" : "") + " - " + std::string(kProgramTitle);
+}
+
+void Desktop::ShowState() {
+    SetWindowTitle(WindowTitle());
+    SetCommandEnabled(ids::kCommandSave, session.table().PoiCount() > 0);
+}
+
+// Reads the file into the table (Open: in place of what is held; Append: on
+// top of it). A read that meets any failure is taken back whole, so that a bad
+// record or a full table never costs what was held before: Open keeps the
+// table it replaces aside (a swap, no copy) until the read succeeds; Append
+// cuts the entries past the old count, since a reader only adds entries.
+bool Desktop::readFile(const std::string& path, bool append) {
+    const MessageLogType keptLog = session.messageLog();
+    const PathText keptInput = session.InputFileName();
+    PoiTable& table = session.table();
+    const std::int32_t keptCount = table.PoiCount();
+    const std::int32_t keptCapacity = table.capacity();
+    PoiTable keptTable;
+    std::unordered_map<std::uint64_t, std::string> keptValues;
+    if (append) {
+        keptValues = table.valuesAsRead();
+    } else {
+        keptTable.swap(table);
+    }
+
+    const Outcome outcome = append ? session.append(path) : session.open(path);
+    if (outcome.ok()) {
+        session.log(EntriesReadLine(table.PoiCount() - (append ? keptCount : 0)));
+        if (!append || documentName_.empty()) documentName_ = FileNameOf(session.InputFileName().trimmed());
+        modified_ = append ? modified_ || table.PoiCount() != keptCount : false;
+        ShowState();
+        return true;
+    }
+    if (outcome.failure == FailureKind::ProgramError) {
+        // A fault of the program itself: nothing held can be trusted to go on with.
+        afterCommand();
+        return false;
+    }
+    if (append) {
+        table.setPoiCount(keptCount);
+        table.valuesAsRead() = std::move(keptValues);
+    } else {
+        table.swap(keptTable);
+    }
+    table.setCapacity(keptCapacity);
+    session.restoreLog(keptLog);
+    session.setInputFileName(keptInput);
+    // The failure stays recorded (the box said what it was), but the command was
+    // taken back whole, so the run goes on: QuitRequested is left alone.
+    DrawMessageLog(session.messageLog());
+    ShowState();
+    return false;
+}
+
+bool Desktop::OpenPath(const std::string& path, bool append) {
+    if (!append && !saveChanges()) return false;
+    return readFile(path, append);
+}
+
 void Desktop::OpenCommand() {
     TraceLog("File open");
+    if (!saveChanges()) return;
     std::string path;
     if (!chooseInput(path)) return;
-    session.open(path);
-    afterCommand();
+    readFile(path, false);
 }
 
 void Desktop::AppendCommand() {
     TraceLog("File Append");
     std::string path;
     if (!chooseInput(path)) return;
-    session.append(path);
-    afterCommand();
+    readFile(path, true);
 }
 
 void Desktop::SaveCommand() {
     TraceLog("File save");
     TraceLog("Subroutine Save");
-    if (session.InputFileName().isBlank()) {
-        ShowMessageBox(kButtonsOk, kIconInformation, 1, "No input file selected", "TomTom Log File");
+    if (session.table().PoiCount() == 0) {
+        ShowMessageBox(kButtonsOk, kIconInformation, 1, kNothingToSaveText, kNothingToSaveTitle);
         return;
     }
-    std::string path = FolderOfPath(session.InputFileName().trimmed()).str();
+    std::string path = session.OutputFileName().isBlank() ? FolderOfPath(session.InputFileName().trimmed()).str()
+                                                          : FolderOfPath(session.OutputFileName().trimmed()).str();
     SelectFile(SaveFilterText(), FileDialogMode::Save, path, "Save File");
     if (LastDialogResult() == 1) {
-        session.save(path);
+        const Outcome outcome = session.save(path);
+        if (outcome.ok() || outcome.entries > 0) {
+            modified_ = false;
+            documentName_ = FileNameOf(session.OutputFileName().trimmed());
+        }
+        if (!outcome.ok()) {
+            // The box said why; the log keeps that the save did not complete.
+            session.log(outcome.entries > 0 ? kSaveIncompleteLine : kSaveFailedLine);
+        }
+        ShowState();
         afterCommand();
     }
     TraceLog("Exit from Subroutine Save");
+}
+
+// With entries not yet saved, asks what to do with them: true when the caller
+// may go on (saved, or the user let them go).
+bool Desktop::saveChanges() {
+    if (!modified_ || session.table().PoiCount() == 0) return true;
+    const std::string name = documentName_.empty() ? std::string("The table") : documentName_;
+    switch (AskToSaveChanges(name + " has entries that are not saved.\rSave them first?", kProgramTitle)) {
+        case UnsavedAnswer::Save:
+            SaveCommand();
+            return !modified_;
+        case UnsavedAnswer::Discard:
+            return true;
+        case UnsavedAnswer::Cancel:
+        default:
+            return false;
+    }
+}
+
+void Desktop::RequestQuit() {
+    if (saveChanges()) QuitRequested = true;
 }
 
 }  // namespace wms

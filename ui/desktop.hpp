@@ -6,7 +6,19 @@
 #include "core/reporter.hpp"
 #include "driver/session.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace wms {
+
+// The program's name, the main window's title after the file's.
+inline constexpr std::string_view kProgramTitle = "POI conversion utility";
+// The box of Save with nothing held.
+inline constexpr std::string_view kNothingToSaveTitle = "Nothing to save";
+inline constexpr std::string_view kNothingToSaveText = "No entries are held.\rOpen or append a file first.";
+// The log line of a save that did not complete (the box shown said why).
+inline constexpr std::string_view kSaveFailedLine = "Save failed: nothing was written";
+inline constexpr std::string_view kSaveIncompleteLine = "Save failed: the files beside the output were not all written";
 
 // Failures as message boxes (OK only, with their icon and title); the progress
 // log drawn in the window's client area, one tenth of its height a line.
@@ -32,9 +44,27 @@ public:
     // cancelled dialog keeps both). Append reads the chosen file on top of what
     // is held. Save asks for the output (after an input file has been chosen)
     // and saves the table to it.
+    //
+    // A failed Open or Append is taken back: the table, the log and the file
+    // names are as they were before it, and the run goes on.
     void OpenCommand();
     void AppendCommand();
     void SaveCommand();
+    // Opens (or appends) a file named outside the file dialog: a file argument
+    // or a file dropped on the window. Returns whether it was read.
+    bool OpenPath(const std::string& path, bool append);
+
+    // Exit and the window's close request: with entries not yet saved, asks
+    // whether to save them first; sets QuitRequested unless the user cancels
+    // (or a save asked for does not succeed).
+    void RequestQuit();
+    // Whether the table changed since it was opened or last saved.
+    bool Modified() const { return modified_; }
+    // The main window's title: the file's name, an asterisk while entries are
+    // not saved, and the program's name.
+    std::string WindowTitle() const;
+    // Shows the title and enables Save while there is something to save.
+    void ShowState();
 
     DesktopReporter reporter;
     Session session;
@@ -44,7 +74,13 @@ public:
 
 private:
     bool chooseInput(std::string& path);
+    bool readFile(const std::string& path, bool append);
+    bool saveChanges();
     void afterCommand();
+
+    bool modified_ = false;
+    // The name of the file the table was last read from or saved to.
+    std::string documentName_;
 };
 
 }  // namespace wms

@@ -28,7 +28,7 @@ MainWindowSpec MainWindow() {
     spec.width = 512;  // the client area; the status bar is added below it
     spec.height = 256;
     spec.menuId = ids::kMainMenu;
-    spec.title = "POI conversion utility";
+    spec.title = std::string(kProgramTitle);
     return spec;
 }
 
@@ -54,7 +54,7 @@ void RunEventLoop(Desktop& desktop) {
                 DrawMessageLog(desktop.session.messageLog());
                 break;
             case kEventCloseRequest:
-                desktop.QuitRequested = true;
+                desktop.RequestQuit();
                 break;
             default:
                 break;
@@ -89,6 +89,7 @@ int RunProgram(Desktop& desktop) {
     TraceLog("Toolbar set up");
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
+    desktop.ShowState();
     const std::tm now = LocalNow();
     settings.GarminOptions.date = DateText(now);
     settings.GarminOptions.time = TimeText(now);

@@ -28,12 +28,12 @@ std::vector<std::string> LogLines() {
     return lines;
 }
 
-TEST_F(ProgramTest, SaveWithoutInputIsRefused) {
+TEST_F(ProgramTest, SaveWithNothingHeldIsRefused) {
     backend().fileAnswers.push_back(pathIn("out.csv"));
     test::CurrentDesktop().SaveCommand();
     ASSERT_EQ(backend().messageBoxes.size(), 1u);
-    EXPECT_EQ(backend().messageBoxes[0].title, "TomTom Log File");
-    EXPECT_EQ(backend().messageBoxes[0].text, "No input file selected");
+    EXPECT_EQ(backend().messageBoxes[0].title, "Nothing to save");
+    EXPECT_EQ(backend().messageBoxes[0].text, "No entries are held.\rOpen or append a file first.");
     EXPECT_EQ(backend().messageBoxes[0].icon, kIconInformation);
     EXPECT_TRUE(backend().fileDialogs.empty());
     EXPECT_FALSE(std::filesystem::exists(pathIn("out.csv")));
@@ -44,7 +44,7 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     SetInputFileName("/previous/pubs.asc");
     AddNamed("held before", 1, 2);
     AppendToMessageLog("old line");
-    openFile(pubs);
+    openCommand(pubs);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     const auto& dialog = backend().fileDialogs[0];
     EXPECT_EQ(dialog.title, "Open File");
@@ -52,7 +52,8 @@ TEST_F(ProgramTest, OpenShowsTheReadersAndLogsTheShortenedPath) {
     EXPECT_EQ(dialog.startPath, "/previous/pubs.asc");
     EXPECT_EQ(InputFileName().str(), pubs);
     // A chosen file replaces what was held, and the log starts again.
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str()});
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Reading from ... " + ShortenPath(pubs, 50).str(), "1 POI entry read"}));
     ASSERT_EQ(PoiCount(), 1);
     EXPECT_EQ(Poi(1).name.str(), "Lamb");
     EXPECT_TRUE(backend().messageBoxes.empty());
@@ -156,11 +157,11 @@ TEST_F(ProgramTest, AppendKeepsTableAndSaveStartsInTheLastInputFolder) {
     AddNamed("first", 1, 2);
     std::filesystem::create_directories(dir() / "second");
     const std::string second = writeFile("second/more.asc", "");
-    appendFile(second);
+    appendCommand(second);
     EXPECT_EQ(PoiCount(), 1);
     EXPECT_EQ(InputFileName().str(), second);
 
-    saveFile(pathIn("out.csv"));
+    saveCommand(pathIn("out.csv"));
     ASSERT_EQ(backend().fileDialogs.size(), 2u);
     const auto& dialog = backend().fileDialogs[1];
     EXPECT_EQ(dialog.title, "Save File");
@@ -188,6 +189,7 @@ TEST_F(ProgramTest, SaveLogsOutputAndCountLines) {
 TEST_F(ProgramTest, OsgbModeChangesOnlyTheAscOutputLine) {
     SetInputFileName(pathIn("in.ov2"));
     AscCoordMode() = true;
+    AddNamed("A", 1, 2);
     saveFile(pathIn("out.csv"));
     EXPECT_EQ(LogLines().at(0), "Output to ... " + ShortenPath(pathIn("out.csv"), 50).str());
     // The grid line for .asc output is checked with the ASCII writer's tests.
@@ -224,6 +226,7 @@ TEST_F(ProgramTest, SaveIntoAMissingFolderIsReportedWithoutCountLine) {
 TEST_F(ProgramTest, SaveNeverReplacesAFolderOrDevice) {
     SetInputFileName(pathIn("in.ov2"));
     std::filesystem::create_directories(dir() / "taken.csv");
+    AddNamed("A", 1, 2);
     saveFile(pathIn("taken.csv"));
     EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "taken.csv"));
@@ -240,10 +243,11 @@ TEST_F(ProgramTest, ASaveKeepsTheModeOfTheFileItReplaces) {
     SetInputFileName(pathIn("in.ov2"));
     const std::string target = writeFile("out.csv", "x");
     std::filesystem::permissions(target, std::filesystem::perms(0640));
+    AddNamed("A", 1, 2);
     saveFile(target);
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0640));
-    EXPECT_EQ(readFile(target), "Longitude, Latitude, Name, Information\r\n");
+    EXPECT_EQ(readFile(target).rfind("Longitude, Latitude, Name, Information\r\n", 0), 0u);
 }
 
 TEST_F(ProgramTest, InputThatCannotBeOpenedIsReported) {

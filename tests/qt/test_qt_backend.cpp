@@ -35,6 +35,7 @@
 #include "resources/program_resources.hpp"
 #include "resources/resource_ids.hpp"
 #include "ui/commands.hpp"
+#include "ui/desktop.hpp"
 #include "ui/options.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/file_selector.hpp"
@@ -703,29 +704,111 @@ private slots:
         QDir(folder).removeRecursively();
     }
 
-    void openOffersToCreateAMissingFile() {
+    // A file to read must exist: the selector says so and stays open; it never
+    // offers to create the file.
+    void openRefusesAMissingFileAndStaysOpen() {
         const QString folder = QDir::temp().filePath("wms-qt-test-open");
         QDir().mkpath(folder);
-        for (const bool agree : {false, true}) {
-            WhenModal<QFileDialog>([](QFileDialog* dialog) {
-                dialog->findChild<QLineEdit*>("fileNameEdit")->setText("missing.asc");
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        WhenModal<QFileDialog>([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("missing.asc");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            buttons = box->standardButtons();
+            box->button(QMessageBox::Ok)->click();
+            // Back in the file dialog: the user gives up.
+            WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        });
+        std::string path = folder.toStdString() + "/";
+        backend().SelectFile("TomTom Text (*.asc)|*.asc|", FileDialogMode::Open, path, "Open File");
+        QCOMPARE(backend().LastDialogResult(), 0);
+        QVERIFY2(text.contains("does not exist") && !text.contains("create"), qPrintable(text));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QDir(folder).removeRecursively();
+    }
+
+    // The whole program on the Qt window: a bad record met by Open is taken back
+    // once the box is answered, and the window goes on with what it held.
+    void aDataErrorDuringOpenIsTakenBackAndTheWindowGoesOn() {
+        const QString folder = QDir::temp().filePath("wms-qt-test-undo");
+        QDir().mkpath(folder);
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write("pubs.asc", "-0.1, 51.5, \"Lamb\"\r\n-0.2, 51.6, \"Crown\"\r\n");
+        write("bad.asc", "-0.1, 51.5, \"New\"\r\n-0.1, 99.5, \"Bad\"\r\n");
+        openMainWindow();
+        Desktop& desktop = test::CurrentDesktop();
+        QVERIFY(desktop.OpenPath((folder + "/pubs.asc").toStdString(), false));
+        const auto shown = [this] {
+            QStringList lines;
+            for (const auto& item : backend().mainWindow()->textArea()->items()) lines << item.text;
+            return lines;
+        };
+        const QStringList before = shown();
+        QCOMPARE(before, QStringList({"Reading from ... " + folder + "/pubs.asc", "2 POI entries read"}));
+
+        for (const int command : {ids::kCommandOpen, ids::kCommandAppend}) {
+            QString title;
+            WhenModal<QFileDialog>([folder](QFileDialog* dialog) {
+                dialog->selectFile(folder + "/bad.asc");
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             });
-            WhenModal<QMessageBox>([agree](QMessageBox* box) {
-                QVERIFY(box->text().contains("does not exist"));
-                if (agree) {
-                    box->button(QMessageBox::Yes)->click();
-                    return;
-                }
-                box->button(QMessageBox::No)->click();
-                // Back in the file dialog: the user gives up.
-                WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
             });
-            std::string path = folder.toStdString() + "/";
-            backend().SelectFile("TomTom Text (*.asc)|*.asc|", FileDialogMode::Open, path, "Open File");
-            QCOMPARE(backend().LastDialogResult(), agree ? 1 : 0);
-            if (agree) QCOMPARE(QString::fromStdString(path), folder + "/missing.asc");
+            DispatchCommand(desktop, command);
+            QVERIFY2(title == "Data Error", qPrintable(title + " | " + shown().join(" / ")));
+            QCOMPARE(PoiCount(), 2);
+            QCOMPARE(Poi(2).name.str(), std::string("Crown"));
+            QVERIFY(!desktop.QuitRequested);
+            QCOMPARE(shown(), before);
+            QCOMPARE(backend().mainWindow()->windowTitle(), QString("pubs.asc - POI conversion utility"));
         }
+        QDir(folder).removeRecursively();
+    }
+
+    // Unsaved entries: the title shows an asterisk; the close button asks Save,
+    // Discard or Cancel (Escape), and only Discard or a save ends the run.
+    void closingWithUnsavedEntriesAsksFirst() {
+        const QString folder = QDir::temp().filePath("wms-qt-test-close");
+        QDir().mkpath(folder);
+        QFile file(folder + "/pubs.asc");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-0.1, 51.5, \"Lamb\"\r\n");
+        file.close();
+        openMainWindow();
+        Desktop& desktop = test::CurrentDesktop();
+        QVERIFY(desktop.OpenPath((folder + "/pubs.asc").toStdString(), false));
+        QVERIFY(desktop.OpenPath((folder + "/pubs.asc").toStdString(), true));
+        MainWindow* window = backend().mainWindow();
+        QCOMPARE(window->windowTitle(), QString("pubs.asc* - POI conversion utility"));
+        QVERIFY(window->commandAction(ids::kCommandSave)->isEnabled());
+
+        // Escape cancels: the window stays; the next close request is answered Discard.
+        QStringList answers;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            answers << box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Save));
+            QVERIFY(box->button(QMessageBox::Discard) != nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+            QTimer::singleShot(0, [this] {
+                WhenModal<QMessageBox>([&](QMessageBox* again) { again->button(QMessageBox::Discard)->click(); });
+                backend().mainWindow()->close();
+            });
+        });
+        QVERIFY(!window->close());
+        RunEventLoop(desktop);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY(answers[0].contains("not saved"));
+        QVERIFY(desktop.QuitRequested);
+        QCOMPARE(PoiCount(), 2);
         QDir(folder).removeRecursively();
     }
 };

@@ -35,7 +35,8 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     // The scripted event queue is empty, so the first event is a close request.
     EXPECT_THAT(backend().calls,
                 ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
-                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "NextEvent", "CloseMainWindow"));
+                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "SetWindowTitle", "SetCommandEnabled",
+                            "NextEvent", "CloseMainWindow"));
     const MainWindowSpec& window = backend().windowSpec;
     EXPECT_EQ(window.title, "POI conversion utility");
     EXPECT_EQ(window.width, 512);
@@ -219,20 +220,22 @@ TEST_F(Commands, OpenOfAChosenFileClearsTheWindowBeforeItsLine) {
                                         "Exit Process menu"}));
 
     EXPECT_EQ(PoiCount(), 0);
-    ASSERT_EQ(backend().screen.size(), 1u);
+    ASSERT_EQ(backend().screen.size(), 2u);
     EXPECT_EQ(backend().screen[0].text.substr(0, 16), "Reading from ...");
+    EXPECT_EQ(backend().screen[1].text, "0 POI entries read");
 }
 
 TEST_F(Commands, SaveRunsTheSaveDriver) {
     DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
-    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"TomTom Log File"});
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Nothing to save"});
 
     SetInputFileName(pathIn("pubs.asc"));
+    AddAt(51.5f, -0.1f, "Lamb");
     backend().fileAnswers.push_back(pathIn("out.csv"));
     DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
-    EXPECT_EQ(MessageLog().lines[1].str(), "0 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
 }
 
 TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
@@ -249,7 +252,9 @@ TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {
     EXPECT_EQ(backend().fileDialogs[1].title, "Open File");
     EXPECT_EQ(backend().fileDialogs[2].title, "Save File");
     EXPECT_EQ(PoiCount(), 2);
-    EXPECT_EQ(MessageLog().lines[3].str(), "2 POI entries written");
+    // Each read logs its count, singular or plural as it falls.
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entry read");
+    EXPECT_EQ(MessageLog().lines[5].str(), "2 POI entries written");
     // F1 opens the help; Ctrl+Q ends the run like Exit, closing the help first.
     EXPECT_THAT(backend().helpCalls, ElementsAre(RuntimeFolder() + "Waymarkshift.hlp", ""));
     EXPECT_TRUE(QuitRequested());

@@ -42,6 +42,11 @@ void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defa
     }
 }
 void ShowHelp(std::string_view helpFile) { Backend().ShowHelp(helpFile); }
+void SetWindowTitle(std::string_view title) { Backend().SetWindowTitle(title); }
+void SetCommandEnabled(int commandId, bool on) { Backend().SetCommandEnabled(commandId, on); }
+UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) {
+    return Backend().AskToSaveChanges(text, title);
+}
 void LoadDialog(int dialogId) { Backend().LoadDialog(dialogId); }
 void ShowModalDialog() { Backend().ShowModalDialog(); }
 void UnloadDialog() { Backend().UnloadDialog(); }

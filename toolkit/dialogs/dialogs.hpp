@@ -30,6 +30,9 @@ enum EventType : int {
 
 enum class FileDialogMode { Open, Save };
 
+// The answers of the question asked before unsaved entries would be lost.
+enum class UnsavedAnswer { Save, Discard, Cancel };
+
 // Window style flags of OpenMainWindow.
 enum WindowStyle : unsigned {
     kStyleSysMenu = 1u << 0,
@@ -73,6 +76,13 @@ public:
         ShowMessageBox(buttons, icon, defaultButton, text, title);
     }
     virtual void ShowHelp(std::string_view helpFile) = 0;
+    // The main window's title bar text.
+    virtual void SetWindowTitle(std::string_view title) = 0;
+    // Enables or disables a command's menu item and toolbar button.
+    virtual void SetCommandEnabled(int commandId, bool on) = 0;
+    // Asks whether to save entries not yet saved, with Save (the default),
+    // Discard and Cancel (also Escape and the box's close button).
+    virtual UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) = 0;
 
     virtual void LoadDialog(int dialogId) = 0;
     virtual void ShowModalDialog() = 0;
@@ -114,6 +124,9 @@ void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view t
 void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
                         std::string_view title);
 void ShowHelp(std::string_view helpFile);  // blank closes the help window
+void SetWindowTitle(std::string_view title);
+void SetCommandEnabled(int commandId, bool on);
+UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title);
 void LoadDialog(int dialogId);
 void ShowModalDialog();  // centred, modal
 void UnloadDialog();

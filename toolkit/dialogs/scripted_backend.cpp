@@ -16,6 +16,7 @@ void ScriptedBackend::StartToolkit() { calls.emplace_back("StartToolkit"); }
 void ScriptedBackend::OpenMainWindow(const MainWindowSpec& spec) {
     calls.emplace_back("OpenMainWindow");
     windowSpec = spec;
+    windowTitle = spec.title;
     windowOpen = true;
 }
 
@@ -92,6 +93,25 @@ void ScriptedBackend::ShowMessageBoxFrom(std::string_view source, int buttons, i
 void ScriptedBackend::ShowHelp(std::string_view helpFile) {
     calls.emplace_back("ShowHelp");
     helpCalls.emplace_back(helpFile);
+}
+
+void ScriptedBackend::SetWindowTitle(std::string_view title) {
+    calls.emplace_back("SetWindowTitle");
+    windowTitle = title;
+}
+
+void ScriptedBackend::SetCommandEnabled(int commandId, bool on) {
+    calls.emplace_back("SetCommandEnabled");
+    commandEnabled[commandId] = on;
+}
+
+UnsavedAnswer ScriptedBackend::AskToSaveChanges(std::string_view text, std::string_view title) {
+    calls.emplace_back("AskToSaveChanges");
+    unsavedQuestions.push_back({std::string(text), std::string(title)});
+    if (unsavedAnswers.empty()) return UnsavedAnswer::Discard;
+    const UnsavedAnswer answer = unsavedAnswers.front();
+    unsavedAnswers.pop_front();
+    return answer;
 }
 
 void ScriptedBackend::LoadDialog(int id) {

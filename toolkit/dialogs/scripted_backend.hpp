@@ -48,6 +48,9 @@ public:
     // Events returned by NextEvent (type, command id). When the queue is empty,
     // NextEvent returns a close request so that an event loop always ends.
     std::deque<std::pair<int, int>> events;
+    // Answers of AskToSaveChanges in order; an empty queue answers Discard, so
+    // that the close request of an empty event queue still ends the loop.
+    std::deque<UnsavedAnswer> unsavedAnswers;
     // Queues the user pressing keys ("Ctrl+O") in the main window, after the
     // events already queued. When NextEvent comes to it, the open window's menu
     // turns it into the command of the item with that shortcut, as the window
@@ -61,6 +64,13 @@ public:
     std::map<int, std::string> statusTexts;  // current text of each part
     std::vector<int> statusParts;
     std::map<int, bool> menuChecks;
+    std::map<int, bool> commandEnabled;  // as last set; a command never set is enabled
+    std::string windowTitle;             // the title bar as last set
+    struct QuestionRecord {
+        std::string text;
+        std::string title;
+    };
+    std::vector<QuestionRecord> unsavedQuestions;  // AskToSaveChanges, in order
     std::vector<DrawnText> screen;  // text currently drawn in the client area
     int clearCount = 0;
     std::vector<std::string> helpCalls;
@@ -116,6 +126,9 @@ public:
     void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defaultButton, std::string_view text,
                             std::string_view title) override;
     void ShowHelp(std::string_view helpFile) override;
+    void SetWindowTitle(std::string_view title) override;
+    void SetCommandEnabled(int commandId, bool on) override;
+    UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) override;
     void LoadDialog(int dialogId) override;
     void ShowModalDialog() override;
     void UnloadDialog() override;

@@ -33,15 +33,6 @@ QString DefaultSuffixOf(const QString& nameFilter) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-namespace {
-
-bool Confirm(QWidget* parent, const QString& title, const QString& text) {
-    return ShowPlainMessage(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::Yes) == QMessageBox::Yes;
-}
-
-}  // namespace
-
 bool RunFileSelector(QWidget* parent, std::string_view filter, FileDialogMode mode, std::string& path,
                      std::string_view title) {
     QFileDialog dialog(parent, ShownText(title));
@@ -79,9 +70,10 @@ bool RunFileSelector(QWidget* parent, std::string_view filter, FileDialogMode mo
                              info.absolutePath() + "\nThe folder does not exist. Check the path and try again.");
             continue;
         }
-        if (mode == FileDialogMode::Open && !info.exists() &&
-            !Confirm(&dialog, dialog.windowTitle(),
-                     info.fileName() + "\nThis file does not exist.\nDo you want to create it?")) {
+        if (mode == FileDialogMode::Open && !info.exists()) {
+            // A file to read must be there: the dialog stays open to choose again.
+            ShowPlainMessage(&dialog, QMessageBox::Warning, dialog.windowTitle(),
+                             info.fileName() + "\nThis file does not exist. Check the name and try again.");
             continue;
         }
         path = PathFromQString(info.absoluteFilePath());

@@ -19,8 +19,8 @@ QStringList QtNameFilters(std::string_view filter);
 QString DefaultSuffixOf(const QString& nameFilter);
 
 // Shows the selector; on OK replaces path and returns true.
-//   Open: the folder of a typed name must exist; a file that does not exist is
-//     returned when the user agrees to create it.
+//   Open: the folder of a typed name must exist, and so must the file: a name
+//     that names no file is refused with a box and the selector stays open.
 //   Save: the folder must exist; replacing a file needs the user's consent; a
 //     name typed without an extension gets that of the selected file type.
 bool RunFileSelector(QWidget* parent, std::string_view filter, FileDialogMode mode, std::string& path,

@@ -1,6 +1,7 @@
 #include "ui/qt/qt_backend.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -171,6 +172,25 @@ void QtBackend::ShowHelp(std::string_view helpFile) {
     help_->show();
     help_->raise();
     help_->activateWindow();
+}
+
+void QtBackend::SetWindowTitle(std::string_view title) {
+    if (mainWindow_) mainWindow_->setWindowTitle(ShownText(title));
+}
+
+void QtBackend::SetCommandEnabled(int commandId, bool on) {
+    if (!mainWindow_) return;
+    if (QAction* action = mainWindow_->commandAction(commandId)) action->setEnabled(on);
+}
+
+UnsavedAnswer QtBackend::AskToSaveChanges(std::string_view text, std::string_view title) {
+    // Escape and the box's close button answer Cancel.
+    const QMessageBox::StandardButton answer =
+        ShowPlainMessage(ownerWindow(), QMessageBox::Warning, ShownText(title), ShownText(text).replace('\r', '\n'),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) return UnsavedAnswer::Save;
+    if (answer == QMessageBox::Discard) return UnsavedAnswer::Discard;
+    return UnsavedAnswer::Cancel;
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -41,6 +41,9 @@ public:
     void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                         std::string_view title) override;
     void ShowHelp(std::string_view helpFile) override;
+    void SetWindowTitle(std::string_view title) override;
+    void SetCommandEnabled(int commandId, bool on) override;
+    UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) override;
     void LoadDialog(int dialogId) override;
     void ShowModalDialog() override;
     void UnloadDialog() override;
