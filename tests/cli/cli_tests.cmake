@@ -11,7 +11,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/cli_case.cmake)
 set(usage_hint "\nRun with --help for usage\\.\n$")
 
 wms_cli_case(help 0 ARGS --help
-  LOG "^Converts files of points of interest[^\n]*\nUsage: waymarkshift-convert .*\n  --formats .*--asc-grid .*--garmin-prefix .*--maptech-symbol .*\nFormats read \\(NAME, extensions, description\\):\n  tomtom-asc  \\.asc  TomTom Text \\(\\*\\.asc\\)\n.*\n  geojson  \\.geojson \\.json  GeoJSON [^\n]*\nFormats written:\n  tomtom-ov2  \\.ov2 .*\nExit status:\n  0  done\n.*  2  usage error.*\n  3  an input could not be read[^\n]*\n.*  4  saved, but something was changed on the way.*$")
+  LOG "^Converts files of points of interest[^\n]*\nUsage: waymarkshift-convert .*\n  --formats .*--asc-grid .*--garmin-prefix .*--maptech-symbol .*\nFormats read \\(NAME, extensions, description\\):\n  tomtom-asc  \\.asc  TomTom Text \\(\\*\\.asc\\)\n.*\n  geojson  \\.geojson \\.json  GeoJSON [^\n]*\n  garmin-gpi  \\.gpi  Garmin custom POIs [^\n]*\nFormats written:\n  tomtom-ov2  \\.ov2 .*\nExit status:\n  0  done\n.*  2  usage error.*\n  3  an input could not be read[^\n]*\n.*  4  saved, but something was changed on the way.*$")
 wms_cli_case(version 0 ARGS --version LOG "^Waymarkshift version 1\\.00\n$")
 # The format table for scripts: readers, then writers, one extension a line with the format's name.
 wms_cli_case(formats 0 ARGS --formats
