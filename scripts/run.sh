@@ -17,7 +17,7 @@ echo "No display: converting the bundled examples into $out/ with waymarkshift-c
 # Every format the program writes, as its format table lists them.
 mapfile -t writers < <("$bin/waymarkshift-convert" --formats | awk '$1 == "write" && $2 != "-" && !seen[$2]++ { print $2 }')
 status=0
-for input in examples/*; do
+for input in examples/*.*; do  # the example files (examples/library is a program)
   stem=$(basename "${input%.*}")
   ext=${input##*.}
   for format in "${writers[@]}"; do
