@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -151,6 +153,20 @@ std::vector<PoiEntry> TableEntries() {
     std::vector<PoiEntry> entries;
     for (int i = 1; i <= PoiCount(); ++i) entries.push_back(Poi(i));
     return entries;
+}
+
+bool HavePeer(std::string_view program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
 }
 
 std::string RuntimeFolder() { return WMS_RUNTIME_FOLDER "/"; }

@@ -102,6 +102,11 @@ PoiEntry& AddAt(float latitude, float longitude, std::string_view name = "");
 // Entries 1 to PoiCount, copied.
 std::vector<PoiEntry> TableEntries();
 
+// Whether a program of this name is on the PATH (a peer such as gpsbabel or ogr2ogr).
+bool HavePeer(std::string_view program);
+// What the shell command prints on standard output; a failing exit status fails the test.
+std::string CommandOutput(const std::string& command);
+
 // The folder holding default_symbol.bmp and the help file in the build tree.
 std::string RuntimeFolder();
 

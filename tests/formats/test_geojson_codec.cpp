@@ -499,18 +499,6 @@ TEST(GeoJsonDecode, HostileSizesAreReadOrRefusedWithAMessage) {
 
 // ---------------------------------------------------------------- GDAL's ogr2ogr as a peer
 
-bool HaveOgr2ogr() { return std::system("command -v ogr2ogr >/dev/null 2>&1") == 0; }
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
-}
-
 // The records of CSV text (RFC 4180: quoted fields, doubled quotes, line breaks
 // inside quotes).
 std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
@@ -565,12 +553,12 @@ std::vector<Point> PeerPoints() {
 bool PeerKept(double seen, float ours) { return SameBits(static_cast<float>(seen), ours) || std::fabs(seen - ours) < 1e-12; }
 
 TEST(GeoJsonPeer, Ogr2ogrReadsOurDocumentsAsWeWroteThem) {
-    if (!HaveOgr2ogr()) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
+    if (!test::HavePeer("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
     const test::TestFolder folder;
     const std::vector<Point> points = PeerPoints();
     const std::string path = folder.write("ours.geojson", EncodeOk(points));
     const auto records =
-        CsvRecords(RunCommand("ogr2ogr -f CSV /vsistdout/ '" + path + "' -lco GEOMETRY=AS_XYZ 2>&1"));
+        CsvRecords(test::CommandOutput("ogr2ogr -f CSV /vsistdout/ '" + path + "' -lco GEOMETRY=AS_XYZ 2>&1"));
     ASSERT_EQ(records.size(), points.size() + 1);
     ASSERT_EQ(records[0], (std::vector<std::string>{"X", "Y", "Z", "name", "description", "category", "symbol"}));
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -590,11 +578,11 @@ TEST(GeoJsonPeer, Ogr2ogrReadsOurDocumentsAsWeWroteThem) {
 // GDAL's own GeoJSON (indented, properties before geometry, a crs member)
 // made from ours reads back to the same points.
 TEST(GeoJsonPeer, Ogr2ogrsDocumentsReadAsItWroteThem) {
-    if (!HaveOgr2ogr()) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
+    if (!test::HavePeer("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
     const test::TestFolder folder;
     const std::vector<Point> points = PeerPoints();
     const std::string path = folder.write("ours.geojson", EncodeOk(points));
-    const std::string theirs = RunCommand("ogr2ogr -f GeoJSON /vsistdout/ '" + path + "'");
+    const std::string theirs = test::CommandOutput("ogr2ogr -f GeoJSON /vsistdout/ '" + path + "'");
     ASSERT_NE(theirs.find("\"crs\""), std::string::npos) << theirs.substr(0, 300);
     const std::vector<Point> read = DecodeOk(theirs).points;
     ASSERT_EQ(read.size(), points.size());

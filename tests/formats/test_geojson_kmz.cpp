@@ -195,22 +195,10 @@ TEST(FormatTable, ExtensionsAndNamesSelectFormats) {
 
 // ---------------------------------------------------------------- GDAL's ogr2ogr as a peer
 
-bool HaveOgr2ogr() { return std::system("command -v ogr2ogr >/dev/null 2>&1") == 0; }
-
-std::string Output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
-}
-
 // GDAL reads our GeoJSON and KMZ files to the same points (names without
 // commas, so that its CSV lines split plainly).
 TEST_F(ProgramTest, Ogr2ogrReadsOurGeoJsonAndKmzToTheSamePoints) {
-    if (!HaveOgr2ogr()) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
+    if (!test::HavePeer("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) not installed: the peer test is skipped";
     SetInputFileName(pathIn("in.gpx"));
     const float positions[][2] = {{-0.12462f, 51.50073f}, {179.5f, -89.25f}, {-3.2008f, 55.9486f}};
     for (const auto& position : positions) {
@@ -225,7 +213,7 @@ TEST_F(ProgramTest, Ogr2ogrReadsOurGeoJsonAndKmzToTheSamePoints) {
         saveFile(path);
         ASSERT_TRUE(backend().messageBoxes.empty());
         const std::string layer = source.ends_with(".kmz") ? "/vsizip/" + path + "/doc.kml" : path;
-        std::istringstream lines(Output("ogr2ogr -f CSV /vsistdout/ '" + layer + "' -lco GEOMETRY=AS_XY 2>/dev/null"));
+        std::istringstream lines(test::CommandOutput("ogr2ogr -f CSV /vsistdout/ '" + layer + "' -lco GEOMETRY=AS_XY 2>/dev/null"));
         std::string line;
         std::getline(lines, line);  // the header
         for (int i = 1; i <= PoiCount(); ++i) {

@@ -742,8 +742,6 @@ TEST(GpiBitmaps, BitmapsTheFormatCannotHoldAreRefusedSayingWhatTheyMustBe) {
 
 // ---------------------------------------------------------------- GPSBabel as a peer
 
-bool HaveGpsBabel() { return std::system("command -v gpsbabel >/dev/null 2>&1") == 0; }
-
 // A waypoint as GPSBabel's GPX gives it.
 struct PeerWaypoint {
     double latitude = 0, longitude = 0;
@@ -776,16 +774,6 @@ std::vector<PeerWaypoint> WaypointsOfGpx(const std::string& gpx) {
         waypoints.push_back(w);
     }
     return waypoints;
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
 }
 
 // Our POIs, sorted by name, with what GPSBabel makes of an empty comment: it
@@ -836,13 +824,13 @@ gpi::EncodeOptions PeerOptions() {
 }
 
 TEST(GpiPeer, GpsBabelReadsOurFilesAsWeWroteThem) {
-    if (!HaveGpsBabel()) GTEST_SKIP() << "gpsbabel not installed: the peer test is skipped";
+    if (!test::HavePeer("gpsbabel")) GTEST_SKIP() << "gpsbabel not installed: the peer test is skipped";
     const test::TestFolder folder;
     for (const std::string codePage : {"WINDOWS-1252", "UTF-8", "WINDOWS-1250"}) {
         gpi::EncodeOptions options = PeerOptions();
         options.codePage = codePage;
         const std::string path = folder.write("ours.gpi", EncodeOk(PeerPois(kLiveMore), options).bytes);
-        const std::string gpx = RunCommand("gpsbabel -i garmin_gpi -f '" + path + "' -o gpx,garminextensions=1 -F -");
+        const std::string gpx = test::CommandOutput("gpsbabel -i garmin_gpi -f '" + path + "' -o gpx,garminextensions=1 -F -");
         SCOPED_TRACE(codePage);
         ExpectPeerSaw(WaypointsOfGpx(gpx), PeerPois(kLiveMore));
     }
@@ -901,14 +889,14 @@ const std::string kPeerOptions = "alerts=1,category=Peer,proximity=500m";
 TEST(GpiPeer, GpsBabelsFilesReadAsItWroteThem) {
     SCOPED_TRACE("the fixture made by GPSBabel 1.8");
     ExpectGpsBabelsFile(test::ReadWholeFile(WMS_FIXTURES_FOLDER "/gpi/gpsbabel.gpi"), kFixtureMore);
-    if (!HaveGpsBabel()) GTEST_SKIP() << "gpsbabel not installed: only its stored file was read";
+    if (!test::HavePeer("gpsbabel")) GTEST_SKIP() << "gpsbabel not installed: only its stored file was read";
     SCOPED_TRACE("a file made by the installed GPSBabel");
     const test::TestFolder folder;
     const std::string gpx = folder.write("peer.gpx", PeerGpx(kLiveMore));
     const std::vector<std::uint32_t> palette = {0xFF00FF, 0xFF0000};
     const std::string bmp = folder.write("icon.bmp", Bmp(2, 2, 8, palette, {0, 1, 1, 0}));
     const std::string gpi = folder.pathIn("peer.gpi");
-    RunCommand("gpsbabel -i gpx -f '" + gpx + "' -o garmin_gpi," + kPeerOptions + ",bitmap='" + bmp + "' -F '" + gpi + "'");
+    test::CommandOutput("gpsbabel -i gpx -f '" + gpx + "' -o garmin_gpi," + kPeerOptions + ",bitmap='" + bmp + "' -F '" + gpi + "'");
     ExpectGpsBabelsFile(test::ReadWholeFile(gpi), kLiveMore);
 }
 
