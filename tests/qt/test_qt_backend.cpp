@@ -756,7 +756,12 @@ private slots:
         for (const int command : {ids::kCommandOpen, ids::kCommandAppend}) {
             QString title;
             WhenModal<QFileDialog>([folder](QFileDialog* dialog) {
+                // selectFile() leaves the name box alone while it has the focus (as it
+                // may when earlier tests left the window active): type the name as a user would.
                 dialog->selectFile(folder + "/bad.asc");
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name != nullptr);
+                name->setText("bad.asc");
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             });
             WhenModal<QMessageBox>([&](QMessageBox* box) {
