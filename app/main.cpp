@@ -3,8 +3,11 @@
 #include <QApplication>
 
 #include "resources/program_resources.hpp"
+#include "ui/desktop.hpp"
 #include "ui/program.hpp"
+#include "ui/qt/main_window.hpp"
 #include "ui/qt/qt_backend.hpp"
+#include "ui/qt/table_panel.hpp"
 #include "toolkit/resources.hpp"
 #include "toolkit/temporary_files.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
@@ -17,7 +20,10 @@ int main(int argc, char** argv) {
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);
-    const int status = wms::RunProgram();
+    wms::Desktop desktop;
+    // The window owns the views of the table it is given.
+    backend.onMainWindowOpened = [&desktop](wms::MainWindow& window) { new wms::TablePanel(window, desktop); };
+    const int status = wms::RunProgram(desktop);
     wms::InstallToolkitBackend(nullptr);
     return status;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filters.hpp"
+#include "core/filters.hpp"
 #include "core/state.hpp"
 #include "core/reporter.hpp"
 

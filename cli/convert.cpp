@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filters.hpp"
+#include "core/filters.hpp"
 #include "driver/session.hpp"
 #include "core/failure.hpp"
 #include "core/number_format.hpp"

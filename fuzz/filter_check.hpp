@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filters.hpp"
+#include "core/filters.hpp"
 #include "core/state.hpp"
 
 namespace wms::fuzz {

@@ -74,6 +74,11 @@ std::string Desktop::WindowTitle() const {
     return documentName_ + (modified_ ? "*" : "") + " - " + std::string(kProgramTitle);
 }
 
+void Desktop::MarkModified() {
+    modified_ = true;
+    ShowState();
+}
+
 void Desktop::ShowState() {
     SetWindowTitle(WindowTitle());
     SetCommandEnabled(ids::kCommandSave, session.table().PoiCount() > 0);
@@ -85,6 +90,13 @@ void Desktop::ShowState() {
 // table it replaces aside (a swap, no copy) until the read succeeds; Append
 // cuts the entries past the old count, since a reader only adds entries.
 bool Desktop::readFile(const std::string& path, bool append) {
+    if (onTableChanging) onTableChanging();
+    struct Done {
+        const std::function<void()>& told;
+        ~Done() {
+            if (told) told();
+        }
+    } done{onTableChanged};
     const MessageLogType keptLog = session.messageLog();
     const PathText keptInput = session.InputFileName();
     PoiTable& table = session.table();

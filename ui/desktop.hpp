@@ -6,6 +6,7 @@
 #include "core/reporter.hpp"
 #include "driver/session.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,15 @@ public:
     std::string WindowTitle() const;
     // Shows the title and enables Save while there is something to save.
     void ShowState();
+    // A change made in the window's table (an edit, a deletion, a filter, or
+    // the undo of one): the table is not saved any more.
+    void MarkModified();
+
+    // Told before a command reads into the table (which may replace it, grow
+    // it, or be taken back) and after it is done, whatever the outcome: a view
+    // of the table lets go of its entries in between.
+    std::function<void()> onTableChanging;
+    std::function<void()> onTableChanged;
 
     DesktopReporter reporter;
     Session session;

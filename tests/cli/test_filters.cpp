@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filters.hpp"
+#include "core/filters.hpp"
 #include "fuzz/filter_check.hpp"
 #include "tests/test_support.hpp"
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -257,6 +258,24 @@ void MainWindow::setStatusParts(const std::vector<int>& rightEdges) { statusPart
 void MainWindow::setStatusText(int part, const QString& text) { statusParts_->setText(part, text); }
 
 QString MainWindow::statusText(int part) const { return statusParts_->text(part); }
+
+void MainWindow::addViews(QWidget* below, QWidget* beside) {
+    takeCentralWidget();  // the log, kept
+    auto* left = new QSplitter(Qt::Vertical);
+    left->setObjectName("logSplitter");
+    left->setChildrenCollapsible(false);
+    left->addWidget(textArea_);
+    left->addWidget(below);
+    left->setStretchFactor(1, 1);
+    auto* whole = new QSplitter(Qt::Horizontal);
+    whole->setObjectName("viewSplitter");
+    whole->setChildrenCollapsible(false);
+    whole->addWidget(left);
+    whole->addWidget(beside);
+    whole->setStretchFactor(1, 1);
+    setCentralWidget(whole);
+    fitClientArea();
+}
 
 void MainWindow::fitClientArea() {
     // The client area has its given size and the window grows around it; the

@@ -85,6 +85,10 @@ public:
     QString statusText(int part) const;
     // The action of a command id (menu item and toolbar button share it), or nullptr.
     QAction* commandAction(int commandId) const;
+    // Shows views of the table with the log: `below` under it and `beside` to
+    // the right of both, in splitters the user can drag. The log keeps its
+    // size, and the window grows around them.
+    void addViews(QWidget* below, QWidget* beside);
     // Lets the next close request through (CloseMainWindow).
     void allowClose() { closeAllowed_ = true; }
 

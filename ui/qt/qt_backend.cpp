@@ -87,6 +87,7 @@ void QtBackend::StartToolkit() {
 
 void QtBackend::OpenMainWindow(const MainWindowSpec& spec) {
     mainWindow_ = std::make_unique<MainWindow>(spec, [this](int type, int commandId) { queueEvent(type, commandId); });
+    if (onMainWindowOpened) onMainWindowOpened(*mainWindow_);
     mainWindow_->show();
 }
 

@@ -9,6 +9,7 @@
 // CloseMainWindow.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -58,6 +59,10 @@ public:
     void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
                     std::string_view title) override;
     int LastDialogResult() override;
+
+    // Called with the main window as soon as it is built, before it is shown:
+    // the program adds its views of the table there.
+    std::function<void(MainWindow&)> onMainWindowOpened;
 
     // ---- for tests and the screenshot tour
     MainWindow* mainWindow() const { return mainWindow_.get(); }

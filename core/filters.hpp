@@ -1,6 +1,7 @@
 #pragma once
-// Filters the converter runs over the whole table after every input is read and
-// before the save: duplicates, an area, a radius and an order.
+// Filters over the whole table: duplicates, an area, a radius and an order. The
+// converter runs them after every input is read and before the save; the
+// window's Tools menu runs the same ones on the table held.
 //
 // Each filter works on the table's entries 1 to PoiCount, through Poi(): the
 // table is stored in blocks, never as one array. A filter moves the entries it

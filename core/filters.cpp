@@ -1,4 +1,4 @@
-#include "cli/filters.hpp"
+#include "core/filters.hpp"
 
 #include <algorithm>
 #include <array>
