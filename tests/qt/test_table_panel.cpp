@@ -1,0 +1,355 @@
+// The table of entries and the map in the main window, on Qt's offscreen
+// platform: what they show after an Open, sorting and the filter box, the
+// rules of an edited cell, deletion, undo and redo, the Tools menu's filters
+// against the converter's, and the selection shared by the table and the map.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/filters.hpp"
+#include "resources/program_resources.hpp"
+#include "resources/resource_ids.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
+#include "toolkit/resources.hpp"
+#include "ui/desktop.hpp"
+#include "ui/qt/main_window.hpp"
+#include "ui/qt/map_view.hpp"
+#include "ui/qt/poi_table_model.hpp"
+#include "ui/qt/qt_backend.hpp"
+#include "ui/qt/table_panel.hpp"
+#include "ui/qt/tools_dialogs.hpp"
+
+using namespace wms;
+
+namespace {
+
+struct Place {
+    const char* name;
+    double latitude;
+    double longitude;
+    const char* comment;
+};
+
+// Two pairs of near neighbours with one name each, and a pub far away.
+const std::vector<Place> kPlaces = {
+    {"Red Lion", 51.5000, -0.1200, "beer garden"},
+    {"Anchor", 51.5100, -0.0900, ""},
+    {"red lion", 51.50005, -0.12005, "same pub"},
+    {"Crown", 53.4800, -2.2400, "Manchester inn"},
+    {"Anchor", 51.51002, -0.09002, ""},
+};
+
+std::string GpxOf(const std::vector<Place>& places) {
+    std::string text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\">\n";
+    for (const Place& p : places) {
+        text += "<wpt lat=\"" + std::to_string(p.latitude) + "\" lon=\"" + std::to_string(p.longitude) + "\"><name>" +
+                p.name + "</name>";
+        if (*p.comment != '\0') text += std::string("<desc>") + p.comment + "</desc>";
+        text += "</wpt>\n";
+    }
+    return text + "</gpx>\n";
+}
+
+// Closes every modal window that shows, each time one does (a box the program
+// shows while a test drives it).
+class ModalCloser {
+public:
+    ModalCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                closed_ << modal->windowTitle();
+                modal->close();
+            }
+        });
+        timer_.start(20);
+    }
+    QStringList closed() const { return closed_; }
+
+private:
+    QTimer timer_;
+    QStringList closed_;
+};
+
+}  // namespace
+
+class TablePanelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QtBackend> backend_;
+    std::unique_ptr<Desktop> desktop_;
+    TablePanel* panel_ = nullptr;
+    QTemporaryDir folder_;
+
+    TablePanel& panel() { return *panel_; }
+    PoiTable& table() { return desktop_->session.table(); }
+
+    QString write(const QString& name, const std::string& bytes) {
+        const QString path = folder_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    bool open(const std::vector<Place>& places, bool append = false) {
+        return desktop_->OpenPath(write(append ? "more.gpx" : "places.gpx", GpxOf(places)).toStdString(), append);
+    }
+    QStringList tableNames() {
+        QStringList names;
+        for (int p = 1; p <= table().PoiCount(); ++p) names << QString::fromStdString(table().Poi(p).name.str());
+        return names;
+    }
+    // The names as the table's widget shows them, top to bottom.
+    QStringList shownNames() {
+        QStringList names;
+        for (int row = 0; row < panel().view().rowCount(); ++row)
+            names << panel().view().index(row, static_cast<int>(PoiColumn::Name)).data().toString();
+        return names;
+    }
+    QModelIndex cell(int row, PoiColumn column) { return panel().view().index(row, static_cast<int>(column)); }
+    void selectViewRows(const QList<int>& rows) {
+        QItemSelection selection;
+        for (const int row : rows) selection.select(cell(row, PoiColumn::Name), cell(row, PoiColumn::Symbol));
+        panel().table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    QList<int> selectedSourceRows() {
+        QList<int> rows;
+        for (const QModelIndex& index : panel().table()->selectionModel()->selectedRows())
+            rows << panel().view().sourceRow(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(folder_.isValid());
+        InstallResources(&ProgramResources());
+        backend_ = std::make_unique<QtBackend>();
+        InstallToolkitBackend(backend_.get());
+        desktop_ = std::make_unique<Desktop>();
+        backend_->onMainWindowOpened = [this](MainWindow& window) { panel_ = new TablePanel(window, *desktop_); };
+        MainWindowSpec spec;
+        spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder;
+        spec.width = 512;
+        spec.height = 256;
+        spec.menuId = ids::kMainMenu;
+        spec.title = "POI conversion utility";
+        backend_->OpenMainWindow(spec);
+        QVERIFY(QTest::qWaitForWindowExposed(backend_->mainWindow()));
+    }
+
+    void cleanup() {
+        backend_->CloseMainWindow();
+        panel_ = nullptr;
+        InstallToolkitBackend(nullptr);
+        backend_.reset();
+        desktop_.reset();
+        InstallResources(nullptr);
+    }
+
+    void theViewsStandBesideTheLogWhichKeepsItsSize() {
+        MainWindow* window = backend_->mainWindow();
+        QCOMPARE(window->textArea()->size(), QSize(512, 256));
+        QStringList menus;
+        for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
+        QCOMPARE(menus, QStringList({"&File", "O&ptions", "&Edit", "&Tools", "&Help"}));
+        MapView* map = nullptr;
+        for (MapView* candidate : window->findChildren<MapView*>())
+            if (candidate->accessibleName() == "Map") map = candidate;
+        QVERIFY(map != nullptr);
+        QVERIFY(map->isVisible() && panel().table()->isVisible() && panel().filterBox()->isVisible());
+        QCOMPARE(panel().countLabel()->text(), QString("0 entries"));
+    }
+
+    void anOpenFillsTheTableTheMapAndTheCount() {
+        QVERIFY(open(kPlaces));
+        QCOMPARE(panel().view().rowCount(), 5);
+        QCOMPARE(panel().map()->selectedRows(), QList<int>());
+        QCOMPARE(shownNames(), tableNames());
+        QCOMPARE(cell(3, PoiColumn::Latitude).data().toString(), QString("53.48"));
+        QCOMPARE(cell(3, PoiColumn::Comment).data().toString(), QString("Manchester inn"));
+        QCOMPARE(panel().countLabel()->text(), QString("5 entries"));
+        // The map draws the Crown where Manchester is: its dot is the point under that pixel.
+        const QPointF crown = panel().map()->pixelOf(53.48, -2.24);
+        QCOMPARE(panel().map()->rowAt(crown), 3);
+        QVERIFY(!desktop_->Modified());
+    }
+
+    void sortingAndTheFilterBoxChangeOnlyTheView() {
+        QVERIFY(open(kPlaces));
+        const QStringList held = tableNames();
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Name), Qt::AscendingOrder);
+        QCOMPARE(shownNames(), QStringList({"Anchor", "Anchor", "Crown", "Red Lion", "red lion"}));
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Latitude), Qt::DescendingOrder);
+        QCOMPARE(shownNames().first(), QString("Crown"));
+        // Each row keeps the number of its entry's position.
+        QCOMPARE(panel().view().headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 4);
+        QTest::keyClicks(panel().filterBox(), "LION");
+        QCOMPARE(panel().view().rowCount(), 2);
+        QCOMPARE(panel().countLabel()->text(), QString("2 of 5 entries"));
+        panel().filterBox()->setText("inn");  // in a comment
+        QCOMPARE(shownNames(), QStringList({"Crown"}));
+        panel().filterBox()->clear();
+        QCOMPARE(panel().countLabel()->text(), QString("5 entries"));
+        QCOMPARE(tableNames(), held);
+        QVERIFY(!desktop_->Modified());
+    }
+
+    void anEditedCellTakesOnlyWhatTheReadersTakeAndUndoes() {
+        QVERIFY(open(kPlaces));
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Name), Qt::AscendingOrder);  // Crown is row 2
+        QSignalSpy refused(&panel().model(), &PoiTableModel::refused);
+        QVERIFY(!panel().view().setData(cell(2, PoiColumn::Latitude), "95", Qt::EditRole));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused[0][0].toString(), QString("Latitude value out of range"));
+        QCOMPARE(refused[0][1].toString(), QString("Valid range is -90 to 90"));
+        QTRY_VERIFY(backend_->mainWindow()->findChild<QMessageBox*>("refusalBox") != nullptr);
+        QCOMPARE(table().Poi(4).latitude, double(53.48f));  // read as a float
+        QCOMPARE(panel().undoStack().count(), 0);
+        QVERIFY(!desktop_->Modified());
+
+        QVERIFY(panel().view().setData(cell(2, PoiColumn::Latitude), "53.5", Qt::EditRole));
+        QCOMPARE(table().Poi(4).latitude, 53.5);
+        QVERIFY(desktop_->Modified());
+        QVERIFY(backend_->mainWindow()->windowTitle().contains("places.gpx*"));
+        QCOMPARE(panel().map()->rowAt(panel().map()->pixelOf(53.5, -2.24)), 3);
+        QVERIFY(panel().view().setData(cell(2, PoiColumn::Name), "Rose and Crown", Qt::EditRole));
+        panel().undoStack().undo();
+        panel().undoStack().undo();
+        QCOMPARE(table().Poi(4).latitude, double(53.48f));  // read as a float
+        QCOMPARE(table().Poi(4).name.str(), std::string("Crown"));
+        panel().undoStack().redo();
+        QCOMPARE(table().Poi(4).latitude, 53.5);
+        QCOMPARE(cell(2, PoiColumn::Latitude).data().toString(), QString("53.5"));
+    }
+
+    void deletedRowsComeBackInTheirPlacesOnUndo() {
+        QVERIFY(open(kPlaces));
+        const QStringList held = tableNames();
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Name), Qt::DescendingOrder);
+        // Red Lion, red lion (equal names keep their order), Crown, Anchor, Anchor.
+        selectViewRows({1, 2});  // "red lion" (3) and "Crown" (4)
+        QCOMPARE(selectedSourceRows(), QList<int>({2, 3}));
+        panel().deleteAction()->trigger();
+        QCOMPARE(tableNames(), QStringList({"Red Lion", "Anchor", "Anchor"}));
+        QCOMPARE(panel().countLabel()->text(), QString("3 entries"));
+        QVERIFY(desktop_->Modified());
+        panel().undoStack().undo();
+        QCOMPARE(tableNames(), held);
+        panel().undoStack().redo();
+        QCOMPARE(tableNames(), QStringList({"Red Lion", "Anchor", "Anchor"}));
+    }
+
+    // The Tools menu's filters leave the table as the converter's do, and undo whole.
+    void theToolsFiltersDoWhatTheConvertersDo() {
+        QVERIFY(open(kPlaces));
+        const QStringList held = tableNames();
+        struct Case {
+            TableTool tool;
+            QString value;
+            bool anyName;
+            std::function<void(PoiTable&)> converter;
+        };
+        const std::vector<Case> cases = {
+            {TableTool::Dedupe, "20", false, [](PoiTable& t) { DropDuplicates(t, 20, false); }},
+            {TableTool::Dedupe, "20", true, [](PoiTable& t) { DropDuplicates(t, 20, true); }},
+            {TableTool::Box, "51,-1,52,0", false, [](PoiTable& t) { KeepInBox(t, *ParseBox("51,-1,52,0")); }},
+            {TableTool::Within, "53.48,-2.24,1", false,
+             [](PoiTable& t) { KeepWithin(t, *ParseCircle("53.48,-2.24,1")); }},
+            {TableTool::Sort, "", false, [](PoiTable& t) { SortEntries(t, SortKey::kName); }},
+        };
+        for (const Case& c : cases) {
+            PoiTable expected;
+            for (int p = 1; p <= table().PoiCount(); ++p) expected.at(static_cast<std::size_t>(p - 1)) = table().Poi(p);
+            expected.setPoiCount(table().PoiCount());
+            c.converter(expected);
+            QStringList expectedNames;
+            for (int p = 1; p <= expected.PoiCount(); ++p) expectedNames << QString::fromStdString(expected.Poi(p).name.str());
+
+            ToolDialog dialog(c.tool);
+            if (dialog.valueField() != nullptr) dialog.valueField()->setText(c.value);
+            if (dialog.anyNameBox() != nullptr) dialog.anyNameBox()->setChecked(c.anyName);
+            const auto filter = dialog.filter();
+            QVERIFY(filter.has_value());
+            panel().runFilter(*filter);
+            QCOMPARE(tableNames(), expectedNames);
+            QCOMPARE(panel().undoStack().undoText(), filter->label);
+            panel().undoStack().undo();
+            QCOMPARE(tableNames(), held);
+        }
+        QVERIFY(tableNames() != QStringList({"Anchor", "Anchor", "Crown", "Red Lion", "red lion"}));
+    }
+
+    void aToolsValueTheConverterRefusesKeepsOkDisabled() {
+        struct Case {
+            TableTool tool;
+            QString value;
+        };
+        for (const Case& c : std::vector<Case>{{TableTool::Dedupe, "-1"},
+                                               {TableTool::Dedupe, "ten"},
+                                               {TableTool::Box, "52,-1,51,0"},
+                                               {TableTool::Box, "51,-1,52"},
+                                               {TableTool::Within, "91,0,1"},
+                                               {TableTool::Within, "51,0,-1"}}) {
+            ToolDialog dialog(c.tool);
+            dialog.valueField()->setText(c.value);
+            QVERIFY2(!dialog.filter().has_value(), qPrintable(c.value));
+            QVERIFY(!dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+            QVERIFY(!dialog.findChild<QLabel*>("toolProblem")->text().isEmpty());
+        }
+    }
+
+    void theTableAndTheMapShareTheSelectionBothWays() {
+        QVERIFY(open(kPlaces));
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Name), Qt::AscendingOrder);
+        selectViewRows({2, 3});  // Crown (source 3) and Red Lion (source 0)
+        QCOMPARE(panel().map()->selectedRows(), QList<int>({0, 3}));
+        // A selection made on the map selects the same entries in the table,
+        // except one the filter hides.
+        panel().filterBox()->setText("anchor");
+        emit panel().map()->selectionChanged({1, 3});
+        QCOMPARE(selectedSourceRows(), QList<int>({1}));
+        panel().filterBox()->clear();
+        emit panel().map()->selectionChanged({2, 4});
+        QCOMPARE(selectedSourceRows(), QList<int>({2, 4}));
+    }
+
+    // An Open or Append shows the new table and drops the edits held for
+    // undo; one that is taken back shows the table it kept.
+    void aReadResetsTheViewsAndTheUndoStack() {
+        QVERIFY(open(kPlaces));
+        QVERIFY(panel().view().setData(cell(0, PoiColumn::Name), "Green Man", Qt::EditRole));
+        QCOMPARE(panel().undoStack().count(), 1);
+        QVERIFY(open({{"Swan", 52.0, 0.5, ""}}, true));
+        QCOMPARE(panel().view().rowCount(), 6);
+        QCOMPARE(panel().undoStack().count(), 0);
+        QCOMPARE(shownNames().last(), QString("Swan"));
+        {
+            ModalCloser closer;  // the Data Error box of the bad record
+            QVERIFY(!desktop_->OpenPath(write("bad.gpx", "<gpx><wpt lat=\"52\" lon=\"0.5\"><name>Heron</name></wpt><wpt lat=\"95\" lon=\"0\"/></gpx>").toStdString(), true));
+            QVERIFY(!closer.closed().isEmpty());
+        }
+        QCOMPARE(panel().view().rowCount(), 6);
+        QCOMPARE(shownNames(), tableNames());
+        QCOMPARE(panel().model().count(), 6);
+    }
+};
+
+QTEST_MAIN(TablePanelTest)
+#include "test_table_panel.moc"
