@@ -21,10 +21,12 @@
 #include "resources/program_resources.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
 #include "resources/resource_ids.hpp"
+#include "ui/desktop.hpp"
 #include "ui/program.hpp"
 #include "ui/qt/main_window.hpp"
 #include "ui/qt/qt_backend.hpp"
 #include "ui/qt/resource_dialog.hpp"
+#include "ui/qt/table_panel.hpp"
 #include "toolkit/resources.hpp"
 
 namespace {
@@ -185,7 +187,9 @@ int main(int argc, char** argv) {
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);
     Tour tour(backend, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    wms::RunProgram();
+    wms::Desktop desktop;
+    backend.onMainWindowOpened = [&desktop](wms::MainWindow& window) { new wms::TablePanel(window, desktop); };
+    wms::RunProgram(desktop);
     wms::InstallToolkitBackend(nullptr);
     return tour.failed() ? 1 : 0;
 }

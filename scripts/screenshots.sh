@@ -34,4 +34,4 @@ chmod +x "$work/session.sh"
 mkdir -p "$here/docs"
 # A fixed, plain desktop so that the pictures come out the same every time.
 env -u QT_QPA_PLATFORM -u QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME= XDG_RUNTIME_DIR="$work" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$work/session.sh"
+    xvfb-run -a -s "-screen 0 1280x900x24" "$work/session.sh"

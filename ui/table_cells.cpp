@@ -218,6 +218,9 @@ std::string CellText(const PoiEntry& entry, PoiColumn column, const std::string&
 
 std::optional<CellRefusal> SetCell(PoiEntry& entry, PoiColumn column, std::string_view text,
                                    const std::string& codePage) {
+    // The text shown, typed back, changes nothing: a position read as a float
+    // keeps its float rather than becoming the double nearest its text.
+    if (text == CellText(entry, column, codePage)) return std::nullopt;
     switch (column) {
         case PoiColumn::Name: return SetText(entry, true, text, codePage);
         case PoiColumn::Comment: return SetText(entry, false, text, codePage);

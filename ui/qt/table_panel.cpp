@@ -115,6 +115,7 @@ TablePanel::TablePanel(MainWindow& window, Desktop& desktop)
 }
 
 TablePanel::~TablePanel() {
+    if (map_) map_->setPoints(nullptr);  // the model goes with the panel
     desktop_.onTableChanging = nullptr;
     desktop_.onTableChanged = nullptr;
 }

@@ -10,8 +10,11 @@
 // new table after it.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
+
+#include "ui/qt/map_view.hpp"
 
 class QAction;
 class QLabel;
@@ -23,7 +26,6 @@ namespace wms {
 
 class Desktop;
 class MainWindow;
-class MapView;
 class PoiTableModel;
 class PoiTableView;
 struct ToolFilter;
@@ -41,7 +43,7 @@ public:
     PoiTableView& view() const { return *view_; }
     QTableView* table() const { return table_; }
     QLineEdit* filterBox() const { return filterBox_; }
-    MapView* map() const { return map_; }
+    MapView* map() const { return map_.data(); }
     QLabel* countLabel() const { return count_; }
     QUndoStack& undoStack() const { return *undoStack_; }
     QAction* deleteAction() const { return delete_; }
@@ -68,7 +70,7 @@ private:
     PoiTableView* view_ = nullptr;
     QTableView* table_ = nullptr;
     QLineEdit* filterBox_ = nullptr;
-    MapView* map_ = nullptr;
+    QPointer<MapView> map_;  // the window may delete it before the panel
     QLabel* count_ = nullptr;
     QAction* delete_ = nullptr;
     bool followingMap_ = false;  // the table's selection is being set from the map's
