@@ -245,15 +245,29 @@ bool SameEntry(const PoiEntry& a, const PoiEntry& b) {
 void SortPositions(const PoiTable& table, std::vector<std::int32_t>& positions, PoiColumn column, bool descending) {
     const bool byText = column == PoiColumn::Name || column == PoiColumn::Comment || column == PoiColumn::Ident;
     if (byText) {
-        // The keys view the entries' own bytes: no comparison looks up a block.
-        std::vector<std::pair<std::string_view, std::int32_t>> keys;
+        // Each key starts with its first eight folded bytes as one number, which
+        // decides most comparisons without reaching into the entries; the rest
+        // views the entries' own bytes.
+        struct Key {
+            std::uint64_t start;
+            std::string_view text;
+            std::int32_t position;
+        };
+        std::vector<Key> keys;
         keys.reserve(positions.size());
-        for (const std::int32_t p : positions) keys.emplace_back(TextKey(table.Poi(p), column), p);
-        std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
-            const int order = CompareFolded(a.first, b.first);
+        for (const std::int32_t p : positions) {
+            const std::string_view text = TextKey(table.Poi(p), column);
+            std::uint64_t start = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                start = start << 8 | (i < text.size() ? static_cast<unsigned char>(AsciiLower(text[i])) : 0u);
+            keys.push_back({start, text, p});
+        }
+        std::stable_sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
+            int order = a.start < b.start ? -1 : (a.start > b.start ? 1 : 0);
+            if (order == 0) order = CompareFolded(a.text, b.text);
             return descending ? order > 0 : order < 0;
         });
-        for (std::size_t i = 0; i < keys.size(); ++i) positions[i] = keys[i].second;
+        for (std::size_t i = 0; i < keys.size(); ++i) positions[i] = keys[i].position;
         return;
     }
     std::vector<std::pair<double, std::int32_t>> keys;
