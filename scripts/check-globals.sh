@@ -32,6 +32,10 @@ known=(
     'HtmlText::endTag()::kBlockTags'  # a constant table
     'DateText[abi:cxx11](tm const&)::kMonths'  # a constant table
     'MapView::staticMetaObject'  # Qt's constant description of the map widget (relocated pointers)
+    'PoiTableModel::staticMetaObject'  # the same for the table's model, its view, the table panel and
+    'PoiTableView::staticMetaObject'   # the Tools dialogs
+    'TablePanel::staticMetaObject'
+    'ToolDialog::staticMetaObject'
 )
 
 # Names that held a run's state before the Session: none may come back.
