@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -294,6 +295,37 @@ private slots:
             QCOMPARE(tableNames(), held);
         }
         QVERIFY(tableNames() != QStringList({"Anchor", "Anchor", "Crown", "Red Lion", "red lion"}));
+    }
+
+    // The menu item asks for the value in its dialog and runs the filter on OK;
+    // Cancel changes nothing.
+    void theToolsMenuAsksForTheValueAndRunsTheFilter() {
+        QVERIFY(open(kPlaces));
+        QMenu* tools = backend_->mainWindow()->menuBar()->findChild<QMenu*>("toolsMenu");
+        QVERIFY(tools != nullptr);
+        QAction* within = tools->findChild<QAction*>(QString("tool%1").arg(static_cast<int>(TableTool::Within)));
+        QVERIFY(within != nullptr && tools->actions().contains(within));
+        QCOMPARE(within->text(), QString("Keep &within a distance..."));
+        const auto answer = [](const QString& value, bool ok) {
+            QTimer::singleShot(50, [value, ok] {
+                auto* dialog = qobject_cast<ToolDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return;
+                dialog->valueField()->setText(value);
+                if (ok) {
+                    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                } else {
+                    dialog->reject();
+                }
+            });
+        };
+        answer("53.48,-2.24,1", false);
+        within->trigger();
+        QCOMPARE(table().PoiCount(), 5);
+        answer("53.48,-2.24,1", true);
+        within->trigger();
+        QCOMPARE(tableNames(), QStringList({"Crown"}));
+        QCOMPARE(panel().countLabel()->text(), QString("1 entry"));
+        QVERIFY(desktop_->Modified());
     }
 
     void aToolsValueTheConverterRefusesKeepsOkDisabled() {
