@@ -82,6 +82,7 @@ const PoiEntry& CodePageEntry(const PoiEntry& entry, PoiEntry& scratch, const Co
     if (!entry.textIsUtf8 || CodePageIsUtf8(settings.TextCodePage)) return entry;
     scratch = entry;
     scratch.textIsUtf8 = false;
+    if (IsAscii(entry.name.trimmed()) && IsAscii(entry.comment.trimmed())) return scratch;  // nothing to convert
     const Converted name = Utf8ToCodePage(entry.name.trimmed(), settings.TextCodePage);
     const Converted comment = Utf8ToCodePage(entry.comment.trimmed(), settings.TextCodePage);
     if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) return scratch;  // ASCII
