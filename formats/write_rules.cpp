@@ -67,7 +67,8 @@ std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges
 }
 
 std::string_view NameOrIdent(const PoiEntry& entry) {
-    return entry.name.isBlank() ? entry.ident.trimmed() : entry.name.trimmed();
+    const std::string_view name = entry.name.trimmed();
+    return name.empty() ? entry.ident.trimmed() : name;
 }
 
 void ReportUnwritableEntry(const PoiTable& table, const OutputFile& out, int position, std::string_view what) {
