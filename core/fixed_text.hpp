@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/text.hpp"
+
 namespace wms {
 
 template <std::size_t N>
@@ -36,9 +38,7 @@ public:
     std::string_view view() const { return {bytes_.data(), N}; }
     // The field without its trailing blanks (leading blanks stay).
     std::string_view trimmed() const {
-        std::size_t n = N;
-        while (n > 0 && bytes_[n - 1] == ' ') --n;
-        return {bytes_.data(), n};
+        return {bytes_.data(), detail::LengthBeforeRun(bytes_.data(), N, ' ')};
     }
     std::string str() const { return std::string(trimmed()); }
     bool isBlank() const { return trimmed().empty(); }

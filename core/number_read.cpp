@@ -226,10 +226,13 @@ public:
     bool takeQuoted(std::string& text) {
         const char quote = line_[pos_++];
         while (pos_ < line_.size()) {
-            const char c = line_[pos_++];
-            if (c != quote) {
-                text.push_back(c);
-            } else if (pos_ < line_.size() && line_[pos_] == quote) {
+            // The run up to the next quote is taken whole.
+            const std::size_t close = std::min(line_.find(quote, pos_), line_.size());
+            text.append(line_.substr(pos_, close - pos_));
+            pos_ = close;
+            if (pos_ == line_.size()) break;
+            ++pos_;
+            if (pos_ < line_.size() && line_[pos_] == quote) {
                 text.push_back(quote);
                 ++pos_;
             } else {
@@ -240,10 +243,10 @@ public:
     }
 
     void takeUnquoted(std::string& text) {
-        const std::string_view rest = line_.substr(pos_);
-        const std::string_view token = rest.substr(0, rest.find_first_of(kFreeFormTerminators));
-        text.assign(token);
-        pos_ += token.size();
+        std::size_t end = pos_;
+        while (end < line_.size() && !detail::OneOf(line_[end], kFreeFormTerminators)) ++end;
+        text.assign(line_.substr(pos_, end - pos_));
+        pos_ = end;
     }
 
 private:
@@ -258,7 +261,13 @@ private:
 }  // namespace
 
 bool ReadListValues(std::string_view line, std::span<ListValue> values) {
-    for (ListValue& value : values) value = ListValue{};
+    // Emptied in place, so that a reader calling this line after line keeps the
+    // texts' memory instead of taking it anew for every line.
+    for (ListValue& value : values) {
+        value.given = false;
+        value.quoted = false;
+        value.text.clear();
+    }
     ListCursor cursor(line);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (cursor.atEnd()) return false;

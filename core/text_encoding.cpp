@@ -10,6 +10,13 @@
 
 namespace wms {
 
+// Every code page we accept keeps ASCII as it is (IsKnownCodePage checks it).
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -134,14 +141,6 @@ std::string Transliterated(std::string_view character, Converter& converter) {
     return "?";
 }
 
-// Every code page we accept keeps ASCII as it is (IsKnownCodePage checks it).
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // Whether every character the code page holds is written as the same bytes
 // wherever it stands, as a field that is cut and padded by bytes needs. An
 // encoding that shifts between character sets (ISO-2022-JP, ISO-2022-KR, UTF-7)
@@ -217,7 +216,18 @@ CodePageFault CheckCodePage(std::string_view name) {
     return HasFixedForms(from) ? CodePageFault::None : CodePageFault::Stateful;
 }
 
-bool CodePageIsUtf8(std::string_view codePage) { return FoldedKey(codePage, "-_") == "utf8"; }
+// The key "utf8" of FoldedKey(codePage, "-_"), compared without building it:
+// every text an 8-bit writer puts out asks this.
+bool CodePageIsUtf8(std::string_view codePage) {
+    constexpr std::string_view kKey = "utf8";
+    std::size_t matched = 0;
+    for (const char c : codePage) {
+        if (c == '-' || c == '_') continue;
+        if (matched == kKey.size() || AsciiLower(c) != kKey[matched]) return false;
+        ++matched;
+    }
+    return matched == kKey.size();
+}
 
 Converted CodePageToUtf8(std::string_view text, const std::string& codePage) {
     if (CodePageIsUtf8(codePage) || IsAscii(text)) return TextAsUtf8(text, true, codePage);

@@ -30,6 +30,8 @@ enum class CodePageFault {
 CodePageFault CheckCodePage(std::string_view name);
 // Whether the name can be the code page of the 8-bit formats.
 inline bool IsKnownCodePage(std::string_view name) { return CheckCodePage(name) == CodePageFault::None; }
+// Whether the text is plain ASCII, which every accepted code page keeps as it is.
+bool IsAscii(std::string_view text);
 // Whether the code page is UTF-8 itself (then the 8-bit formats hold UTF-8 too).
 bool CodePageIsUtf8(std::string_view codePage);
 

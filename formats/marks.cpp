@@ -90,9 +90,11 @@ bool ReadSymbol(const ListValue& value, std::int32_t& symbol) {
     return true;
 }
 
-// Fills entry (already unset) from a line; false when the line is malformed.
-bool ReadMarkLine(PoiTable& table, std::string_view line, PoiEntry& entry, TextCuts& cuts) {
-    std::array<ListValue, kMarkValueCount> values;
+using MarkValues = std::array<ListValue, kMarkValueCount>;
+
+// Fills entry (already unset) from a line, through values (kept from line to line
+// for their memory); false when the line is malformed.
+bool ReadMarkLine(PoiTable& table, std::string_view line, MarkValues& values, PoiEntry& entry, TextCuts& cuts) {
     if (!ReadListValues(line, values)) return false;
     if (!ReadCoordinate(table, values[kLatitude], Coordinate::Latitude, entry.latitude)) return false;
     if (!ReadCoordinate(table, values[kLongitude], Coordinate::Longitude, entry.longitude)) return false;
@@ -124,6 +126,7 @@ void WriteMarks(const PoiTable& table, OutputFile& out, const ConverterSettings&
 
 void ReadMarks(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
+    MarkValues values;
     ReadTextLines(in, LinePadding::None, [&](std::string_view line) {
         if (table.full()) {
             ReportStorageLimit(table, reporter);
@@ -132,7 +135,7 @@ void ReadMarks(InputFile& in, PoiTable& table, const ConverterSettings&, Reporte
         // The line is read whole before it becomes an entry, so a malformed line
         // leaves no half-filled entry behind.
         PoiEntry mark;
-        if (!ReadMarkLine(table, line, mark, cuts)) {
+        if (!ReadMarkLine(table, line, values, mark, cuts)) {
             DataErrorReport(reporter, DataErrorMode::Reading, "Data format error", kLineHint, line);
             return false;
         }

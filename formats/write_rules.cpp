@@ -67,7 +67,8 @@ std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges
 }
 
 std::string_view NameOrIdent(const PoiEntry& entry) {
-    return entry.name.isBlank() ? entry.ident.trimmed() : entry.name.trimmed();
+    const std::string_view name = entry.name.trimmed();
+    return name.empty() ? entry.ident.trimmed() : name;
 }
 
 void ReportUnwritableEntry(const PoiTable& table, const OutputFile& out, int position, std::string_view what) {
@@ -82,6 +83,7 @@ const PoiEntry& CodePageEntry(const PoiEntry& entry, PoiEntry& scratch, const Co
     if (!entry.textIsUtf8 || CodePageIsUtf8(settings.TextCodePage)) return entry;
     scratch = entry;
     scratch.textIsUtf8 = false;
+    if (IsAscii(entry.name.trimmed()) && IsAscii(entry.comment.trimmed())) return scratch;  // nothing to convert
     const Converted name = Utf8ToCodePage(entry.name.trimmed(), settings.TextCodePage);
     const Converted comment = Utf8ToCodePage(entry.comment.trimmed(), settings.TextCodePage);
     if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) return scratch;  // ASCII

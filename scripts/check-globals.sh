@@ -28,6 +28,9 @@ known=(
     'ProgramResources()::resources'    # the program's resources, built once
     'NewCreationTime()::lastGiven'     # the last creation time given to a .gpi file: no two files of a process share one
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
+    'Zip()::functions'           # libzip's functions, looked up once on first use (the converter's deferred loading)
+    'ActiveJson()::getter' 'ActiveJson()::unavailable' 'ActiveJson()::fallback'
+                                 # simdjson's entry, looked up once on first use, and its stand-in when it cannot be opened
     'MaptechSymbolTable'         # a constant table (its pointers are relocated, so nm shows it as data)
     'HtmlText::endTag()::kBlockTags'  # a constant table
     'DateText[abi:cxx11](tm const&)::kMonths'  # a constant table
@@ -44,7 +47,7 @@ forbidden=(PoiTable PoiCount AscCoordMode GarminOptions MaptechOptions InputFile
            ChangedTextEntries WriterChanges)
 
 libraries=()
-for folder in toolkit core geo formats driver resources ui ui/qt cli; do
+for folder in toolkit core geo formats formats/deferred driver resources ui ui/qt cli; do
     for lib in "$build/$folder"/libwms_*.a; do
         [ -f "$lib" ] && libraries+=("$lib")
     done

@@ -6,29 +6,63 @@
 // and CSV readers trim kWhiteSpace instead, the four characters those formats
 // treat as space.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace wms {
 
 inline constexpr std::string_view kBlank = " ";
 inline constexpr std::string_view kWhiteSpace = " \t\r\n";
 
+namespace detail {
+
+constexpr bool OneOf(char c, std::string_view set) {
+    for (const char s : set) {
+        if (c == s) return true;
+    }
+    return false;
+}
+
+// The length of data[0, n) without the run of c at its end, eight bytes at a
+// time: fixed fields and padded lines end in long runs of blanks.
+inline std::size_t LengthBeforeRun(const char* data, std::size_t n, char c) {
+    const std::uint64_t run = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + n - 8, 8);
+        if (word != run) break;
+        n -= 8;
+    }
+    while (n > 0 && data[n - 1] == c) --n;
+    return n;
+}
+
+}  // namespace detail
+
 // True when the text holds nothing but the given characters (or nothing at all).
 constexpr bool IsBlank(std::string_view text, std::string_view blanks = kBlank) {
-    return text.find_first_not_of(blanks) == std::string_view::npos;
+    for (const char c : text) {
+        if (!detail::OneOf(c, blanks)) return false;
+    }
+    return true;
 }
 
 // The text without the given characters at its start.
 constexpr std::string_view TrimLeft(std::string_view text, std::string_view blanks = kBlank) {
-    const std::size_t first = text.find_first_not_of(blanks);
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+    std::size_t first = 0;
+    while (first < text.size() && detail::OneOf(text[first], blanks)) ++first;
+    return first == text.size() ? std::string_view{} : text.substr(first);
 }
 
 // The text without the given characters at its end.
 constexpr std::string_view TrimRight(std::string_view text, std::string_view blanks = kBlank) {
-    const std::size_t last = text.find_last_not_of(blanks);
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+    std::size_t n = text.size();
+    if (!std::is_constant_evaluated() && blanks.size() == 1) n = detail::LengthBeforeRun(text.data(), n, blanks[0]);
+    while (n > 0 && detail::OneOf(text[n - 1], blanks)) --n;
+    return n == 0 ? std::string_view{} : text.substr(0, n);
 }
 
 // The text without the given characters at either end.

@@ -169,8 +169,10 @@ TEST(NumberRead, SeparatedValues) {
         {"1,2*,4,5", false, V{}},
         {"1,3*\"x\",4,5", false, V{}},
     };
+    // One set of values for every line, as a reader keeps it: nothing of an
+    // earlier line may show through.
+    std::array<ListValue, 4> values;
     for (const auto& c : cases) {
-        std::array<ListValue, 4> values;
         ASSERT_EQ(ReadListValues(c.line, values), c.ok) << c.line;
         if (!c.ok) continue;
         for (std::size_t i = 0; i < values.size(); ++i) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <string_view>
 
+#include "core/fixed_text.hpp"
 #include "toolkit/text.hpp"
 #include "toolkit/toolkit.hpp"
 
@@ -34,6 +38,52 @@ TEST(TextHelpers, TrimmingAndBlankTests) {
     }
     EXPECT_EQ(JustifyLeft("  ab "), "ab   ");
     EXPECT_EQ(JustifyLeft("   "), "   ");
+}
+
+// The trims take whole words of blanks at a time; over random texts of blanks,
+// tabs, NULs and letters, of every length around the word size, they give what
+// the plain character-by-character definition gives, and so do the fixed fields.
+std::string_view PlainTrimRight(std::string_view text, std::string_view blanks) {
+    const std::size_t last = text.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+template <std::size_t N>
+void CheckFixedTrim(std::string_view text) {
+    const FixedText<N> field(text);
+    std::string padded(text.substr(0, std::min(text.size(), N)));
+    padded.resize(N, ' ');
+    const std::string_view plain = PlainTrimRight(padded, kBlank);
+    ASSERT_EQ(field.trimmed(), plain) << N << " \"" << text << '"';
+    ASSERT_EQ(field.isBlank(), plain.empty());
+}
+
+TEST(TextHelpers, TrimsAgreeWithThePlainDefinitionOnRandomTexts) {
+    std::mt19937 random(20261217);
+    const std::string_view alphabet("    \t\0aZ", 8);
+    const std::string_view blankSets[] = {kBlank, kWhiteSpace, "", std::string_view("\0", 1)};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 41, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        for (const std::string_view blanks : blankSets) {
+            const std::size_t first = text.find_first_not_of(blanks);
+            const std::string_view left =
+                first == std::string::npos ? std::string_view{} : std::string_view(text).substr(first);
+            ASSERT_EQ(TrimLeft(text, blanks), left) << '"' << text << '"';
+            ASSERT_EQ(TrimLeft(text, blanks).data() == nullptr, first == std::string::npos);
+            const std::string_view right = PlainTrimRight(text, blanks);
+            ASSERT_EQ(TrimRight(text, blanks), right) << '"' << text << '"';
+            ASSERT_EQ(TrimRight(text, blanks).data() == nullptr, right.empty());
+            ASSERT_EQ(Trim(text, blanks), PlainTrimRight(left, blanks));
+            ASSERT_EQ(IsBlank(text, blanks), first == std::string::npos);
+        }
+        CheckFixedTrim<1>(text);
+        CheckFixedTrim<7>(text);
+        CheckFixedTrim<8>(text);
+        CheckFixedTrim<9>(text);
+        CheckFixedTrim<16>(text);
+        CheckFixedTrim<128>(text);
+    }
 }
 
 // Only A to Z change: the bytes of UTF-8 and of the 8-bit code pages (here
