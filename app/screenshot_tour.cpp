@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <iostream>
@@ -179,8 +181,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: waymarkshift-screenshots OUTPUT_FOLDER INPUT_FILE SAVE_AS\n";
         return 2;
     }
-    wms::SetCommandArguments(argc, argv);
+    // The program itself is started without files: the tour opens them.
+    wms::SetCommandArguments(1, argv);
     QApplication application(argc, argv);
+    // The pictures show a first start: no stored size, folder or recent files
+    // of whoever runs the tour, and nothing stored for them afterwards.
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);

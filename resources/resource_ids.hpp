@@ -20,9 +20,13 @@ inline constexpr int kCommandOsgb = 40014;
 inline constexpr int kCommandAppend = 40016;
 inline constexpr int kCommandGarmin = 40019;
 inline constexpr int kCommandMaptech = 40020;
+// File > Recent files: the list's entries send kRecentFilesList + 1, + 2 ...
+inline constexpr int kRecentFilesList = 40100;
+inline constexpr int kRecentFilesMost = 8;
 
-// The OK button of every dialog.
+// The OK button of every dialog, and the Cancel button of the option dialogs.
 inline constexpr int kOkButton = 1;
+inline constexpr int kCancelButton = 2;
 
 // About box.
 inline constexpr int kAboutDialog = 101;

@@ -94,6 +94,9 @@ void DispatchCommand(Desktop& desktop, int commandId) {
             ShowAboutBox();
             break;
         default:
+            if (commandId > ids::kRecentFilesList && commandId <= ids::kRecentFilesList + ids::kRecentFilesMost) {
+                desktop.OpenRecent(static_cast<std::size_t>(commandId - ids::kRecentFilesList - 1));
+            }
             break;
     }
     TraceLog("Exit Process menu");

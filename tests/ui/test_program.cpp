@@ -36,7 +36,7 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_THAT(backend().calls,
                 ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
                             "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "SetWindowTitle", "SetCommandEnabled",
-                            "NextEvent", "CloseMainWindow"));
+                            "SetMenuList", "NextEvent", "CloseMainWindow"));
     const MainWindowSpec& window = backend().windowSpec;
     EXPECT_EQ(window.title, "POI conversion utility");
     EXPECT_EQ(window.width, 512);
@@ -44,7 +44,8 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(window.x, -1);
     EXPECT_EQ(window.y, -1);
     EXPECT_EQ(window.menuId, ids::kMainMenu);
-    EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder);
+    // A window the user may resize (no fixed border).
+    EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton);
     EXPECT_THAT(backend().statusParts, ElementsAre(3333, -1));
     EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
     EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
@@ -273,9 +274,10 @@ TEST_F(Commands, MenuShowsEachShortcutBesideItsItemWithTheTextsUnchanged) {
         }
     };
     collect(menu->menus);
-    EXPECT_THAT(items, ElementsAre("&File", "&Open\tCtrl+O", "&Append\tCtrl+Shift+O", "&Save\tCtrl+S",
-                                   "E&xit\tCtrl+Q", "O&ptions", "Maptech", "Garmin", "TomTom ASCII", "Long/Lat",
-                                   "OSGB", "&Help", "&Waymarkshift\tF1", "&About"));
+    // Every item has an access key; items that open a dialog end in "...".
+    EXPECT_THAT(items, ElementsAre("&File", "&Open...\tCtrl+O", "&Append...\tCtrl+Shift+O", "&Save...\tCtrl+S",
+                                   "Recent &files", "E&xit\tCtrl+Q", "O&ptions", "&Maptech...", "&Garmin...",
+                                   "TomTom &ASCII", "&Long/Lat", "&OSGB", "&Help", "&Waymarkshift\tF1", "&About..."));
 }
 
 TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {
@@ -361,11 +363,11 @@ TEST_F(Commands, StatusLinesShowAsterisksForValuesTooWide) {
     EXPECT_EQ(MaptechStatusLine(MaptechOptions()), " Maptech Waypoint symbol:   0, Short name prefix:");
 }
 
-TEST_F(Commands, GarminDialogWithAltitude123456ShowsAsterisksInTheStatus) {
-    onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminAltitude, "123456"); });
-    DispatchCommand(test::CurrentDesktop(), ids::kCommandGarmin);
-    EXPECT_EQ(GarminOptions().altitude, 123456);
-    EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
+// The dialog takes no altitude past 99999, but a value too wide for its five
+// places still shows as asterisks rather than pushing the line out of shape.
+TEST_F(Commands, AnAltitudeTooWideForTheStatusShowsAsAsterisks) {
+    GarminOptions().altitude = 123456;
+    EXPECT_EQ(GarminStatusLine(GarminOptions()), " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
 }
 
 }  // namespace

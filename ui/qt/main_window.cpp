@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -169,6 +172,7 @@ MainWindow::MainWindow(const MainWindowSpec& spec, EventSink sink)
     statusBar()->addWidget(statusParts_, 1);
     if (!centred_) move(spec.x, spec.y);
     fitClientArea();
+    setAcceptDrops(true);  // files dropped on the window are opened (Shift: appended)
 }
 
 QAction* MainWindow::actionFor(int commandId, const QString& text) {
@@ -205,7 +209,13 @@ void MainWindow::buildMenu(const MenuDescription& menu) {
 void MainWindow::addMenuItems(QMenu* menu, const std::vector<MenuItemDescription>& items) {
     for (const MenuItemDescription& item : items) {
         if (item.commandId == 0) {
-            addMenuItems(menu->addMenu(ShownText(item.text)), item.items);
+            QMenu* submenu = menu->addMenu(ShownText(item.text));
+            if (item.listId != 0) {
+                submenu->setObjectName(QString("menuList%1").arg(item.listId));
+                lists_[item.listId] = submenu;
+                setMenuList(item.listId, {});
+            }
+            addMenuItems(submenu, item.items);
             continue;
         }
         QAction* action = actionFor(item.commandId, ShownText(item.text));
@@ -244,6 +254,24 @@ void MainWindow::loadToolbar(const ToolbarDescription& toolbar) {
     fitClientArea();
 }
 
+void MainWindow::setMenuList(int listId, const QStringList& entries) {
+    const auto found = lists_.find(listId);
+    if (found == lists_.end()) return;
+    QMenu* menu = found->second;
+    menu->clear();
+    for (int i = 0; i < entries.size(); ++i) {
+        const int commandId = listId + 1 + i;
+        // "&1 /home/me/pubs.asc": the digit is the entry's access key. An "&" in a
+        // file name is doubled so that it shows as itself.
+        QString text = entries[i];
+        text.replace('&', "&&");
+        auto* action = menu->addAction(i < 9 ? QString("&%1 %2").arg(i + 1).arg(text) : text);
+        action->setObjectName(QString("command%1").arg(commandId));
+        connect(action, &QAction::triggered, this, [this, commandId] { sink_(kEventCommand, commandId); });
+    }
+    menu->setEnabled(!entries.isEmpty());
+}
+
 void MainWindow::setMenuCheck(int commandId, bool on) {
     checks_[commandId] = on;
     if (QAction* action = commandAction(commandId)) {
@@ -264,6 +292,11 @@ void MainWindow::fitClientArea() {
     textArea_->setFixedSize(clientSize_);
     if (layout() != nullptr) layout()->activate();
     adjustSize();
+    if (restoredSize_.isValid() && !fixedBorder_) {
+        QSize wanted = restoredSize_.expandedTo(minimumSizeHint());
+        if (const QScreen* shown = screen()) wanted = wanted.boundedTo(shown->availableGeometry().size());
+        resize(wanted);
+    }
     normalSize_ = size();
     textArea_->setMinimumSize(0, 0);
     textArea_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -281,6 +314,45 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The program decides: the request becomes an event, the window stays.
     event->ignore();
     sink_(kEventCloseRequest, 0);
+}
+
+namespace {
+
+// The local files a drag carries, in its order; none for anything else.
+std::vector<std::string> LocalFilesOf(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(PathFromQString(url.toLocalFile()));
+    }
+    return paths;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFilesOf(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = LocalFilesOf(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    drops_.push_back({std::move(paths), (event->modifiers() & Qt::ShiftModifier) != 0});
+    sink_(kEventFilesDropped, 0);
+}
+
+void MainWindow::restoreSize(QSize size) {
+    if (!size.isValid() || size.isEmpty()) return;
+    restoredSize_ = size;
+    fitClientArea();
+}
+
+DroppedFiles MainWindow::takeDrop() {
+    if (drops_.empty()) return {};
+    DroppedFiles drop = std::move(drops_.front());
+    drops_.pop_front();
+    return drop;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

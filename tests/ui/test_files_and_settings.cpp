@@ -1,0 +1,206 @@
+// Files reach the desktop the ways a desktop user expects: named on the command
+// line, dropped on the window, picked from File > Recent files; and the window
+// remembers the folder and the files between runs (never the option values).
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/paths.hpp"
+#include "resources/resource_ids.hpp"
+#include "tests/ui/ui_test.hpp"
+#include "toolkit/dialogs/dialogs.hpp"
+#include "toolkit/toolkit.hpp"
+#include "ui/commands.hpp"
+#include "ui/desktop.hpp"
+#include "ui/program.hpp"
+
+namespace wms::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class FilesAndSettings : public UiTest {
+protected:
+    void TearDown() override {
+        SetCommandArguments(0, nullptr);
+        UiTest::TearDown();
+    }
+
+    Desktop& desktop() { return CurrentDesktop(); }
+
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int i = 1; i <= PoiCount(); ++i) names.push_back(Poi(i).name.str());
+        return names;
+    }
+    static std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
+        return lines;
+    }
+    // A TomTom text file of the named entries.
+    std::string ascFile(const std::string& file, const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) text += "-0.1, 51.5, \"" + name + "\"\r\n";
+        return writeFile(file, text);
+    }
+    // Runs the program with these file arguments (after the program's own name).
+    void runWithArguments(std::vector<std::string> files) {
+        arguments_ = {"waymarkshift"};
+        for (std::string& file : files) arguments_.push_back(std::move(file));
+        std::vector<char*> argv;
+        for (std::string& argument : arguments_) argv.push_back(argument.data());
+        SetCommandArguments(static_cast<int>(argv.size()), argv.data());
+        RunProgram(desktop());
+    }
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+TEST_F(FilesAndSettings, FileArgumentsOpenTheFirstAndAppendTheRest) {
+    const std::string pubs = ascFile("pubs.asc", {"Lamb", "Crown"});
+    const std::string inns = ascFile("inns.asc", {"Bell"});
+    const std::string more = ascFile("more.asc", {"Swan"});
+    backend().unsavedAnswers.push_back(UnsavedAnswer::Discard);  // the close at the end
+
+    runWithArguments({pubs, inns, more});
+
+    EXPECT_THAT(Names(), ElementsAre("Lamb", "Crown", "Bell", "Swan"));
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_THAT(log[0], ::testing::EndsWith("/pubs.asc"));
+    EXPECT_THAT(log[2], ::testing::EndsWith("/inns.asc"));
+    EXPECT_THAT(log[4], ::testing::EndsWith("/more.asc"));
+    EXPECT_THAT((std::vector<std::string>{log[1], log[3], log[5]}),
+                ElementsAre("2 POI entries read", "1 POI entry read", "1 POI entry read"));
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+    // The first file names the window; what was appended is not saved yet.
+    EXPECT_EQ(backend().windowTitle, "pubs.asc* - POI conversion utility");
+    EXPECT_EQ(backend().unsavedQuestions.size(), 1u);
+}
+
+// A file argument that cannot be read says why, as the Open command would, and
+// the run goes on with nothing appended on its behalf.
+TEST_F(FilesAndSettings, AFileArgumentThatCannotBeReadStopsTheRestAndTheRunGoesOn) {
+    const std::string inns = ascFile("inns.asc", {"Bell"});
+    backend().events.emplace_back(kEventCommand, ids::kCommandMaptech);  // the window still takes commands
+
+    runWithArguments({pathIn("missing.asc"), inns});
+
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+    EXPECT_EQ(PoiCount(), 0);
+    EXPECT_TRUE(backend().calls.end() != std::find(backend().calls.begin(), backend().calls.end(), "LoadDialog"));
+    EXPECT_EQ(backend().windowTitle, "POI conversion utility");
+}
+
+TEST_F(FilesAndSettings, NoFileArgumentsOpenNothing) {
+    runWithArguments({});
+    EXPECT_EQ(PoiCount(), 0);
+    EXPECT_THAT(LogLines(), IsEmpty());
+}
+
+// Files dropped on the window: the first opened (asking first about entries not
+// saved), the rest appended; with Shift held, all of them appended.
+TEST_F(FilesAndSettings, DroppedFilesAreOpenedAndWithShiftAppended) {
+    const std::string pubs = ascFile("pubs.asc", {"Lamb", "Crown"});
+    const std::string inns = ascFile("inns.asc", {"Bell"});
+    const std::string more = ascFile("more.asc", {"Swan"});
+
+    backend().dropFiles({pubs});
+    backend().dropFiles({inns, more}, /*shift=*/true);
+    backend().dropFiles({more, inns});  // would replace unsaved entries: asks first, Cancel keeps them
+    std::vector<std::string> afterCancel;
+    backend().events.emplace_back(kEventCommand, ids::kCommandAbout);
+    backend().dialogActions.push_back([&](ScriptedBackend&) { afterCancel = Names(); });
+    backend().dropFiles({more, inns});  // Discard: replaced
+    backend().unsavedAnswers = {UnsavedAnswer::Cancel, UnsavedAnswer::Discard, UnsavedAnswer::Discard};
+    RunEventLoop(desktop());
+
+    EXPECT_THAT(afterCancel, ElementsAre("Lamb", "Crown", "Bell", "Swan"));
+    EXPECT_THAT(Names(), ElementsAre("Swan", "Bell"));
+    EXPECT_EQ(backend().unsavedQuestions.size(), 3u);  // Cancel, Discard, then the close
+    EXPECT_EQ(backend().windowTitle, "more.asc* - POI conversion utility");
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+}
+
+TEST_F(FilesAndSettings, DroppedFilesAfterOneAndTheShiftedFirstAreAppendedInOrder) {
+    const std::string pubs = ascFile("pubs.asc", {"Lamb"});
+    const std::string inns = ascFile("inns.asc", {"Bell"});
+    backend().dropFiles({pubs});
+    backend().dropFiles({inns, pubs}, /*shift=*/true);
+    RunEventLoop(desktop());
+    EXPECT_THAT(Names(), ElementsAre("Lamb", "Bell", "Lamb"));
+}
+
+// Recent files: newest first, each once, at most eight, kept between runs;
+// a saved file joins them too; choosing one opens it.
+TEST_F(FilesAndSettings, RecentFilesListTheFilesReadAndSavedNewestFirst) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= 10; ++i) files.push_back(ascFile("f" + std::to_string(i) + ".asc", {"P" + std::to_string(i)}));
+    for (const std::string& file : files) ASSERT_TRUE(desktop().OpenPath(file, false));
+    ASSERT_TRUE(desktop().OpenPath(files[4], false));  // f5 again: moves to the top, not listed twice
+
+    const std::vector<std::string> listed = backend().menuLists[ids::kRecentFilesList];
+    ASSERT_EQ(listed.size(), kRecentFilesKept);
+    EXPECT_EQ(listed[0], files[4]);
+    EXPECT_EQ(listed[1], files[9]);
+    EXPECT_EQ(listed[6], files[3]);  // f5 taken out from between f6 and f4
+    EXPECT_EQ(listed[7], files[2]);
+    EXPECT_EQ(desktop().RecentFiles(), listed);
+
+    backend().fileAnswers.push_back(pathIn("saved.ov2"));
+    desktop().SaveCommand();
+    EXPECT_EQ(backend().menuLists[ids::kRecentFilesList].front(), pathIn("saved.ov2"));
+
+    // The next run shows the stored list at start and opens its entries.
+    const auto stored = backend().settings;
+    StartFreshRun();
+    backend() = ScriptedBackend();
+    backend().settings = stored;
+    backend().events.emplace_back(kEventCommand, ids::kRecentFilesList + 2);  // f5
+    RunProgram(desktop());
+    EXPECT_EQ(backend().menuLists[ids::kRecentFilesList].front(), files[4]);
+    EXPECT_THAT(Names(), ElementsAre("P5"));
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+}
+
+TEST_F(FilesAndSettings, ARecentFileThatIsGoneSaysSoAndKeepsTheTable) {
+    const std::string pubs = ascFile("pubs.asc", {"Lamb"});
+    const std::string gone = ascFile("gone.asc", {"Old"});
+    ASSERT_TRUE(desktop().OpenPath(gone, false));
+    ASSERT_TRUE(desktop().OpenPath(pubs, false));
+    std::filesystem::remove(gone);
+    DispatchCommand(desktop(), ids::kRecentFilesList + 2);
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"File Error"});
+    EXPECT_THAT(Names(), ElementsAre("Lamb"));
+}
+
+// The Open dialog starts in the folder a file was last chosen in, also in the
+// next run; the option values still start from their initial values.
+TEST_F(FilesAndSettings, OpenStartsInTheLastFolderButOptionsStartFresh) {
+    const std::string pubs = ascFile("pubs.asc", {"Lamb"});
+    backend().fileAnswers.push_back(pubs);
+    desktop().OpenCommand();
+    EXPECT_EQ(backend().settings[std::string(kLastFolderSetting)], FolderOfPath(pubs).str());
+    GarminOptions().symbol = 9;
+
+    const auto stored = backend().settings;
+    StartFreshRun();
+    backend() = ScriptedBackend();
+    backend().settings = stored;
+    backend().events.emplace_back(kEventCommand, ids::kCommandOpen);
+    RunProgram(desktop());
+    ASSERT_EQ(backend().fileDialogs.size(), 1u);
+    EXPECT_EQ(backend().fileDialogs[0].startPath, FolderOfPath(pubs).str());
+    EXPECT_EQ(GarminOptions().symbol, 2);
+    EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2");
+}
+
+}  // namespace
+}  // namespace wms::test
