@@ -50,7 +50,7 @@ std::string MaptechStatusLine(const MaptechOptionsType& maptech) {
 }
 
 std::string AboutText() {
-    return "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
+    return "Waymarkshift\rVersion " WMS_PACKAGE_VERSION "\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
 }
 
 void DispatchCommand(Desktop& desktop, int commandId) {

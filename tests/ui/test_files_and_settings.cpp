@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/paths.hpp"
+#include "formats/format_table.hpp"
 #include "resources/resource_ids.hpp"
 #include "tests/ui/ui_test.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
@@ -200,6 +204,82 @@ TEST_F(FilesAndSettings, OpenStartsInTheLastFolderButOptionsStartFresh) {
     EXPECT_EQ(backend().fileDialogs[0].startPath, FolderOfPath(pubs).str());
     EXPECT_EQ(GarminOptions().symbol, 2);
     EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2");
+}
+
+// The help file's format table: one row for each extension a reader or a
+// writer takes, saying truly whether it is read and whether it is written.
+TEST(HelpFile, FormatTableListsEveryFormatReadOrWritten) {
+    std::ifstream help(RuntimeFolder() + "Waymarkshift.hlp");
+    ASSERT_TRUE(help.good());
+    std::map<std::string, std::pair<std::string, std::string>> rows;  // extension: read, written
+    std::string line;
+    while (std::getline(help, line)) {
+        if (line.rfind("| .", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream cellsOf(line.substr(1));
+        for (std::string cell; std::getline(cellsOf, cell, '|');) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        ASSERT_EQ(cells.size(), 4u) << line;
+        std::stringstream extensions(cells[0]);
+        for (std::string extension; std::getline(extensions, extension, ',');) {
+            extension.erase(0, extension.find_first_not_of(" ."));
+            rows[extension] = {cells[2], cells[3]};
+        }
+    }
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    for (const ReaderFormat& format : ReaderFormats()) {
+        for (const std::string_view extension : ExtensionsOf(format)) expected[std::string(extension)] = {"yes", "no"};
+    }
+    for (const WriterFormat& format : WriterFormats()) {
+        for (const std::string_view extension : ExtensionsOf(format)) {
+            auto& row = expected[std::string(extension)];
+            if (row.first.empty()) row.first = "no";
+            row.second = "yes";
+        }
+    }
+    EXPECT_EQ(rows, expected);
+}
+
+// The desktop entry declares a MIME type for every extension a reader takes:
+// the desktop's own types for the common formats, the package's MIME file
+// (its globs) for the rest. The entry passes the files on (%F).
+TEST(DesktopEntry, DeclaresATypeForEveryExtensionRead) {
+    const std::filesystem::path source = std::filesystem::path(WMS_FIXTURES_FOLDER).parent_path().parent_path();
+    const std::string entry = ReadWholeFile((source / "resources/waymarkshift.desktop.in").string());
+    const std::string mime = ReadWholeFile((source / "packaging/waymarkshift-mime.xml").string());
+    ASSERT_FALSE(entry.empty());
+    ASSERT_FALSE(mime.empty());
+    EXPECT_NE(entry.find("Exec=@WMS_DESKTOP_EXEC@ %F\n"), std::string::npos);
+    const std::size_t line = entry.find("\nMimeType=");
+    ASSERT_NE(line, std::string::npos);
+    const std::string declared = entry.substr(line + 10, entry.find('\n', line + 1) - line - 10) ;
+    std::map<std::string, std::string> typeOf = {
+        {"gpx", "application/gpx+xml"}, {"kml", "application/vnd.google-earth.kml+xml"},
+        {"kmz", "application/vnd.google-earth.kmz"}, {"csv", "text/csv"}, {"geojson", "application/geo+json"},
+        {"json", "application/json"}, {"txt", "text/plain"},
+    };
+    // <mime-type type="T"> ... <glob pattern="*.ext"/> in the package's file.
+    for (std::size_t at = mime.find("<mime-type type=\""); at != std::string::npos;
+         at = mime.find("<mime-type type=\"", at + 1)) {
+        const std::size_t start = at + 17;
+        const std::string type = mime.substr(start, mime.find('"', start) - start);
+        const std::size_t end = mime.find("</mime-type>", at);
+        for (std::size_t glob = mime.find("pattern=\"*.", at); glob < end; glob = mime.find("pattern=\"*.", glob + 1)) {
+            const std::size_t from = glob + 11;
+            typeOf[mime.substr(from, mime.find('"', from) - from)] = type;
+        }
+    }
+    for (const ReaderFormat& format : ReaderFormats()) {
+        for (const std::string_view extension : ExtensionsOf(format)) {
+            SCOPED_TRACE(std::string(extension));
+            const auto type = typeOf.find(std::string(extension));
+            ASSERT_NE(type, typeOf.end());
+            EXPECT_NE((";" + declared).find(";" + type->second + ";"), std::string::npos) << declared;
+        }
+    }
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ TEST_F(Commands, AboutShowsTheAboutText) {
     DispatchCommand(test::CurrentDesktop(), ids::kCommandAbout);
 
     EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
-    const std::string_view lines = "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\r";
+    // The package's version, as the build names it.
+    const std::string lines = "Waymarkshift\rVersion " WMS_PACKAGE_VERSION "\r-\rPOI conversion utility.\r-\r";
     EXPECT_EQ(shown.substr(0, lines.size()), lines);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
     EXPECT_LE(shown.size(), 512u);
