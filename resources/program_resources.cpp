@@ -7,6 +7,7 @@
 #include "resources/resource_ids.hpp"
 #include "core/option_rules.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 
 namespace wms {
 
@@ -165,6 +166,16 @@ MenuItemDescription RecentFiles() {
     return item;
 }
 
+// One item a code page, the default checked.
+MenuItemDescription TextEncodings() {
+    std::vector<MenuItemDescription> items;
+    for (std::size_t i = 0; i < kCodePageChoices.size(); ++i) {
+        items.push_back(Item(kCodePageChoices[i], kCommandCodePage + static_cast<int>(i),
+                             kCodePageChoices[i] == kDefaultCodePage));
+    }
+    return Submenu("Text &encoding", std::move(items));
+}
+
 MenuDescription MainMenu() {
     MenuDescription menu;
     menu.id = kMainMenu;
@@ -178,7 +189,8 @@ MenuDescription MainMenu() {
                           KeyedItem("E&xit", kCommandExit, "Ctrl+Q")}),
         Submenu("O&ptions", {Item("&Maptech...", kCommandMaptech), Item("&Garmin...", kCommandGarmin),
                              Submenu("TomTom &ASCII", {Item("&Long/Lat", kCommandLongLat, true),
-                                                      Item("&OSGB", kCommandOsgb)})}),
+                                                      Item("&OSGB", kCommandOsgb)}),
+                             TextEncodings()}),
         Submenu("&Help", {KeyedItem("&Waymarkshift", kCommandHelp, "F1"), Item("&About...", kCommandAbout)}),
     };
     return menu;

@@ -23,6 +23,15 @@ void SetAsciiMode(Desktop& desktop, bool grid) {
     SetMenuCheck(ids::kCommandOsgb, grid);
 }
 
+// The code page of Options > Text encoding: the one that Open, Append and Save
+// read and write the 8-bit formats' texts in, checked in the menu and shown in
+// the status bar.
+void SetCodePage(Desktop& desktop, std::size_t choice) {
+    if (choice >= ids::kCodePageChoices.size()) return;
+    desktop.session.settings().TextCodePage = std::string(ids::kCodePageChoices[choice]);
+    ShowTextEncoding(ids::kCodePageChoices[choice]);
+}
+
 void ExitCommand(Desktop& desktop) {
     TraceLog("File exit");
     desktop.RequestQuit();
@@ -38,6 +47,15 @@ void ShowAboutBox() {
 }
 
 }  // namespace
+
+std::string EncodingStatusLine(std::string_view codePage) { return " " + std::string(codePage); }
+
+void ShowTextEncoding(std::string_view codePage) {
+    for (std::size_t i = 0; i < ids::kCodePageChoices.size(); ++i) {
+        SetMenuCheck(ids::kCommandCodePage + static_cast<int>(i), ids::kCodePageChoices[i] == codePage);
+    }
+    SetStatusText(3, EncodingStatusLine(codePage));
+}
 
 std::string GarminStatusLine(const GarminOptionsType& garmin) {
     return StatusText(" Garmin Prefix: " + garmin.prefix.str() + ", Alt:" + FormatWhole(garmin.altitude, 5) +
@@ -96,6 +114,8 @@ void DispatchCommand(Desktop& desktop, int commandId) {
         default:
             if (commandId > ids::kRecentFilesList && commandId <= ids::kRecentFilesList + ids::kRecentFilesMost) {
                 desktop.OpenRecent(static_cast<std::size_t>(commandId - ids::kRecentFilesList - 1));
+            } else if (commandId >= ids::kCommandCodePage) {
+                SetCodePage(desktop, static_cast<std::size_t>(commandId - ids::kCommandCodePage));
             }
             break;
     }

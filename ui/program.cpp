@@ -18,8 +18,10 @@ namespace wms {
 
 namespace {
 
-// Status bar part 1 ends a third of the way across; part 2 takes the rest.
+// Status bar part 1 ends a third of the way across; part 2 takes all but the
+// last fifth, which shows the text encoding.
 constexpr int kStatusPartOneEdge = 3333;
+constexpr int kStatusPartTwoEdge = 8000;
 constexpr int kToEnd = -1;
 
 MainWindowSpec MainWindow() {
@@ -90,13 +92,14 @@ int RunProgram(Desktop& desktop) {
     TraceLog("Window initialised");
     OpenMainWindow(MainWindow());
     TraceLog("Window opened");
-    SetStatusBarParts({kStatusPartOneEdge, kToEnd});
+    SetStatusBarParts({kStatusPartOneEdge, kStatusPartTwoEdge, kToEnd});
     SetStatusText(1, kStatusLongLat);
     SetStatusText(2, GarminStatusLine(settings.GarminOptions));
     LoadToolbar(ids::kMainToolbar);
     TraceLog("Toolbar set up");
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
+    ShowTextEncoding(settings.TextCodePage);
     desktop.ShowState();
     SetMenuList(ids::kRecentFilesList, desktop.RecentFiles());
     const std::tm now = LocalNow();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/text_encoding.hpp"
 #include "formats/format_table.hpp"
 #include "resources/resource_ids.hpp"
 #include "tests/ui/ui_test.hpp"
@@ -204,6 +205,46 @@ TEST_F(FilesAndSettings, OpenStartsInTheLastFolderButOptionsStartFresh) {
     EXPECT_EQ(backend().fileDialogs[0].startPath, FolderOfPath(pubs).str());
     EXPECT_EQ(GarminOptions().symbol, 2);
     EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2");
+}
+
+// Options > Text encoding: the code page the 8-bit formats are read and written
+// in, shown checked in the menu and in the status bar, the converter's default
+// at every start.
+TEST_F(FilesAndSettings, TextEncodingIsUsedByOpenAndSaveAndShownInTheStatusBar) {
+    RunProgram(desktop());
+    EXPECT_EQ(backend().statusTexts[3], " WINDOWS-1252");
+    EXPECT_TRUE(backend().menuChecks[ids::kCommandCodePage + 2]);
+    EXPECT_EQ(Settings().TextCodePage, "WINDOWS-1252");
+
+    const std::string asc = writeFile("cafe.asc", "-0.1, 51.5, \"Caf\xe9\"\r\n");
+    struct Case {
+        std::size_t choice;
+        std::string_view nameInGpx;  // the byte 0xE9 read in that code page, as UTF-8
+    };
+    for (const Case c : {Case{2, "Caf\xc3\xa9"}, Case{1, "Caf\xd0\xb9"}}) {
+        SCOPED_TRACE(ids::kCodePageChoices[c.choice]);
+        DispatchCommand(desktop(), ids::kCommandCodePage + static_cast<int>(c.choice));
+        EXPECT_EQ(Settings().TextCodePage, ids::kCodePageChoices[c.choice]);
+        EXPECT_EQ(backend().statusTexts[3], " " + std::string(ids::kCodePageChoices[c.choice]));
+        for (std::size_t i = 0; i < ids::kCodePageChoices.size(); ++i) {
+            EXPECT_EQ(backend().menuChecks[ids::kCommandCodePage + static_cast<int>(i)], i == c.choice);
+        }
+        ASSERT_TRUE(desktop().OpenPath(asc, false));
+        const std::string gpx = pathIn("cafe" + std::to_string(c.choice) + ".gpx");
+        backend().fileAnswers.push_back(gpx);
+        desktop().SaveCommand();
+        EXPECT_NE(readFile(gpx).find(std::string(c.nameInGpx)), std::string::npos);
+        // ... and the .asc written back holds the same byte it was read from.
+        const std::string back = pathIn("back" + std::to_string(c.choice) + ".asc");
+        ASSERT_TRUE(desktop().OpenPath(gpx, false));
+        backend().fileAnswers.push_back(back);
+        desktop().SaveCommand();
+        EXPECT_NE(readFile(back).find("Caf\xe9"), std::string::npos);
+    }
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+
+    // Every choice is a code page the converter's --codepage takes.
+    for (const std::string_view name : ids::kCodePageChoices) EXPECT_TRUE(IsKnownCodePage(name)) << name;
 }
 
 // The help file's format table: one row for each extension a reader or a

@@ -33,10 +33,15 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(RunProgram(test::CurrentDesktop()), 0);
 
     // The scripted event queue is empty, so the first event is a close request.
-    EXPECT_THAT(backend().calls,
-                ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
-                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "SetWindowTitle", "SetCommandEnabled",
-                            "SetMenuList", "NextEvent", "CloseMainWindow"));
+    std::vector<std::string> expected = {"StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText",
+                                         "SetStatusText", "LoadToolbar", "SetMenuCheck", "SetMenuCheck"};
+    // Options > Text encoding: a check mark for each code page, then the status text.
+    expected.insert(expected.end(), ids::kCodePageChoices.size(), "SetMenuCheck");
+    for (const char* call : {"SetStatusText", "SetWindowTitle", "SetCommandEnabled", "SetMenuList", "NextEvent",
+                             "CloseMainWindow"}) {
+        expected.emplace_back(call);
+    }
+    EXPECT_EQ(backend().calls, expected);
     const MainWindowSpec& window = backend().windowSpec;
     EXPECT_EQ(window.title, "POI conversion utility");
     EXPECT_EQ(window.width, 512);
@@ -46,7 +51,8 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(window.menuId, ids::kMainMenu);
     // A window the user may resize (no fixed border).
     EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton);
-    EXPECT_THAT(backend().statusParts, ElementsAre(3333, -1));
+    EXPECT_THAT(backend().statusParts, ElementsAre(3333, 8000, -1));
+    EXPECT_EQ(backend().statusTexts[3], " WINDOWS-1252");
     EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
     EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
     EXPECT_EQ(backend().toolbarId, ids::kMainToolbar);
@@ -277,7 +283,10 @@ TEST_F(Commands, MenuShowsEachShortcutBesideItsItemWithTheTextsUnchanged) {
     // Every item has an access key; items that open a dialog end in "...".
     EXPECT_THAT(items, ElementsAre("&File", "&Open...\tCtrl+O", "&Append...\tCtrl+Shift+O", "&Save...\tCtrl+S",
                                    "Recent &files", "E&xit\tCtrl+Q", "O&ptions", "&Maptech...", "&Garmin...",
-                                   "TomTom &ASCII", "&Long/Lat", "&OSGB", "&Help", "&Waymarkshift\tF1", "&About..."));
+                                   "TomTom &ASCII", "&Long/Lat", "&OSGB", "Text &encoding", "WINDOWS-1250",
+                                   "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255",
+                                   "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258", "ISO-8859-1", "ISO-8859-2",
+                                   "ISO-8859-15", "UTF-8", "&Help", "&Waymarkshift\tF1", "&About..."));
 }
 
 TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {
