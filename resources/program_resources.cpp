@@ -220,6 +220,7 @@ ResourceSet BuildResources() {
         {kCommandLongLat, "Use Long/Lat coords for ASC output"},
         {kCommandOsgb, "Use OSGB coords for ASC output"},
     };
+    resources.buttonNames = {{kCommandExitButton, "Exit"}};
     resources.programIcon = ProgramIconPng();
     return resources;
 }

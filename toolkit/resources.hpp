@@ -100,6 +100,8 @@ struct ResourceSet {
     std::vector<ToolbarDescription> toolbars;
     std::vector<DialogDescription> dialogs;
     std::map<int, std::string_view> tooltips;  // by command id
+    // What assistive tools call a toolbar button that has no tooltip, by command id.
+    std::map<int, std::string_view> buttonNames;
     std::span<const unsigned char> programIcon;  // PNG
 };
 

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QClipboard>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -491,7 +492,9 @@ private slots:
         MainWindow* window = backend().mainWindow();
         QCOMPARE(window->windowTitle(), QString("POI conversion utility"));
         QCOMPARE(window->textArea()->size(), QSize(512, 256));
-        QCOMPARE(window->textArea()->palette().color(QPalette::Window), QColor(Qt::white));
+        // The log takes a text box's colours from the theme (white in the default one).
+        QCOMPARE(window->textArea()->palette().color(window->textArea()->backgroundRole()),
+                 QApplication::palette().color(QPalette::Base));
         backend().SetStatusText(1, " ASC file output coords: OSGB");
         QCOMPARE(window->statusText(1), QString(" ASC file output coords: OSGB"));
         auto* part1 = window->findChild<QWidget*>("statusPart1");
@@ -686,6 +689,33 @@ private slots:
             for (int x = 0; x < image.width() / 2; ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
         }
         QVERIFY(dark > 20);
+    }
+
+    // In a dark theme the log is light text on a dark ground; its lines can be copied.
+    void theLogFollowsADarkPaletteAndItsLinesCanBeCopied() {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        openMainWindow();
+        TextArea* area = backend().mainWindow()->textArea();
+        AppendToMessageLog("Reading from ... /maps/pubs.asc");
+        AppendToMessageLog("2 POI entries read");
+        const QImage image = area->grab().toImage();
+        QApplication::setPalette(light);
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(30, 30, 30));
+        int lightPixels = 0;
+        const int baseline = area->toPixels(100, 1000).y();
+        for (int y = std::max(0, baseline - 8); y < baseline; ++y) {
+            for (int x = 0; x < image.width() / 2; ++x) lightPixels += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+        QVERIFY(lightPixels > 20);
+
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("Reading from ... /maps/pubs.asc\n2 POI entries read"));
+        QVERIFY(area->findChild<QAction*>("copyLog") != nullptr);
     }
 
     // The user may resize the window; it opens again at the size it was closed at.

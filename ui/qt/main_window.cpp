@@ -1,6 +1,7 @@
 #include "ui/qt/main_window.hpp"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,11 +46,28 @@ bool Maximised(const QWidget& window) {
 
 TextArea::TextArea(EventSink sink, QWidget* parent) : QWidget(parent), sink_(std::move(sink)) {
     setObjectName("textArea");
+    setAccessibleName("Log");
+    // The colours of a text box in the desktop's theme: white and black in a
+    // light one, dark and light in a dark one.
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    setPalette(white);
+    // The log's lines can be copied: Ctrl+C while it has the focus (a click or
+    // Tab gives it), or Copy in its context menu.
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction("&Copy", this);
+    copy->setObjectName("copyLog");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(text()); });
+    addAction(copy);
+}
+
+QString TextArea::text() const {
+    QStringList lines;
+    for (const Item& item : items_) lines << item.text;
+    return lines.join('\n');
 }
 
 void TextArea::clear() {
@@ -74,7 +92,7 @@ QPoint TextArea::toPixels(int x, int y) const {
 
 void TextArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(palette().color(QPalette::Text));
     for (const Item& item : items_) painter.drawText(toPixels(item.x, item.y), item.text);
     // A paint the program did not ask for means the window was uncovered: the
     // program hears of it as a repaint event (and redraws its log).
@@ -248,7 +266,14 @@ void MainWindow::loadToolbar(const ToolbarDescription& toolbar) {
         const std::string_view tip = TooltipOf(commandId);
         if (!tip.empty()) action->setToolTip(ShownText(tip));
         bar->addAction(action);
-        if (QWidget* button = bar->widgetForAction(action)) button->setObjectName(QString("button%1").arg(commandId));
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setObjectName(QString("button%1").arg(commandId));
+            // Assistive tools name a button by its tooltip, or by the name the resources give it.
+            const auto name = InstalledResources()->buttonNames.find(commandId);
+            if (tip.empty() && name != InstalledResources()->buttonNames.end()) {
+                button->setAccessibleName(ShownText(name->second));
+            }
+        }
     }
     bar->show();  // Qt would show it only later, after the window's size is worked out
     fitClientArea();

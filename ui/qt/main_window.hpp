@@ -37,6 +37,8 @@ public:
     void clear();
     void draw(int x, int y, QString text);
     const std::vector<Item>& items() const { return items_; }
+    // The lines shown, top to bottom, one a line (what Copy puts on the clipboard).
+    QString text() const;
 
     // Where a point in window units lands in the widget, in pixels.
     QPoint toPixels(int x, int y) const;
