@@ -474,6 +474,10 @@ private slots:
             QWidget* widget = dialog->control(c.id);
             QVERIFY(widget != nullptr);
             QVERIFY2(dialog->rect().contains(widget->geometry()), qPrintable(QString::number(c.id)));
+            // A screen reader names every field by its label's words.
+            if (TakesFocus(c.kind) && c.kind != ControlKind::OkButton && c.kind != ControlKind::CancelButton) {
+                QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(QString::number(c.id)));
+            }
         }
         // Tab visits the fields as they stand on the screen, top to bottom, then OK and Cancel.
         QWidget* focus = dialog->control(ids::kGarminPrefix);
@@ -715,6 +719,7 @@ private slots:
         area->setFocus();
         QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("Reading from ... /maps/pubs.asc\n2 POI entries read"));
+        QCOMPARE(area->accessibleDescription(), QGuiApplication::clipboard()->text());  // what a screen reader reads
         QVERIFY(area->findChild<QAction*>("copyLog") != nullptr);
     }
 

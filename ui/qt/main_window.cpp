@@ -81,6 +81,8 @@ void TextArea::draw(int x, int y, QString text) {
 }
 
 void TextArea::changed() {
+    // The lines are painted, so assistive tools read them from the description.
+    setAccessibleDescription(text());
     ownPaintPending_ = true;
     update();
 }
