@@ -56,7 +56,9 @@ public:
         steps_ = {
             {"main window shown", [this] { return windowShown(); }, [this] { command(wms::ids::kCommandOpen); }},
             {"Open dialog", [this] { return fileDialog("openFileDialog"); }, [this] { answerFileDialog(input_); }},
-            {"file read", [this] { return idle(); }, [this] { command(wms::ids::kCommandSave); },
+            // Save is enabled once the table holds the entries read.
+            {"file read", [this] { return idle() && commandEnabled(wms::ids::kCommandSave); },
+             [this] { command(wms::ids::kCommandSave); },
              [this] { answerFileDialog(input_); }},
             {"Save dialog", [this] { return fileDialog("saveFileDialog"); }, [this] { answerFileDialog(saveAs_); }},
             {"file saved", [this] { return idle(); }, [this] { pauseThen(); }, [this] { answerFileDialog(saveAs_); }},
@@ -133,6 +135,11 @@ private:
     bool dialogShown(int id) const {
         const wms::ResourceDialog* dialog = backend_.dialog();
         return dialog != nullptr && dialog->description().id == id && dialog->isVisible();
+    }
+
+    bool commandEnabled(int id) const {
+        const QAction* action = backend_.mainWindow()->commandAction(id);
+        return action != nullptr && action->isEnabled();
     }
 
     void command(int id) {
