@@ -13,10 +13,11 @@
 #include "toolkit/dialogs/dialogs.hpp"
 
 int main(int argc, char** argv) {
-    wms::SetCommandArguments(argc, argv);
     // An interrupted save leaves no temporary file behind.
     wms::InstallSaveSignalHandlers();
     QApplication application(argc, argv);
+    // After Qt has taken its own options (-platform ...): the rest are files to open.
+    wms::SetCommandArguments(argc, argv);
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);

@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <iostream>
@@ -56,7 +58,9 @@ public:
         steps_ = {
             {"main window shown", [this] { return windowShown(); }, [this] { command(wms::ids::kCommandOpen); }},
             {"Open dialog", [this] { return fileDialog("openFileDialog"); }, [this] { answerFileDialog(input_); }},
-            {"file read", [this] { return idle(); }, [this] { command(wms::ids::kCommandSave); },
+            // Save is enabled once the table holds the entries read.
+            {"file read", [this] { return idle() && commandEnabled(wms::ids::kCommandSave); },
+             [this] { command(wms::ids::kCommandSave); },
              [this] { answerFileDialog(input_); }},
             {"Save dialog", [this] { return fileDialog("saveFileDialog"); }, [this] { answerFileDialog(saveAs_); }},
             {"file saved", [this] { return idle(); }, [this] { pauseThen(); }, [this] { answerFileDialog(saveAs_); }},
@@ -135,6 +139,11 @@ private:
         return dialog != nullptr && dialog->description().id == id && dialog->isVisible();
     }
 
+    bool commandEnabled(int id) const {
+        const QAction* action = backend_.mainWindow()->commandAction(id);
+        return action != nullptr && action->isEnabled();
+    }
+
     void command(int id) {
         if (QAction* action = backend_.mainWindow()->commandAction(id)) action->trigger();
     }
@@ -181,8 +190,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: waymarkshift-screenshots OUTPUT_FOLDER INPUT_FILE SAVE_AS\n";
         return 2;
     }
-    wms::SetCommandArguments(argc, argv);
+    // The program itself is started without files: the tour opens them.
+    wms::SetCommandArguments(1, argv);
     QApplication application(argc, argv);
+    // The pictures show a first start: no stored size, folder or recent files
+    // of whoever runs the tour, and nothing stored for them afterwards.
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     wms::InstallResources(&wms::ProgramResources());
     wms::QtBackend backend;
     wms::InstallToolkitBackend(&backend);

@@ -3,6 +3,9 @@
 // dialog ids, the command ids that the menu and toolbar send, and the field ids
 // of the dialogs.
 
+#include <array>
+#include <string_view>
+
 namespace wms::ids {
 
 inline constexpr int kMainMenu = 30001;
@@ -20,9 +23,21 @@ inline constexpr int kCommandOsgb = 40014;
 inline constexpr int kCommandAppend = 40016;
 inline constexpr int kCommandGarmin = 40019;
 inline constexpr int kCommandMaptech = 40020;
+// File > Recent files: the list's entries send kRecentFilesList + 1, + 2 ...
+inline constexpr int kRecentFilesList = 40100;
+inline constexpr int kRecentFilesMost = 8;
+// Options > Text encoding: the code pages of the 8-bit formats offered there
+// (each one the converter's --codepage takes; WINDOWS-1252 is the default of
+// both), sending kCommandCodePage + their index.
+inline constexpr int kCommandCodePage = 40200;
+inline constexpr std::array<std::string_view, 13> kCodePageChoices = {
+    "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255", "WINDOWS-1256",
+    "WINDOWS-1257", "WINDOWS-1258", "ISO-8859-1",   "ISO-8859-2",   "ISO-8859-15",  "UTF-8",
+};
 
-// The OK button of every dialog.
+// The OK button of every dialog, and the Cancel button of the option dialogs.
 inline constexpr int kOkButton = 1;
+inline constexpr int kCancelButton = 2;
 
 // About box.
 inline constexpr int kAboutDialog = 101;

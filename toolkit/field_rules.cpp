@@ -1,5 +1,7 @@
 #include "toolkit/field_rules.hpp"
 
+#include <cfloat>
+#include <cmath>
 #include <optional>
 
 #include "toolkit/field_values.hpp"
@@ -68,6 +70,44 @@ bool FieldMayLoseFocus(const ControlDescription& field, std::string_view text) {
         return true;
     }
     return value && *value >= field.rule.low && *value <= field.rule.high;
+}
+
+namespace {
+
+// A range's bound as a person writes it: whole numbers without a point.
+std::string BoundText(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<long long>(value));
+    std::string text = std::to_string(value);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool HasCancelButton(const DialogDescription& dialog) {
+    for (const ControlDescription& c : dialog.controls) {
+        if (c.kind == ControlKind::CancelButton) return true;
+    }
+    return false;
+}
+
+const ControlDescription* FirstFieldOutOfRange(const DialogDescription& dialog,
+                                               const std::function<std::string(int fieldId)>& textOf) {
+    for (const ControlDescription& c : dialog.controls) {
+        if (c.rule.hasRange && !FieldMayLoseFocus(c, textOf(c.id))) return &c;
+    }
+    return nullptr;
+}
+
+std::string OutOfRangeMessage(const ControlDescription& field) {
+    const std::string name = field.name.empty() ? std::string("This field") : std::string(field.name);
+    const std::string kind = field.kind == ControlKind::IntegerField ? "a whole number" : "a number";
+    // A range open at the top (as far as a float goes) is said as "or more".
+    if (field.rule.high >= static_cast<double>(FLT_MAX)) {
+        return name + " must be " + kind + ", " + BoundText(field.rule.low) + " or more.";
+    }
+    return name + " must be " + kind + " from " + BoundText(field.rule.low) + " to " + BoundText(field.rule.high) + ".";
 }
 
 }  // namespace wms

@@ -5,6 +5,7 @@
 // the window and the scripted tests accept and refuse exactly the same input.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,17 @@ std::string FieldTextFor(const ControlDescription& field, std::string_view text)
 // field with a range holds a number outside it (or text that is no number). An
 // empty field, and every field without a range, may always lose the focus.
 bool FieldMayLoseFocus(const ControlDescription& field, std::string_view text);
+
+// Whether the dialog has a Cancel button (Escape and the close button then cancel).
+bool HasCancelButton(const DialogDescription& dialog);
+
+// The first field of the dialog (in Tab order) whose text, as textOf gives it,
+// is outside its range; nullptr when OK may close the dialog.
+const ControlDescription* FirstFieldOutOfRange(const DialogDescription& dialog,
+                                               const std::function<std::string(int fieldId)>& textOf);
+
+// The message shown when OK meets a field outside its range: the field's name
+// and the values it takes ("Symbol must be a whole number from 0 to 19.").
+std::string OutOfRangeMessage(const ControlDescription& field);
 
 }  // namespace wms

@@ -22,7 +22,8 @@ enum class ControlKind {
     IntegerField,  // a whole number
     RealField,     // a decimal number, also in the E form
     EditableList,  // a drop-down list whose text can also be typed
-    OkButton,      // closes the dialog
+    OkButton,      // closes the dialog, keeping what the fields hold
+    CancelButton,  // closes the dialog, keeping the values it was opened with
 };
 
 // What a field accepts while the user edits it.
@@ -43,6 +44,9 @@ struct ControlDescription {
     // Position and size in dialog units; a label with width 0 takes the size of its text.
     int x = 0, y = 0, width = 0, height = 0;
     std::string_view text;  // frame title, label or button text
+    // What a field is called (its label's words): the name assistive tools
+    // read out, and the name a message about its value uses.
+    std::string_view name;
     TextAlign align = TextAlign::Left;
     bool sunkenEdge = false;
     bool isDefault = false;  // the button that Enter presses
@@ -57,7 +61,8 @@ struct DialogDescription {
     std::string_view fontFamily;
     int fontPoints = 8;
     bool systemMenu = false;  // a close button in the caption
-    // In resource order, which is also the Tab order of the controls that take the focus.
+    // The controls' order here is the Tab order of those that take the focus,
+    // which follows the screen: top to bottom, left to right.
     std::vector<ControlDescription> controls;
 };
 
@@ -69,6 +74,9 @@ struct MenuItemDescription {
     // "Ctrl+Shift+O" or "F1" (empty: none); the menu shows it beside the text.
     std::string_view shortcut;
     std::vector<MenuItemDescription> items;  // the submenu's entries
+    // Not 0: a submenu whose entries the program sets while it runs
+    // (SetMenuList); entry n (from 1) sends the command listId + n.
+    int listId = 0;
 };
 
 struct MenuDescription {
@@ -92,6 +100,8 @@ struct ResourceSet {
     std::vector<ToolbarDescription> toolbars;
     std::vector<DialogDescription> dialogs;
     std::map<int, std::string_view> tooltips;  // by command id
+    // What assistive tools call a toolbar button that has no tooltip, by command id.
+    std::map<int, std::string_view> buttonNames;
     std::span<const unsigned char> programIcon;  // PNG
 };
 

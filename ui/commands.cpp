@@ -23,6 +23,15 @@ void SetAsciiMode(Desktop& desktop, bool grid) {
     SetMenuCheck(ids::kCommandOsgb, grid);
 }
 
+// The code page of Options > Text encoding: the one that Open, Append and Save
+// read and write the 8-bit formats' texts in, checked in the menu and shown in
+// the status bar.
+void SetCodePage(Desktop& desktop, std::size_t choice) {
+    if (choice >= ids::kCodePageChoices.size()) return;
+    desktop.session.settings().TextCodePage = std::string(ids::kCodePageChoices[choice]);
+    ShowTextEncoding(ids::kCodePageChoices[choice]);
+}
+
 void ExitCommand(Desktop& desktop) {
     TraceLog("File exit");
     desktop.RequestQuit();
@@ -39,6 +48,15 @@ void ShowAboutBox() {
 
 }  // namespace
 
+std::string EncodingStatusLine(std::string_view codePage) { return " " + std::string(codePage); }
+
+void ShowTextEncoding(std::string_view codePage) {
+    for (std::size_t i = 0; i < ids::kCodePageChoices.size(); ++i) {
+        SetMenuCheck(ids::kCommandCodePage + static_cast<int>(i), ids::kCodePageChoices[i] == codePage);
+    }
+    SetStatusText(3, EncodingStatusLine(codePage));
+}
+
 std::string GarminStatusLine(const GarminOptionsType& garmin) {
     return StatusText(" Garmin Prefix: " + garmin.prefix.str() + ", Alt:" + FormatWhole(garmin.altitude, 5) +
                       ", Proximity:" + FormatFixed(garmin.proximity, 7, 1) + ", Symbol:" + FormatWhole(garmin.symbol, 3));
@@ -50,7 +68,7 @@ std::string MaptechStatusLine(const MaptechOptionsType& maptech) {
 }
 
 std::string AboutText() {
-    return "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
+    return "Waymarkshift\rVersion " WMS_PACKAGE_VERSION "\r-\rPOI conversion utility.\r-\rBy the Waymarkshift team";
 }
 
 void DispatchCommand(Desktop& desktop, int commandId) {
@@ -94,6 +112,11 @@ void DispatchCommand(Desktop& desktop, int commandId) {
             ShowAboutBox();
             break;
         default:
+            if (commandId > ids::kRecentFilesList && commandId <= ids::kRecentFilesList + ids::kRecentFilesMost) {
+                desktop.OpenRecent(static_cast<std::size_t>(commandId - ids::kRecentFilesList - 1));
+            } else if (commandId >= ids::kCommandCodePage) {
+                SetCodePage(desktop, static_cast<std::size_t>(commandId - ids::kCommandCodePage));
+            }
             break;
     }
     TraceLog("Exit Process menu");

@@ -15,6 +15,13 @@ class Desktop;
 inline constexpr std::string_view kStatusLongLat = " ASC file output coords: Long/Lat";
 inline constexpr std::string_view kStatusOsgb = " ASC file output coords: OSGB";
 
+// Status bar part 3: the code page of the 8-bit formats (Options > Text encoding).
+std::string EncodingStatusLine(std::string_view codePage);
+
+// Checks the code page's item of Options > Text encoding (and no other) and
+// shows it in status bar part 3.
+void ShowTextEncoding(std::string_view codePage);
+
 // Status bar part 2 after the Garmin dialog (and at start-up), e.g.
 // " Garmin Prefix: WPT, Alt:-9999, Proximity:    0.0, Symbol:  2".
 std::string GarminStatusLine(const GarminOptionsType& garmin);

@@ -6,6 +6,8 @@
 #include "resources/resource_ids.hpp"
 #include "toolkit/dialogs/dialogs.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -59,8 +61,55 @@ void DesktopReporter::logEmptied() { ClearTextArea(); }
 bool Desktop::chooseInput(std::string& path) {
     TraceLog("Subroutine Open");
     path = session.InputFileName().str();
+    // Before anything is read this run, the dialog starts in the folder the
+    // user last chose a file in.
+    if (session.InputFileName().isBlank()) path = ReadSetting(kLastFolderSetting);
     SelectFile(OpenFilterText(), FileDialogMode::Open, path, "Open File");
-    return LastDialogResult() == 1;
+    if (LastDialogResult() != 1) return false;
+    WriteSetting(kLastFolderSetting, FolderOfPath(path).str());
+    return true;
+}
+
+std::vector<std::string> Desktop::RecentFiles() const {
+    std::vector<std::string> files;
+    const std::string stored = ReadSetting(kRecentFilesSetting);
+    std::size_t start = 0;
+    while (start < stored.size() && files.size() < kRecentFilesKept) {
+        std::size_t end = stored.find('\n', start);
+        if (end == std::string::npos) end = stored.size();
+        if (end > start) files.push_back(stored.substr(start, end - start));
+        start = end + 1;
+    }
+    return files;
+}
+
+void Desktop::rememberFile(const std::string& path) {
+    if (path.empty() || path.find('\n') != std::string::npos) return;  // one name a line
+    // Kept whole, so that the list still finds the file from another folder.
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    const std::string name = error ? path : whole.lexically_normal().string();
+    std::vector<std::string> files = RecentFiles();
+    std::erase(files, name);
+    files.insert(files.begin(), name);
+    if (files.size() > kRecentFilesKept) files.resize(kRecentFilesKept);
+    std::string stored;
+    for (const std::string& file : files) stored += file + "\n";
+    WriteSetting(kRecentFilesSetting, stored);
+    SetMenuList(ids::kRecentFilesList, files);
+}
+
+void Desktop::OpenRecent(std::size_t n) {
+    const std::vector<std::string> files = RecentFiles();
+    if (n < files.size()) OpenPaths({files[n]}, false);
+}
+
+void Desktop::OpenPaths(const std::vector<std::string>& paths, bool append) {
+    if (paths.empty()) return;
+    if (!append && !saveChanges()) return;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!readFile(paths[i], append || i > 0) || QuitRequested) return;
+    }
 }
 
 // A failure after which the run must not go on ends the program once the
@@ -113,6 +162,7 @@ bool Desktop::readFile(const std::string& path, bool append) {
     const Outcome outcome = append ? session.append(path) : session.open(path);
     if (outcome.ok()) {
         session.log(EntriesReadLine(table.PoiCount() - (append ? keptCount : 0)));
+        rememberFile(std::string(session.InputFileName().trimmed()));
         if (!append || documentName_.empty()) documentName_ = FileNameOf(session.InputFileName().trimmed());
         modified_ = append ? modified_ || table.PoiCount() != keptCount : false;
         ShowState();
@@ -174,6 +224,7 @@ void Desktop::SaveCommand() {
         if (outcome.ok() || outcome.entries > 0) {
             modified_ = false;
             documentName_ = FileNameOf(session.OutputFileName().trimmed());
+            rememberFile(std::string(session.OutputFileName().trimmed()));
         }
         if (!outcome.ok()) {
             // The box said why; the log keeps that the save did not complete.

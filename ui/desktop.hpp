@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wms {
 
@@ -20,6 +21,11 @@ inline constexpr std::string_view kNothingToSaveText = "No entries are held.\rOp
 // The log line of a save that did not complete (the box shown said why).
 inline constexpr std::string_view kSaveFailedLine = "Save failed: nothing was written";
 inline constexpr std::string_view kSaveIncompleteLine = "Save failed: the files beside the output were not all written";
+// The most files File > Recent files lists.
+inline constexpr std::size_t kRecentFilesKept = 8;
+// The stored settings the desktop keeps between runs.
+inline constexpr std::string_view kLastFolderSetting = "files/lastFolder";
+inline constexpr std::string_view kRecentFilesSetting = "files/recent";
 
 // Failures as message boxes (OK only, with their icon and title); the progress
 // log drawn in the window's client area, one tenth of its height a line.
@@ -54,6 +60,15 @@ public:
     // Opens (or appends) a file named outside the file dialog: a file argument
     // or a file dropped on the window. Returns whether it was read.
     bool OpenPath(const std::string& path, bool append);
+    // Files named together (the file arguments, a drop on the window): the
+    // first is opened, or appended when append is set, and the rest appended.
+    // Stops at the first that cannot be read, so nothing lands on a table the
+    // user did not mean to add to.
+    void OpenPaths(const std::vector<std::string>& paths, bool append);
+    // File > Recent files: opens entry n (0 = the newest).
+    void OpenRecent(std::size_t n);
+    // The files read or saved most lately, newest first, as stored between runs.
+    std::vector<std::string> RecentFiles() const;
 
     // Exit and the window's close request: with entries not yet saved, asks
     // whether to save them first; sets QuitRequested unless the user cancels
@@ -87,6 +102,8 @@ private:
     bool readFile(const std::string& path, bool append);
     bool saveChanges();
     void afterCommand();
+    // Puts a file at the top of the recent files and shows the list in the menu.
+    void rememberFile(const std::string& path);
 
     bool modified_ = false;
     // The name of the file the table was last read from or saved to.

@@ -15,6 +15,7 @@ constexpr std::string_view kProximityFormat = "F7.1";
 
 void Options(GarminOptionsType& GarminOptions) {
     TraceLog("Subroutine Options");
+    const GarminOptionsType before = GarminOptions;
     LoadDialog(ids::kGarminDialog);
     SetFieldText(ids::kGarminPrefix, GarminOptions.prefix.trimmed());
 
@@ -28,7 +29,13 @@ void Options(GarminOptionsType& GarminOptions) {
     SetFieldReal(ids::kGarminProximity, GarminOptions.proximity, kProximityFormat);
     SetFieldInteger(ids::kGarminSymbol, GarminOptions.symbol);
 
-    ShowModalDialog();
+    if (!ShowModalDialog()) {
+        // Cancel keeps every value as it was before the dialog opened.
+        GarminOptions = before;
+        UnloadDialog();
+        TraceLog("Exit Subroutine Options");
+        return;
+    }
 
     // Texts are cut to the setting's length; empty number fields read as -999.
     GarminOptions.prefix = GetFieldText(ids::kGarminPrefix);
@@ -48,7 +55,11 @@ void Maptech_options(MaptechOptionsType& MaptechOptions) {
     SetFieldChoice(ids::kMaptechSymbol, MaptechOptions.symbolIndex);
     SetFieldText(ids::kMaptechPrefix, MaptechOptions.prefix.trimmed());
 
-    ShowModalDialog();
+    if (!ShowModalDialog()) {
+        UnloadDialog();  // Cancel: the options stay as they were
+        TraceLog("Exit Subroutine Maptech_options");
+        return;
+    }
 
     // The selected entry, else the entry whose text was typed, else 0.
     MaptechOptions.symbolIndex = GetFieldChoice(ids::kMaptechSymbol);

@@ -1,7 +1,8 @@
 #pragma once
 // The two option dialogs: each loads its dialog, puts the current settings into
-// the fields, shows the dialog until the user presses OK, reads every field back
-// into the settings and discards the dialog.
+// the fields, shows the dialog until the user presses OK (which reads every field
+// back into the settings) or Cancel (which keeps the settings as they were), and
+// discards the dialog.
 
 #include "core/state.hpp"
 

@@ -1,7 +1,9 @@
 #include "ui/program.hpp"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "core/paths.hpp"
@@ -16,13 +18,16 @@ namespace wms {
 
 namespace {
 
-// Status bar part 1 ends a third of the way across; part 2 takes the rest.
+// Status bar part 1 ends a third of the way across; part 2 takes all but the
+// last fifth, which shows the text encoding.
 constexpr int kStatusPartOneEdge = 3333;
+constexpr int kStatusPartTwoEdge = 8000;
 constexpr int kToEnd = -1;
 
 MainWindowSpec MainWindow() {
     MainWindowSpec spec;
-    spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder;
+    // The user may resize the window; the log's lines spread over whatever height it has.
+    spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton;
     spec.x = -1;  // centred on the screen
     spec.y = -1;
     spec.width = 512;  // the client area; the status bar is added below it
@@ -56,6 +61,11 @@ void RunEventLoop(Desktop& desktop) {
             case kEventCloseRequest:
                 desktop.RequestQuit();
                 break;
+            case kEventFilesDropped: {
+                const DroppedFiles drop = TakeDroppedFiles();
+                desktop.OpenPaths(drop.paths, drop.append);
+                break;
+            }
             default:
                 break;
         }
@@ -82,17 +92,24 @@ int RunProgram(Desktop& desktop) {
     TraceLog("Window initialised");
     OpenMainWindow(MainWindow());
     TraceLog("Window opened");
-    SetStatusBarParts({kStatusPartOneEdge, kToEnd});
+    SetStatusBarParts({kStatusPartOneEdge, kStatusPartTwoEdge, kToEnd});
     SetStatusText(1, kStatusLongLat);
     SetStatusText(2, GarminStatusLine(settings.GarminOptions));
     LoadToolbar(ids::kMainToolbar);
     TraceLog("Toolbar set up");
     SetMenuCheck(ids::kCommandLongLat, true);
     SetMenuCheck(ids::kCommandOsgb, false);
+    ShowTextEncoding(settings.TextCodePage);
     desktop.ShowState();
+    SetMenuList(ids::kRecentFilesList, desktop.RecentFiles());
     const std::tm now = LocalNow();
     settings.GarminOptions.date = DateText(now);
     settings.GarminOptions.time = TimeText(now);
+
+    // Files named on the command line: the first opened, the rest appended.
+    std::vector<std::string> files;
+    for (int n = 1; !CommandArgument(n).empty(); ++n) files.push_back(CommandArgument(n));
+    desktop.OpenPaths(files, false);
 
     RunEventLoop(desktop);
 

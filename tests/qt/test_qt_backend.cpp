@@ -15,6 +15,11 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -43,6 +48,7 @@
 #include "ui/qt/qt_backend.hpp"
 #include "ui/qt/resource_dialog.hpp"
 #include "toolkit/resources.hpp"
+#include "toolkit/toolkit.hpp"
 
 using namespace wms;
 
@@ -50,7 +56,7 @@ namespace {
 
 MainWindowSpec MainWindowOfTheProgram() {
     MainWindowSpec spec;
-    spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder;
+    spec.style = kStyleSysMenu | kStyleMinButton | kStyleMaxButton;
     spec.menuId = ids::kMainMenu;
     spec.title = "POI conversion utility";
     return spec;
@@ -222,7 +228,52 @@ private:
         QTest::keyClicks(field, keys);
     }
 
+    // The stored settings of these tests live in a folder of their own, never
+    // in the user's: the window's size, the last folder, the recent files.
+    QTemporaryDir settingsFolder_;
+
+    static QString writeAsc(const QString& folder, const QString& name, const QStringList& names) {
+        QFile file(folder + "/" + name);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        for (const QString& entry : names) file.write(("-0.1, 51.5, \"" + entry + "\"\r\n").toUtf8());
+        return file.fileName();
+    }
+
+    // Drops files on the main window as a file manager would, Shift held or not.
+    void dropOnTheWindow(const QStringList& paths, bool shift) {
+        MainWindow* window = backend().mainWindow();
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPointF at(window->width() / 2, window->height() / 2);
+        const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(window, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+    // Runs the program's event loop until the window has had time to take what
+    // is queued, then closes the window, discarding entries not saved.
+    void runEventLoopBriefly() {
+        QTimer::singleShot(150, [this] {
+            WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); }, 1000);
+            backend().mainWindow()->close();
+        });
+        test::CurrentDesktop().QuitRequested = false;
+        RunEventLoop(test::CurrentDesktop());
+        TakeUnmetModals();  // the question comes only when something was not saved
+    }
+
 private slots:
+    void initTestCase() {
+        QVERIFY(settingsFolder_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
+    }
+
     void init() {
         test::StartFreshRun();
         InstallResources(&ProgramResources());
@@ -297,7 +348,7 @@ private slots:
         QCOMPARE(backend().beepCount(), 1);
 
         QTest::keyClicks(symbol, "19");  // replaces the selected text
-        QTest::keyClick(symbol, Qt::Key_Tab);
+        QTest::keyClick(symbol, Qt::Key_Backtab);  // back up to the field above
         QVERIFY(focusSettlesOn(proximity, 50));
         QCOMPARE(backend().beepCount(), 1);
     }
@@ -314,14 +365,22 @@ private slots:
         QCOMPARE(backend().beepCount(), 1);
     }
 
-    void enterWithAValueOutOfRangeKeepsTheDialogOpen() {
+    // Enter (OK) with a field outside its range names the field and its range in
+    // a box, keeps the dialog open and gives the field back its text selected.
+    void enterWithAValueOutOfRangeSaysWhichFieldAndKeepsTheDialogOpen() {
         ResourceDialog* dialog = showDialog(ids::kGarminDialog);
         QVERIFY(dialog != nullptr);
         auto* symbol = control<QLineEdit>(dialog, ids::kGarminSymbol);
         typeInto(symbol, "20");
+        auto said = std::make_shared<QString>();
+        WhenModal<QMessageBox>([said](QMessageBox* box) {
+            *said = box->windowTitle() + ": " + box->text();
+            box->accept();
+        });
         QTest::keyClick(symbol, Qt::Key_Return);
+        QCOMPARE(*said, QString("Garmin Waypoint Options: Symbol must be a whole number from 0 to 19."));
         QVERIFY(dialog->isVisible());
-        QCOMPARE(backend().beepCount(), 1);
+        QTRY_COMPARE(dialog->focusWidget(), static_cast<QWidget*>(symbol));
         QCOMPARE(symbol->selectedText(), QString("20"));
 
         QTest::keyClicks(symbol, "7");
@@ -330,13 +389,46 @@ private slots:
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
 
-    void escapeDoesNotCloseADialogWithoutSystemMenu() {
-        ResourceDialog* dialog = showDialog(ids::kMaptechDialog);
-        QVERIFY(dialog != nullptr);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(dialog->isVisible());
-        dialog->close();
-        QVERIFY(dialog->isVisible());
+    // Cancel, Escape and the close button end the option dialogs keeping the
+    // values they opened with, even with a field out of range.
+    void cancelEscapeAndTheCloseButtonKeepTheEarlierValues_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close button") << "close";
+    }
+
+    void cancelEscapeAndTheCloseButtonKeepTheEarlierValues() {
+        QFETCH(QString, how);
+        auto end = [how](QWidget* dialog) {
+            if (how == "Cancel") {
+                auto* cancel = dialog->findChild<QPushButton*>(QString("control%1").arg(ids::kCancelButton));
+                QVERIFY(cancel != nullptr);
+                QCOMPARE(cancel->text(), QString("Cancel"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (how == "Escape") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                dialog->close();
+            }
+        };
+        WhenDialog(ids::kGarminDialog, [end](QWidget* dialog) {
+            typeInto(control<QLineEdit>(dialog, ids::kGarminPrefix), "zz");
+            typeInto(control<QLineEdit>(dialog, ids::kGarminSymbol), "25");
+            end(dialog);
+        });
+        GarminOptions().prefix = "AB";
+        GarminOptions().symbol = 7;
+        Options(GarminOptions());
+        QCOMPARE(QString::fromStdString(GarminOptions().prefix.str()), QString("AB"));
+        QCOMPARE(GarminOptions().symbol, 7);
+
+        WhenDialog(ids::kMaptechDialog, [end](QWidget* dialog) {
+            typeInto(control<QLineEdit>(dialog, ids::kMaptechPrefix), "new");
+            end(dialog);
+        });
+        Maptech_options(MaptechOptions());
+        QCOMPARE(QString::fromStdString(MaptechOptions().prefix.str()), QString("WPT"));
     }
 
     void clearedAltitudeReadsMinus999() {
@@ -382,10 +474,14 @@ private slots:
             QWidget* widget = dialog->control(c.id);
             QVERIFY(widget != nullptr);
             QVERIFY2(dialog->rect().contains(widget->geometry()), qPrintable(QString::number(c.id)));
+            // A screen reader names every field by its label's words.
+            if (TakesFocus(c.kind) && c.kind != ControlKind::OkButton && c.kind != ControlKind::CancelButton) {
+                QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(QString::number(c.id)));
+            }
         }
-        // Tab from OK visits the fields in resource order.
-        QWidget* focus = dialog->control(ids::kOkButton);
-        const int order[] = {1004, 1005, 1010, 1012, 1013, 1014};
+        // Tab visits the fields as they stand on the screen, top to bottom, then OK and Cancel.
+        QWidget* focus = dialog->control(ids::kGarminPrefix);
+        const int order[] = {1012, 1013, 1014, 1005, 1004, 1, 2, 1010};
         for (const int id : order) {
             focus = focus->nextInFocusChain();
             while (focus->focusPolicy() == Qt::NoFocus) focus = focus->nextInFocusChain();
@@ -400,7 +496,9 @@ private slots:
         MainWindow* window = backend().mainWindow();
         QCOMPARE(window->windowTitle(), QString("POI conversion utility"));
         QCOMPARE(window->textArea()->size(), QSize(512, 256));
-        QCOMPARE(window->textArea()->palette().color(QPalette::Window), QColor(Qt::white));
+        // The log takes a text box's colours from the theme (white in the default one).
+        QCOMPARE(window->textArea()->palette().color(window->textArea()->backgroundRole()),
+                 QApplication::palette().color(QPalette::Base));
         backend().SetStatusText(1, " ASC file output coords: OSGB");
         QCOMPARE(window->statusText(1), QString(" ASC file output coords: OSGB"));
         auto* part1 = window->findChild<QWidget*>("statusPart1");
@@ -595,6 +693,101 @@ private slots:
             for (int x = 0; x < image.width() / 2; ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
         }
         QVERIFY(dark > 20);
+    }
+
+    // In a dark theme the log is light text on a dark ground; its lines can be copied.
+    void theLogFollowsADarkPaletteAndItsLinesCanBeCopied() {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        openMainWindow();
+        TextArea* area = backend().mainWindow()->textArea();
+        AppendToMessageLog("Reading from ... /maps/pubs.asc");
+        AppendToMessageLog("2 POI entries read");
+        const QImage image = area->grab().toImage();
+        QApplication::setPalette(light);
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(30, 30, 30));
+        int lightPixels = 0;
+        const int baseline = area->toPixels(100, 1000).y();
+        for (int y = std::max(0, baseline - 8); y < baseline; ++y) {
+            for (int x = 0; x < image.width() / 2; ++x) lightPixels += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+        QVERIFY(lightPixels > 20);
+
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("Reading from ... /maps/pubs.asc\n2 POI entries read"));
+        QCOMPARE(area->accessibleDescription(), QGuiApplication::clipboard()->text());  // what a screen reader reads
+        QVERIFY(area->findChild<QAction*>("copyLog") != nullptr);
+    }
+
+    // The user may resize the window; it opens again at the size it was closed at.
+    void theWindowIsResizableAndOpensAtItsLastSize() {
+        openMainWindow();
+        MainWindow* window = backend().mainWindow();
+        const QSize first = window->size();
+        window->resize(first + QSize(120, 90));
+        QTest::qWait(50);  // a fixed border would undo the resize by now
+        QCOMPARE(window->size(), first + QSize(120, 90));
+        QCOMPARE(window->textArea()->height(), 256 + 90);
+        backend().CloseMainWindow();
+
+        openMainWindow();
+        QCOMPARE(backend().mainWindow()->size(), first + QSize(120, 90));
+        backend().CloseMainWindow();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Waymarkshift", "waymarkshift").remove("window/size");
+    }
+
+    // Files dropped on the window are opened (the first) and appended (the
+    // rest); with Shift held they are all appended.
+    void droppedFilesAreOpenedAndWithShiftAppended() {
+        QTemporaryDir folder;
+        const QString pubs = writeAsc(folder.path(), "pubs.asc", {"Lamb", "Crown"});
+        const QString inns = writeAsc(folder.path(), "inns.asc", {"Bell"});
+        openMainWindow();
+        dropOnTheWindow({pubs, inns}, false);
+        runEventLoopBriefly();
+        QCOMPARE(PoiCount(), 3);
+        QCOMPARE(QString::fromStdString(Poi(3).name.str()), QString("Bell"));
+
+        openMainWindow();
+        dropOnTheWindow({inns}, true);
+        runEventLoopBriefly();
+        QCOMPARE(PoiCount(), 4);
+        QCOMPARE(QString::fromStdString(Poi(1).name.str()), QString("Lamb"));
+
+        // Only local files are taken: a web address is refused at the door.
+        openMainWindow();
+        QMimeData web;
+        web.setUrls({QUrl("https://example.org/pubs.asc")});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(backend().mainWindow(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // The program started with file names: the first opened, the rest appended.
+    void fileArgumentsAreOpenedOnTheWindow() {
+        QTemporaryDir folder;
+        const QString pubs = writeAsc(folder.path(), "pubs.asc", {"Lamb", "Crown"});
+        const QString inns = writeAsc(folder.path(), "inns.asc", {"Bell"});
+        std::vector<std::string> arguments = {"waymarkshift", pubs.toStdString(), inns.toStdString()};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        SetCommandArguments(static_cast<int>(argv.size()), argv.data());
+        SetProgramFileForTesting(test::RuntimeFolder() + "waymarkshift");
+        QString title;
+        QTimer::singleShot(300, [this, &title] {
+            title = backend().mainWindow()->windowTitle();
+            WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
+            backend().mainWindow()->close();
+        });
+        RunProgram(test::CurrentDesktop());
+        SetCommandArguments(0, nullptr);
+        SetProgramFileForTesting(std::nullopt);
+        QCOMPARE(PoiCount(), 3);
+        QCOMPARE(title, QString("pubs.asc* - POI conversion utility"));
     }
 
     // ------------------------------------------------------------ boxes, help, files

@@ -118,7 +118,8 @@ TEST_F(FieldRules, MaptechListHoldsTheSymbolTableNamesInOrder) {
     for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i], MaptechSymbolTable[i + 1].name);
 }
 
-TEST_F(FieldRules, TabOrderFollowsTheResourceOrder) {
+// Tab goes through the fields as they stand on the screen, top to bottom, then OK and Cancel.
+TEST_F(FieldRules, TabOrderFollowsTheScreen) {
     auto tabOrder = [](int dialogId) {
         std::vector<int> order;
         for (const auto& c : FindDialog(dialogId)->controls) {
@@ -126,8 +127,16 @@ TEST_F(FieldRules, TabOrderFollowsTheResourceOrder) {
         }
         return order;
     };
-    EXPECT_THAT(tabOrder(102), ElementsAre(1, 1004, 1005, 1010, 1012, 1013, 1014));
-    EXPECT_THAT(tabOrder(103), ElementsAre(1, 1008, 1003));
+    EXPECT_THAT(tabOrder(102), ElementsAre(1010, 1012, 1013, 1014, 1005, 1004, 1, 2));
+    EXPECT_THAT(tabOrder(103), ElementsAre(1008, 1003, 1, 2));
+    for (const int dialogId : {101, 102, 103}) {
+        int lastY = -1;
+        for (const auto& c : FindDialog(dialogId)->controls) {
+            if (!TakesFocus(c.kind)) continue;
+            EXPECT_GE(c.y, lastY) << "control " << c.id << " of dialog " << dialogId;
+            lastY = c.y;
+        }
+    }
     EXPECT_THAT(tabOrder(101), ElementsAre(1));
 }
 

@@ -134,6 +134,81 @@ TEST_F(GarminOptionsDialog, ProximityBeyondTheLargestFloatCannotLeaveItsField) {
     EXPECT_EQ(GarminOptions().proximity, 3.4e38f);
 }
 
+// Cancel, Escape and the close button all end the dialog through pressCancel:
+// whatever the user typed, the options stay as they were before it opened,
+// the date and time of that earlier opening included.
+TEST_F(GarminOptionsDialog, CancelKeepsTheEarlierValuesWhateverTheFieldsHold) {
+    GarminOptions().prefix = "AB";
+    GarminOptions().altitude = 250;
+    GarminOptions().proximity = 12.5f;
+    GarminOptions().symbol = 7;
+    GarminOptions().date = "01-JAN-03";
+    GarminOptions().time = "10:00:00";
+    const GarminOptionsType before = GarminOptions();
+    onDialog([](ScriptedBackend& b) {
+        b.typeText(ids::kGarminPrefix, "zz");
+        b.typeText(ids::kGarminAltitude, "12");
+        b.typeText(ids::kGarminSymbol, "25");  // out of range: Cancel is not held up by it
+        b.pressCancel();
+    });
+    Options(GarminOptions());
+    EXPECT_FALSE(backend().lastDialogAccepted);
+    EXPECT_EQ(GarminOptions().prefix.str(), "AB");
+    EXPECT_EQ(GarminOptions().altitude, 250);
+    EXPECT_EQ(GarminOptions().proximity, 12.5f);
+    EXPECT_EQ(GarminOptions().symbol, 7);
+    EXPECT_EQ(GarminOptions().date.str(), before.date.str());
+    EXPECT_EQ(GarminOptions().time.str(), before.time.str());
+    EXPECT_TRUE(backend().messageBoxes.empty());
+}
+
+// OK with a field outside its range names the field and the values it takes,
+// keeps the dialog open with the focus in that field, and stores nothing until
+// the user puts the value right (or cancels).
+TEST_F(GarminOptionsDialog, OkWithAFieldOutOfRangeSaysWhichFieldAndItsRange) {
+    struct Case {
+        int field;
+        std::string_view typed;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {ids::kGarminSymbol, "20", "Symbol must be a whole number from 0 to 19."},
+        {ids::kGarminAltitude, "100000", "Altitude must be a whole number from -9999 to 99999."},
+        {ids::kGarminProximity, "-1", "Proximity (metres) must be a number, 0 or more."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        StartFreshRun();
+        backend().messageBoxes.clear();
+        GarminOptions().altitude = 5;
+        int focusedAfterBox = 0;
+        // The value is set as a paste would, past the field's own check on leaving.
+        onDialog([&](ScriptedBackend& b) { b.fieldTexts[c.field] = std::string(c.typed); });
+        onDialog([&](ScriptedBackend& b) {
+            focusedAfterBox = b.focusedField;
+            b.typeText(c.field, "1");  // the field's text is selected: this replaces it
+        });
+        Options(GarminOptions());
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        EXPECT_EQ(backend().messageBoxes[0].text, c.message);
+        EXPECT_EQ(backend().messageBoxes[0].title, "Garmin Waypoint Options");
+        EXPECT_EQ(focusedAfterBox, c.field);
+        EXPECT_TRUE(backend().lastDialogAccepted);
+        if (c.field == ids::kGarminAltitude) {
+            EXPECT_EQ(GarminOptions().altitude, 1);
+        }
+    }
+    // Giving up after the box (no more typing, then Escape) keeps the earlier values.
+    StartFreshRun();
+    backend().messageBoxes.clear();
+    GarminOptions().symbol = 3;
+    onDialog([](ScriptedBackend& b) { b.fieldTexts[ids::kGarminSymbol] = "99"; });
+    Options(GarminOptions());
+    EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Garmin Waypoint Options"});
+    EXPECT_FALSE(backend().lastDialogAccepted);
+    EXPECT_EQ(GarminOptions().symbol, 3);
+}
+
 // ---------------------------------------------------------------- Maptech
 
 class MaptechOptionsDialog : public UiTest {};
@@ -183,6 +258,17 @@ TEST_F(MaptechOptionsDialog, ChosenEntryAndIndexZero) {
     Maptech_options(MaptechOptions());
     EXPECT_EQ(listText, "");
     EXPECT_EQ(MaptechOptions().symbolIndex, 0);
+}
+
+TEST_F(MaptechOptionsDialog, CancelKeepsTheEarlierSymbolAndPrefix) {
+    onDialog([](ScriptedBackend& b) {
+        b.chooseEntry(ids::kMaptechSymbol, 3);
+        b.typeText(ids::kMaptechPrefix, "new");
+        b.pressCancel();
+    });
+    Maptech_options(MaptechOptions());
+    EXPECT_EQ(MaptechOptions().symbolIndex, 8);
+    EXPECT_EQ(MaptechOptions().prefix.str(), "WPT");
 }
 
 TEST_F(MaptechOptionsDialog, TwelveCharacterPrefixIsStoredAsItsFirstTen) {

@@ -33,10 +33,15 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(RunProgram(test::CurrentDesktop()), 0);
 
     // The scripted event queue is empty, so the first event is a close request.
-    EXPECT_THAT(backend().calls,
-                ElementsAre("StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText", "SetStatusText",
-                            "LoadToolbar", "SetMenuCheck", "SetMenuCheck", "SetWindowTitle", "SetCommandEnabled",
-                            "NextEvent", "CloseMainWindow"));
+    std::vector<std::string> expected = {"StartToolkit", "OpenMainWindow", "SetStatusBarParts", "SetStatusText",
+                                         "SetStatusText", "LoadToolbar", "SetMenuCheck", "SetMenuCheck"};
+    // Options > Text encoding: a check mark for each code page, then the status text.
+    expected.insert(expected.end(), ids::kCodePageChoices.size(), "SetMenuCheck");
+    for (const char* call : {"SetStatusText", "SetWindowTitle", "SetCommandEnabled", "SetMenuList", "NextEvent",
+                             "CloseMainWindow"}) {
+        expected.emplace_back(call);
+    }
+    EXPECT_EQ(backend().calls, expected);
     const MainWindowSpec& window = backend().windowSpec;
     EXPECT_EQ(window.title, "POI conversion utility");
     EXPECT_EQ(window.width, 512);
@@ -44,8 +49,10 @@ TEST_F(ProgramStart, OpensTheWindowInOrderAndShowsTheInitialStatus) {
     EXPECT_EQ(window.x, -1);
     EXPECT_EQ(window.y, -1);
     EXPECT_EQ(window.menuId, ids::kMainMenu);
-    EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton | kStyleFixedBorder);
-    EXPECT_THAT(backend().statusParts, ElementsAre(3333, -1));
+    // A window the user may resize (no fixed border).
+    EXPECT_EQ(window.style, kStyleSysMenu | kStyleMinButton | kStyleMaxButton);
+    EXPECT_THAT(backend().statusParts, ElementsAre(3333, 8000, -1));
+    EXPECT_EQ(backend().statusTexts[3], " WINDOWS-1252");
     EXPECT_EQ(backend().statusTexts[1], " ASC file output coords: Long/Lat");
     EXPECT_EQ(backend().statusTexts[2], kInitialGarminLine);
     EXPECT_EQ(backend().toolbarId, ids::kMainToolbar);
@@ -273,9 +280,13 @@ TEST_F(Commands, MenuShowsEachShortcutBesideItsItemWithTheTextsUnchanged) {
         }
     };
     collect(menu->menus);
-    EXPECT_THAT(items, ElementsAre("&File", "&Open\tCtrl+O", "&Append\tCtrl+Shift+O", "&Save\tCtrl+S",
-                                   "E&xit\tCtrl+Q", "O&ptions", "Maptech", "Garmin", "TomTom ASCII", "Long/Lat",
-                                   "OSGB", "&Help", "&Waymarkshift\tF1", "&About"));
+    // Every item has an access key; items that open a dialog end in "...".
+    EXPECT_THAT(items, ElementsAre("&File", "&Open...\tCtrl+O", "&Append...\tCtrl+Shift+O", "&Save...\tCtrl+S",
+                                   "Recent &files", "E&xit\tCtrl+Q", "O&ptions", "&Maptech...", "&Garmin...",
+                                   "TomTom &ASCII", "&Long/Lat", "&OSGB", "Text &encoding", "WINDOWS-1250",
+                                   "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255",
+                                   "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258", "ISO-8859-1", "ISO-8859-2",
+                                   "ISO-8859-15", "UTF-8", "&Help", "&Waymarkshift\tF1", "&About..."));
 }
 
 TEST_F(Commands, ExitFromMenuAndToolbarClosesTheHelpWindowAndQuits) {
@@ -302,7 +313,8 @@ TEST_F(Commands, AboutShowsTheAboutText) {
     DispatchCommand(test::CurrentDesktop(), ids::kCommandAbout);
 
     EXPECT_THAT(backend().calls, ElementsAre("LoadDialog", "ShowModalDialog", "UnloadDialog"));
-    const std::string_view lines = "Waymarkshift\rVersion 1.00 22/6/2003\r-\rPOI conversion utility.\r-\r";
+    // The package's version, as the build names it.
+    const std::string lines = "Waymarkshift\rVersion " WMS_PACKAGE_VERSION "\r-\rPOI conversion utility.\r-\r";
     EXPECT_EQ(shown.substr(0, lines.size()), lines);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
     EXPECT_LE(shown.size(), 512u);
@@ -361,11 +373,11 @@ TEST_F(Commands, StatusLinesShowAsterisksForValuesTooWide) {
     EXPECT_EQ(MaptechStatusLine(MaptechOptions()), " Maptech Waypoint symbol:   0, Short name prefix:");
 }
 
-TEST_F(Commands, GarminDialogWithAltitude123456ShowsAsterisksInTheStatus) {
-    onDialog([](ScriptedBackend& b) { b.typeText(ids::kGarminAltitude, "123456"); });
-    DispatchCommand(test::CurrentDesktop(), ids::kCommandGarmin);
-    EXPECT_EQ(GarminOptions().altitude, 123456);
-    EXPECT_EQ(backend().statusTexts[2], " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
+// The dialog takes no altitude past 99999, but a value too wide for its five
+// places still shows as asterisks rather than pushing the line out of shape.
+TEST_F(Commands, AnAltitudeTooWideForTheStatusShowsAsAsterisks) {
+    GarminOptions().altitude = 123456;
+    EXPECT_EQ(GarminStatusLine(GarminOptions()), " Garmin Prefix: WPT, Alt:*****, Proximity:    0.0, Symbol:  2");
 }
 
 }  // namespace

@@ -44,11 +44,12 @@ void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defa
 void ShowHelp(std::string_view helpFile) { Backend().ShowHelp(helpFile); }
 void SetWindowTitle(std::string_view title) { Backend().SetWindowTitle(title); }
 void SetCommandEnabled(int commandId, bool on) { Backend().SetCommandEnabled(commandId, on); }
+void SetMenuList(int listId, const std::vector<std::string>& entries) { Backend().SetMenuList(listId, entries); }
 UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) {
     return Backend().AskToSaveChanges(text, title);
 }
 void LoadDialog(int dialogId) { Backend().LoadDialog(dialogId); }
-void ShowModalDialog() { Backend().ShowModalDialog(); }
+bool ShowModalDialog() { return Backend().ShowModalDialog(); }
 void UnloadDialog() { Backend().UnloadDialog(); }
 void SetFieldText(int fieldId, std::string_view text) { Backend().SetFieldText(fieldId, text); }
 std::string GetFieldText(int fieldId) { return Backend().GetFieldText(fieldId); }
@@ -64,5 +65,8 @@ void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
     Backend().SelectFile(filter, mode, path, title);
 }
 int LastDialogResult() { return Backend().LastDialogResult(); }
+DroppedFiles TakeDroppedFiles() { return Backend().TakeDroppedFiles(); }
+std::string ReadSetting(std::string_view key) { return Backend().ReadSetting(key); }
+void WriteSetting(std::string_view key, std::string_view value) { Backend().WriteSetting(key, value); }
 
 }  // namespace wms

@@ -26,6 +26,13 @@ enum EventType : int {
     kEventRepaint = 7,
     kEventResize = 8,
     kEventCloseRequest = 9,
+    kEventFilesDropped = 16,  // TakeDroppedFiles gives the files
+};
+
+// Files dropped on the main window, in the order the drop gave them.
+struct DroppedFiles {
+    std::vector<std::string> paths;
+    bool append = false;  // the Shift key was held: append them all
 };
 
 enum class FileDialogMode { Open, Save };
@@ -78,6 +85,9 @@ public:
     virtual void ShowHelp(std::string_view helpFile) = 0;
     // The main window's title bar text.
     virtual void SetWindowTitle(std::string_view title) = 0;
+    // Sets the entries of a menu's list (MenuItemDescription::listId); entry n
+    // (from 1) sends the command listId + n. An empty list shows disabled.
+    virtual void SetMenuList(int listId, const std::vector<std::string>& entries) = 0;
     // Enables or disables a command's menu item and toolbar button.
     virtual void SetCommandEnabled(int commandId, bool on) = 0;
     // Asks whether to save entries not yet saved, with Save (the default),
@@ -85,7 +95,9 @@ public:
     virtual UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) = 0;
 
     virtual void LoadDialog(int dialogId) = 0;
-    virtual void ShowModalDialog() = 0;
+    // Shows the loaded dialog until the user ends it: true for OK, false for
+    // Cancel (Escape, the close button).
+    virtual bool ShowModalDialog() = 0;
     virtual void UnloadDialog() = 0;
     virtual void SetFieldText(int fieldId, std::string_view text) = 0;
     virtual std::string GetFieldText(int fieldId) = 0;
@@ -100,6 +112,13 @@ public:
     virtual void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
                             std::string_view title) = 0;
     virtual int LastDialogResult() = 0;
+
+    // The files of the oldest drop not yet taken (after a kEventFilesDropped event).
+    virtual DroppedFiles TakeDroppedFiles() = 0;
+    // The user's stored settings that outlive the run (the last folder, the
+    // recent files): "" for a key never written.
+    virtual std::string ReadSetting(std::string_view key) = 0;
+    virtual void WriteSetting(std::string_view key, std::string_view value) = 0;
 };
 
 // Installs the backend that the operations below forward to (not owned).
@@ -126,9 +145,10 @@ void ShowMessageBoxFrom(std::string_view source, int buttons, int icon, int defa
 void ShowHelp(std::string_view helpFile);  // blank closes the help window
 void SetWindowTitle(std::string_view title);
 void SetCommandEnabled(int commandId, bool on);
+void SetMenuList(int listId, const std::vector<std::string>& entries);
 UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title);
 void LoadDialog(int dialogId);
-void ShowModalDialog();  // centred, modal
+bool ShowModalDialog();  // centred, modal; true when it ended with OK
 void UnloadDialog();
 void SetFieldText(int fieldId, std::string_view text);
 std::string GetFieldText(int fieldId);
@@ -140,6 +160,9 @@ void SetFieldChoice(int fieldId, int entry);
 int GetFieldChoice(int fieldId);
 void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path, std::string_view title);
 int LastDialogResult();  // 1 when the last file dialog ended with OK
+DroppedFiles TakeDroppedFiles();
+std::string ReadSetting(std::string_view key);
+void WriteSetting(std::string_view key, std::string_view value);
 
 
 }  // namespace wms

@@ -105,6 +105,11 @@ void ScriptedBackend::SetCommandEnabled(int commandId, bool on) {
     commandEnabled[commandId] = on;
 }
 
+void ScriptedBackend::SetMenuList(int listId, const std::vector<std::string>& entries) {
+    calls.emplace_back("SetMenuList");
+    menuLists[listId] = entries;
+}
+
 UnsavedAnswer ScriptedBackend::AskToSaveChanges(std::string_view text, std::string_view title) {
     calls.emplace_back("AskToSaveChanges");
     unsavedQuestions.push_back({std::string(text), std::string(title)});
@@ -128,6 +133,8 @@ void ScriptedBackend::LoadDialog(int id) {
         // The first control of the Tab order has the focus when the dialog opens.
         if (focusedField == 0 && TakesFocus(c.kind)) focusedField = c.id;
     }
+    // The field holding the focus on opening has its whole text selected.
+    if (focusedField != 0) selectedFields.insert(focusedField);
 }
 
 const ControlDescription* ScriptedBackend::control(int fieldId) const {
@@ -183,12 +190,38 @@ void ScriptedBackend::chooseEntry(int fieldId, int entry) {
     if (moveFocus(fieldId)) SetFieldChoice(fieldId, entry);
 }
 
-void ScriptedBackend::ShowModalDialog() {
+bool ScriptedBackend::ShowModalDialog() {
     calls.emplace_back("ShowModalDialog");
-    if (dialogActions.empty()) return;  // the user presses OK at once
-    auto action = std::move(dialogActions.front());
-    dialogActions.pop_front();
-    action(*this);
+    const bool cancellable = dialog_ != nullptr && HasCancelButton(*dialog_);
+    for (bool first = true;; first = false) {
+        cancelPressed_ = false;
+        if (!dialogActions.empty()) {
+            auto action = std::move(dialogActions.front());
+            dialogActions.pop_front();
+            action(*this);
+        } else if (!first && cancellable) {
+            cancelPressed_ = true;  // the user has nothing more to type and gives up
+        }
+        if (cancelPressed_ && cancellable) {
+            lastDialogAccepted = false;
+            return false;
+        }
+        const ControlDescription* refused =
+            dialog_ == nullptr ? nullptr
+                               : FirstFieldOutOfRange(*dialog_, [this](int id) { return fieldTexts[id]; });
+        if (refused == nullptr) {
+            lastDialogAccepted = true;
+            return true;
+        }
+        ShowMessageBox(kButtonsOk, kIconExclamation, 1, OutOfRangeMessage(*refused), dialog_->title);
+        selectedFields.erase(focusedField);
+        focusedField = refused->id;
+        selectedFields.insert(refused->id);
+        if (dialogActions.empty() && !cancellable) {
+            lastDialogAccepted = true;  // nothing can end such a dialog but OK: take what it holds
+            return true;
+        }
+    }
 }
 
 void ScriptedBackend::UnloadDialog() {
@@ -242,5 +275,27 @@ void ScriptedBackend::SelectFile(std::string_view filter, FileDialogMode mode, s
 }
 
 int ScriptedBackend::LastDialogResult() { return lastDialogResult_; }
+
+void ScriptedBackend::dropFiles(std::vector<std::string> paths, bool shift) {
+    drops_.push_back({std::move(paths), shift});
+    events.emplace_back(kEventFilesDropped, 0);
+}
+
+DroppedFiles ScriptedBackend::TakeDroppedFiles() {
+    calls.emplace_back("TakeDroppedFiles");
+    if (drops_.empty()) return {};
+    DroppedFiles drop = std::move(drops_.front());
+    drops_.pop_front();
+    return drop;
+}
+
+std::string ScriptedBackend::ReadSetting(std::string_view key) {
+    const auto found = settings.find(std::string(key));
+    return found == settings.end() ? std::string() : found->second;
+}
+
+void ScriptedBackend::WriteSetting(std::string_view key, std::string_view value) {
+    settings[std::string(key)] = std::string(value);
+}
 
 }  // namespace wms

@@ -43,7 +43,11 @@ public:
     // Answers of SelectFile in order; std::nullopt cancels the dialog. An empty
     // queue cancels too.
     std::deque<std::optional<std::string>> fileAnswers;
-    // Run when ShowModalDialog is called, in order: the "user" edits the fields.
+    // Run when ShowModalDialog is called, in order: the "user" edits the fields,
+    // then presses OK (or Cancel, with pressCancel). An empty queue presses OK
+    // at once. When OK meets a field outside its range, the dialog says so in a
+    // message box (recorded with the others), gives the field the focus and
+    // stays open: the next action runs, and with none left the user cancels.
     std::deque<std::function<void(ScriptedBackend&)>> dialogActions;
     // Events returned by NextEvent (type, command id). When the queue is empty,
     // NextEvent returns a close request so that an event loop always ends.
@@ -56,6 +60,10 @@ public:
     // turns it into the command of the item with that shortcut, as the window
     // would; keys that no item has send nothing.
     void pressKeys(std::string_view keys);
+    // Queues files dropped on the main window (with Shift held: append).
+    void dropFiles(std::vector<std::string> paths, bool shift = false);
+    // The stored settings, as the test sets them before a run and finds them after.
+    std::map<std::string, std::string> settings;
 
     // ---- what the program did
     std::vector<std::string> calls;  // operation names in call order
@@ -66,6 +74,7 @@ public:
     std::map<int, bool> menuChecks;
     std::map<int, bool> commandEnabled;  // as last set; a command never set is enabled
     std::string windowTitle;             // the title bar as last set
+    std::map<int, std::vector<std::string>> menuLists;  // SetMenuList, by list id
     struct QuestionRecord {
         std::string text;
         std::string title;
@@ -107,6 +116,11 @@ public:
     bool clearField(int fieldId);
     // Picks entry n (1-based) of a list, or none with 0; the list shows its text.
     void chooseEntry(int fieldId, int entry);
+    // Ends the dialog with Cancel (the button, Escape or the close button) once
+    // the action returns; a dialog without a Cancel button ignores it (only OK ends it).
+    void pressCancel() { cancelPressed_ = true; }
+    // How the last dialog ended: true for OK.
+    bool lastDialogAccepted = false;
 
     // Texts of the recorded message boxes' titles, for short assertions.
     std::vector<std::string> messageTitles() const;
@@ -128,9 +142,10 @@ public:
     void ShowHelp(std::string_view helpFile) override;
     void SetWindowTitle(std::string_view title) override;
     void SetCommandEnabled(int commandId, bool on) override;
+    void SetMenuList(int listId, const std::vector<std::string>& entries) override;
     UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) override;
     void LoadDialog(int dialogId) override;
-    void ShowModalDialog() override;
+    bool ShowModalDialog() override;
     void UnloadDialog() override;
     void SetFieldText(int fieldId, std::string_view text) override;
     std::string GetFieldText(int fieldId) override;
@@ -143,6 +158,9 @@ public:
     void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
                     std::string_view title) override;
     int LastDialogResult() override;
+    DroppedFiles TakeDroppedFiles() override;
+    std::string ReadSetting(std::string_view key) override;
+    void WriteSetting(std::string_view key, std::string_view value) override;
 
 private:
     // The loaded dialog's description of a control (nullptr without resources).
@@ -154,6 +172,8 @@ private:
     std::vector<std::string> keyPresses_;
     const DialogDescription* dialog_ = nullptr;
     int lastDialogResult_ = 0;
+    bool cancelPressed_ = false;
+    std::deque<DroppedFiles> drops_;
 };
 
 }  // namespace wms

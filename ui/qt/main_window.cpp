@@ -1,7 +1,11 @@
 #include "ui/qt/main_window.hpp"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -43,11 +47,28 @@ bool Maximised(const QWidget& window) {
 
 TextArea::TextArea(EventSink sink, QWidget* parent) : QWidget(parent), sink_(std::move(sink)) {
     setObjectName("textArea");
+    setAccessibleName("Log");
+    // The colours of a text box in the desktop's theme: white and black in a
+    // light one, dark and light in a dark one.
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    setPalette(white);
+    // The log's lines can be copied: Ctrl+C while it has the focus (a click or
+    // Tab gives it), or Copy in its context menu.
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction("&Copy", this);
+    copy->setObjectName("copyLog");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(text()); });
+    addAction(copy);
+}
+
+QString TextArea::text() const {
+    QStringList lines;
+    for (const Item& item : items_) lines << item.text;
+    return lines.join('\n');
 }
 
 void TextArea::clear() {
@@ -61,6 +82,8 @@ void TextArea::draw(int x, int y, QString text) {
 }
 
 void TextArea::changed() {
+    // The lines are painted, so assistive tools read them from the description.
+    setAccessibleDescription(text());
     ownPaintPending_ = true;
     update();
 }
@@ -72,7 +95,7 @@ QPoint TextArea::toPixels(int x, int y) const {
 
 void TextArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(palette().color(QPalette::Text));
     for (const Item& item : items_) painter.drawText(toPixels(item.x, item.y), item.text);
     // A paint the program did not ask for means the window was uncovered: the
     // program hears of it as a repaint event (and redraws its log).
@@ -170,6 +193,7 @@ MainWindow::MainWindow(const MainWindowSpec& spec, EventSink sink)
     statusBar()->addWidget(statusParts_, 1);
     if (!centred_) move(spec.x, spec.y);
     fitClientArea();
+    setAcceptDrops(true);  // files dropped on the window are opened (Shift: appended)
 }
 
 QAction* MainWindow::actionFor(int commandId, const QString& text) {
@@ -206,7 +230,13 @@ void MainWindow::buildMenu(const MenuDescription& menu) {
 void MainWindow::addMenuItems(QMenu* menu, const std::vector<MenuItemDescription>& items) {
     for (const MenuItemDescription& item : items) {
         if (item.commandId == 0) {
-            addMenuItems(menu->addMenu(ShownText(item.text)), item.items);
+            QMenu* submenu = menu->addMenu(ShownText(item.text));
+            if (item.listId != 0) {
+                submenu->setObjectName(QString("menuList%1").arg(item.listId));
+                lists_[item.listId] = submenu;
+                setMenuList(item.listId, {});
+            }
+            addMenuItems(submenu, item.items);
             continue;
         }
         QAction* action = actionFor(item.commandId, ShownText(item.text));
@@ -239,10 +269,35 @@ void MainWindow::loadToolbar(const ToolbarDescription& toolbar) {
         const std::string_view tip = TooltipOf(commandId);
         if (!tip.empty()) action->setToolTip(ShownText(tip));
         bar->addAction(action);
-        if (QWidget* button = bar->widgetForAction(action)) button->setObjectName(QString("button%1").arg(commandId));
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setObjectName(QString("button%1").arg(commandId));
+            // Assistive tools name a button by its tooltip, or by the name the resources give it.
+            const auto name = InstalledResources()->buttonNames.find(commandId);
+            if (tip.empty() && name != InstalledResources()->buttonNames.end()) {
+                button->setAccessibleName(ShownText(name->second));
+            }
+        }
     }
     bar->show();  // Qt would show it only later, after the window's size is worked out
     fitClientArea();
+}
+
+void MainWindow::setMenuList(int listId, const QStringList& entries) {
+    const auto found = lists_.find(listId);
+    if (found == lists_.end()) return;
+    QMenu* menu = found->second;
+    menu->clear();
+    for (int i = 0; i < entries.size(); ++i) {
+        const int commandId = listId + 1 + i;
+        // "&1 /home/me/pubs.asc": the digit is the entry's access key. An "&" in a
+        // file name is doubled so that it shows as itself.
+        QString text = entries[i];
+        text.replace('&', "&&");
+        auto* action = menu->addAction(i < 9 ? QString("&%1 %2").arg(i + 1).arg(text) : text);
+        action->setObjectName(QString("command%1").arg(commandId));
+        connect(action, &QAction::triggered, this, [this, commandId] { sink_(kEventCommand, commandId); });
+    }
+    menu->setEnabled(!entries.isEmpty());
 }
 
 void MainWindow::setMenuCheck(int commandId, bool on) {
@@ -283,6 +338,11 @@ void MainWindow::fitClientArea() {
     textArea_->setFixedSize(clientSize_);
     if (layout() != nullptr) layout()->activate();
     adjustSize();
+    if (restoredSize_.isValid() && !fixedBorder_) {
+        QSize wanted = restoredSize_.expandedTo(minimumSizeHint());
+        if (const QScreen* shown = screen()) wanted = wanted.boundedTo(shown->availableGeometry().size());
+        resize(wanted);
+    }
     normalSize_ = size();
     textArea_->setMinimumSize(0, 0);
     textArea_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -300,6 +360,45 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The program decides: the request becomes an event, the window stays.
     event->ignore();
     sink_(kEventCloseRequest, 0);
+}
+
+namespace {
+
+// The local files a drag carries, in its order; none for anything else.
+std::vector<std::string> LocalFilesOf(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(PathFromQString(url.toLocalFile()));
+    }
+    return paths;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFilesOf(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = LocalFilesOf(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    drops_.push_back({std::move(paths), (event->modifiers() & Qt::ShiftModifier) != 0});
+    sink_(kEventFilesDropped, 0);
+}
+
+void MainWindow::restoreSize(QSize size) {
+    if (!size.isValid() || size.isEmpty()) return;
+    restoredSize_ = size;
+    fitClientArea();
+}
+
+DroppedFiles MainWindow::takeDrop() {
+    if (drops_.empty()) return {};
+    DroppedFiles drop = std::move(drops_.front());
+    drops_.pop_front();
+    return drop;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,6 +37,8 @@ public:
     void clear();
     void draw(int x, int y, QString text);
     const std::vector<Item>& items() const { return items_; }
+    // The lines shown, top to bottom, one a line (what Copy puts on the clipboard).
+    QString text() const;
 
     // Where a point in window units lands in the widget, in pixels.
     QPoint toPixels(int x, int y) const;
@@ -83,6 +86,9 @@ public:
     void setStatusParts(const std::vector<int>& rightEdges);
     void setStatusText(int part, const QString& text);
     QString statusText(int part) const;
+    // Fills a menu list (a submenu with a listId): entry n sends listId + n; an
+    // empty list shows its submenu disabled.
+    void setMenuList(int listId, const QStringList& entries);
     // The action of a command id (menu item and toolbar button share it), or nullptr.
     QAction* commandAction(int commandId) const;
     // Shows views of the table with the log: `below` under it and `beside` to
@@ -91,9 +97,16 @@ public:
     void addViews(QWidget* below, QWidget* beside);
     // Lets the next close request through (CloseMainWindow).
     void allowClose() { closeAllowed_ = true; }
+    // The size the user last left the window at: it opens at that size rather
+    // than around the client area's given size (kept within the screen).
+    void restoreSize(QSize size);
+    // The oldest drop of files not yet taken (after a kEventFilesDropped event).
+    DroppedFiles takeDrop();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -108,11 +121,14 @@ private:
     bool fixedBorder_ = false;
     bool centred_ = false;
     QSize normalSize_;
+    QSize restoredSize_;
     bool closeAllowed_ = false;
     TextArea* textArea_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::map<int, QMenu*> lists_;  // the submenus of menu lists, by list id
     std::map<int, bool> checks_;  // the check marks the program set
     StatusParts* statusParts_ = nullptr;
+    std::deque<DroppedFiles> drops_;
 };
 
 }  // namespace wms

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
 #include <QTextBrowser>
 #include <clocale>
 #include <stdexcept>
@@ -41,6 +43,11 @@ QMessageBox::Icon IconOf(int icon) {
 }
 
 void CentreOver(QWidget& window, const QRect& area) { window.move(area.center() - window.rect().center()); }
+
+QSettings StoredSettings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Waymarkshift", "waymarkshift"); }
+
+// The window's size as the user last left it: "WIDTHxHEIGHT".
+constexpr std::string_view kWindowSizeKey = "window/size";
 
 }  // namespace
 
@@ -88,6 +95,11 @@ void QtBackend::StartToolkit() {
 void QtBackend::OpenMainWindow(const MainWindowSpec& spec) {
     mainWindow_ = std::make_unique<MainWindow>(spec, [this](int type, int commandId) { queueEvent(type, commandId); });
     if (onMainWindowOpened) onMainWindowOpened(*mainWindow_);
+    // A window the user may resize opens at the size it was last closed at,
+    // kept within the screen.
+    if ((spec.style & kStyleFixedBorder) == 0) {
+        mainWindow_->restoreSize(StoredSettings().value(QString::fromUtf8(kWindowSizeKey)).toSize());
+    }
     mainWindow_->show();
 }
 
@@ -133,6 +145,8 @@ void QtBackend::DrawTextAt(int x, int y, std::string_view text) {
 void QtBackend::CloseMainWindow() {
     dialog_.reset();
     if (!mainWindow_) return;
+    const QRect normal = mainWindow_->normalGeometry();
+    StoredSettings().setValue(QString::fromUtf8(kWindowSizeKey), normal.isValid() ? normal.size() : mainWindow_->size());
     mainWindow_->allowClose();
     mainWindow_->close();
     mainWindow_.reset();
@@ -184,6 +198,13 @@ void QtBackend::SetCommandEnabled(int commandId, bool on) {
     if (QAction* action = mainWindow_->commandAction(commandId)) action->setEnabled(on);
 }
 
+void QtBackend::SetMenuList(int listId, const std::vector<std::string>& entries) {
+    if (!mainWindow_) return;
+    QStringList texts;
+    for (const std::string& entry : entries) texts << PathToQString(entry);
+    mainWindow_->setMenuList(listId, texts);
+}
+
 UnsavedAnswer QtBackend::AskToSaveChanges(std::string_view text, std::string_view title) {
     // Escape and the box's close button answer Cancel.
     const QMessageBox::StandardButton answer =
@@ -204,14 +225,17 @@ void QtBackend::LoadDialog(int dialogId) {
     dialog_ = std::make_unique<ResourceDialog>(*description, [this] { beep(); }, mainWindow_.get());
 }
 
-void QtBackend::ShowModalDialog() {
-    if (!dialog_) return;
+bool QtBackend::ShowModalDialog() {
+    if (!dialog_) return false;
     if (mainWindow_ && mainWindow_->isVisible()) {
         CentreOver(*dialog_, mainWindow_->frameGeometry());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         CentreOver(*dialog_, screen->availableGeometry());
     }
-    dialog_->exec();
+    // The field holding the focus on opening has its whole text selected, so
+    // that typing replaces it.
+    if (auto* field = qobject_cast<QLineEdit*>(dialog_->focusWidget())) field->selectAll();
+    return dialog_->exec() == QDialog::Accepted;
 }
 
 void QtBackend::UnloadDialog() { dialog_.reset(); }
@@ -245,5 +269,16 @@ void QtBackend::SelectFile(std::string_view filter, FileDialogMode mode, std::st
 }
 
 int QtBackend::LastDialogResult() { return lastDialogResult_; }
+
+DroppedFiles QtBackend::TakeDroppedFiles() { return mainWindow_ ? mainWindow_->takeDrop() : DroppedFiles{}; }
+
+std::string QtBackend::ReadSetting(std::string_view key) {
+    // Values are bytes (file names need not be UTF-8).
+    return StoredSettings().value(QString::fromUtf8(key)).toByteArray().toStdString();
+}
+
+void QtBackend::WriteSetting(std::string_view key, std::string_view value) {
+    StoredSettings().setValue(QString::fromUtf8(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+}
 
 }  // namespace wms

@@ -44,9 +44,10 @@ public:
     void ShowHelp(std::string_view helpFile) override;
     void SetWindowTitle(std::string_view title) override;
     void SetCommandEnabled(int commandId, bool on) override;
+    void SetMenuList(int listId, const std::vector<std::string>& entries) override;
     UnsavedAnswer AskToSaveChanges(std::string_view text, std::string_view title) override;
     void LoadDialog(int dialogId) override;
-    void ShowModalDialog() override;
+    bool ShowModalDialog() override;
     void UnloadDialog() override;
     void SetFieldText(int fieldId, std::string_view text) override;
     std::string GetFieldText(int fieldId) override;
@@ -59,6 +60,11 @@ public:
     void SelectFile(std::string_view filter, FileDialogMode mode, std::string& path,
                     std::string_view title) override;
     int LastDialogResult() override;
+    DroppedFiles TakeDroppedFiles() override;
+    // Stored with QSettings under the program's name (tests point QSettings at
+    // a folder of their own with QSettings::setPath).
+    std::string ReadSetting(std::string_view key) override;
+    void WriteSetting(std::string_view key, std::string_view value) override;
 
     // Called with the main window as soon as it is built, before it is shown:
     // the program adds its views of the table there.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/qt/message_box.hpp"
 #include "ui/qt/qt_text.hpp"
 #include "toolkit/field_rules.hpp"
 #include "toolkit/field_values.hpp"
@@ -130,6 +131,11 @@ void ResourceDialog::build() {
     for (const ControlDescription& c : description_.controls) {
         QWidget* widget = createControl(c);
         placeControl(widget, c);
+        // Screen readers read a field by its name; a label names the field before it.
+        if (!c.name.empty()) widget->setAccessibleName(ShownText(c.name));
+        if (auto* label = dynamic_cast<QLabel*>(widget); label != nullptr && previous != nullptr) {
+            label->setBuddy(previous);
+        }
         controls_[c.id] = widget;
         if (c.kind == ControlKind::GroupFrame) widget->lower();  // frames stand behind their fields
         if (!TakesFocus(c.kind)) continue;
@@ -176,14 +182,19 @@ QWidget* ResourceDialog::createControl(const ControlDescription& c) {
             list->setCurrentIndex(-1);
             return list;
         }
-        case ControlKind::OkButton: {
+        case ControlKind::OkButton:
+        case ControlKind::CancelButton: {
             auto* button = new QPushButton(ShownText(c.text), this);
             button->setObjectName(ObjectName(c.id));
             button->setDefault(c.isDefault);
             // A click leaves the focus where it is, so the field being edited is
-            // checked once, by accept().
+            // checked once, by accept(), and Cancel is never held up by it.
             button->setFocusPolicy(Qt::TabFocus);
-            connect(button, &QPushButton::clicked, this, &ResourceDialog::accept);
+            if (c.kind == ControlKind::OkButton) {
+                connect(button, &QPushButton::clicked, this, &ResourceDialog::accept);
+            } else {
+                connect(button, &QPushButton::clicked, this, &ResourceDialog::reject);
+            }
             return button;
         }
     }
@@ -280,22 +291,38 @@ void ResourceDialog::refuseToLeave(RuledField* field) {
     });
 }
 
-bool ResourceDialog::focusedFieldMayLeave() {
-    auto* field = dynamic_cast<RuledField*>(focusWidget());
-    if (field == nullptr || FieldMayLoseFocus(field->control(), FieldBytes(field->text()))) return true;
-    beep_();
-    field->selectAll();
+bool ResourceDialog::fieldsInRange() {
+    const ControlDescription* refused =
+        FirstFieldOutOfRange(description_, [this](int id) { return fieldText(id); });
+    if (refused == nullptr) return true;
+    // Say which field holds what and what it takes, then put the user back in it.
+    auto* field = dynamic_cast<RuledField*>(control(refused->id));
+    returningTo_ = field;  // the box takes the focus: the field is not checked again on the way
+    ShowPlainMessage(this, QMessageBox::Warning, windowTitle(), ShownText(OutOfRangeMessage(*refused)));
+    returningTo_ = nullptr;
+    if (field != nullptr) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
     return false;
 }
 
 void ResourceDialog::accept() {
-    if (returningTo_ != nullptr || !focusedFieldMayLeave()) return;
+    if (returningTo_ != nullptr || !fieldsInRange()) return;
     closing_ = true;
     QDialog::accept();
 }
 
 void ResourceDialog::reject() {
-    // A dialog without a system menu has no Cancel: only OK ends it.
+    // Cancel, Escape and the close button keep the values the dialog opened
+    // with, whatever the fields hold now.
+    if (HasCancelButton(description_)) {
+        closing_ = true;
+        QDialog::reject();
+        return;
+    }
+    // Without a Cancel button, Escape and the close button (where the dialog
+    // has one) do what OK does; without either, only OK ends the dialog.
     if (!description_.systemMenu) return;
     accept();
 }

@@ -53,8 +53,9 @@ public:
     int unitsToPixelsX(int units) const;
     int unitsToPixelsY(int units) const;
 
-    // OK, Enter and (for a dialog with a system menu) Escape and the close
-    // button end the dialog, unless the field being edited refuses to let go.
+    // OK and Enter end the dialog unless a field is outside its range. Cancel,
+    // Escape and the close button cancel it; in a dialog without a Cancel
+    // button, Escape and the close button (where it has one) do what OK does.
     void accept() override;
     void reject() override;
 
@@ -65,7 +66,8 @@ private:
     void fieldLostFocus(RuledField* field, Qt::FocusReason reason);
     // Beeps, gives the focus back to the field and selects its text.
     void refuseToLeave(RuledField* field);
-    bool focusedFieldMayLeave();
+    // False (after saying which field and what it takes) when a field is outside its range.
+    bool fieldsInRange();
 
     const DialogDescription& description_;
     std::function<void()> beep_;
