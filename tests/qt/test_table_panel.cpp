@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -138,6 +139,13 @@ class TablePanelTest : public QObject {
     }
 
 private slots:
+    // The window remembers its size in the user's settings: the tests keep
+    // theirs in a folder of their own, so every run starts from the same size.
+    void initTestCase() {
+        QVERIFY(settingsFolder_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
+    }
+
     void init() {
         QVERIFY(folder_.isValid());
         InstallResources(&ProgramResources());
@@ -381,6 +389,9 @@ private slots:
         QCOMPARE(shownNames(), tableNames());
         QCOMPARE(panel().model().count(), 6);
     }
+
+private:
+    QTemporaryDir settingsFolder_;
 };
 
 QTEST_MAIN(TablePanelTest)
