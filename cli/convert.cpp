@@ -469,13 +469,14 @@ int ListTable(std::ostream& out, const PoiTable& table) {
     // characters (-178.65132).
     const int width = static_cast<int>(FormatWholeAtLeast(table.PoiCount(), 5).size());
     out << std::string(static_cast<std::size_t>(width) - 1, ' ')
-        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment / category / symbol name\n";
     for (int i = 1; i <= table.PoiCount(); ++i) {
         const PoiEntry& e = table.Poi(i);
         out << FormatWhole(i, width) << ' ' << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
-            << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
+            << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << ' ' << Quoted(table.category(e))
+            << ' ' << Quoted(table.symbolName(e)) << '\n';
         if (!out) return errno;  // a closed pipe or a full disk: nothing more can be shown
     }
     return 0;

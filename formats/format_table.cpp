@@ -24,11 +24,11 @@ namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
 constexpr std::array<ReaderFormat, 12> kReaders = {{
-    {"tomtom-asc", "asc", "TomTom Text (*.asc)", ReadTomTomAscii},
-    {"tomtom-ov2", "ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
-    {"maptech", "mxf", "Maptech Marks (*.mxf)", ReadMarks},
-    {"garmin-wpt", "wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints},
-    {"pushpins", "psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins},
+    {"tomtom-asc", "asc", "TomTom Text (*.asc)", ReadTomTomAscii, {}, false, true},
+    {"tomtom-ov2", "ov2", "TomTom Overlays (*.ov2)", ReadOverlay, {}, false, true},
+    {"maptech", "mxf", "Maptech Marks (*.mxf)", ReadMarks, {}, false, true},
+    {"garmin-wpt", "wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints, {}, false, true},
+    {"pushpins", "psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins, {}, false, true},
     {"mapsource", "txt", "MapSource Text (*.txt)", ReadMapSourceText},
     {"gpx", "gpx", "GPX (*.gpx)", ReadGpx},
     {"kml", "kml", "KML (*.kml)", ReadKml},

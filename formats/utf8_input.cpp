@@ -40,6 +40,13 @@ bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comme
     return keptName.size() < name.size() || keptComment.size() < comment.size();
 }
 
+bool SetSharedText(PoiTable& table, SharedText& field, std::string_view text) {
+    const std::string_view trimmed = Trim(text, kWhiteSpace);
+    const std::string_view kept = CutUtf8(trimmed, kSharedTextLength);
+    field = table.share(kept);
+    return kept.size() < trimmed.size();
+}
+
 void InputLosses::log(Reporter& reporter) const {
     static const std::array<std::string, static_cast<std::size_t>(InputLoss::kCount)> kSaid = {
         "route and track points ignored",
@@ -51,6 +58,7 @@ void InputLosses::log(Reporter& reporter) const {
         "times cut to whole seconds",
         "altitudes rounded to whole metres",
         "entries with a name or comment cut to 128 bytes",
+        "entries with a category or symbol cut to 128 bytes",
     };
     for (std::size_t i = 0; i < counts_.size(); ++i) {
         if (counts_[i] == 0) continue;
