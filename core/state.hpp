@@ -54,6 +54,10 @@ struct PoiEntry {
     double latitude = 0.0;
     FixedText<9> date;       // DD-MMM-YY
     FixedText<8> time;       // HH:MM:SS
+    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
+    // bytes in the code page of the 8-bit formats (TextCodePage). Kept in the
+    // bytes after the time that the altitude's alignment leaves free.
+    bool textIsUtf8 = false;
     std::int32_t altitude = kUnsetAltitude;
     FixedText<128> name;
     FixedText<128> comment;
@@ -63,13 +67,12 @@ struct PoiEntry {
     // name, a GPX symbol), UTF-8, held by the table (PoiTable::text).
     SharedText category;
     SharedText symbolName;
-    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
-    // bytes in the code page of the 8-bit formats (TextCodePage).
-    bool textIsUtf8 = false;
 
     // Every field back to its unset value (position 0, 0).
     void setUnset() { *this = PoiEntry{}; }
 };
+// The two shared texts fit where the flag's padding was: an entry is no larger for them.
+static_assert(sizeof(PoiEntry) <= 328, "a PoiEntry grew: ten million of them must stay within memory");
 
 // One run's table: positions 1 to capacity(), filled 1 to PoiCount(); use
 // Poi(position) for 1-based access. The capacity is a setting: the window keeps

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/file_io.hpp"
-#include "core/text_encoding.hpp"
 #include "formats/utf8_input.hpp"
 #include "core/paths.hpp"
 #include "core/trace.hpp"
@@ -114,24 +112,6 @@ const ReaderFormat* Session::chooseInput(const std::string& path) {
     inputFileName_ = chosen;
     return reader;
 }
-
-namespace {
-
-// Gives the entries after position `after` that have no category the file's
-// name without its extension, in UTF-8 (a name that is not is taken as the code page's).
-void CategoriseByFileName(PoiTable& table, std::int32_t after, const std::string& path, const std::string& codePage) {
-    std::string title = std::filesystem::path(path).stem().string();
-    if (!IsUtf8(title)) title = CodePageToUtf8(title, codePage).text;
-    SharedText category;
-    SetSharedText(table, category, title);
-    if (category.isUnset()) return;
-    for (std::int32_t i = after + 1; i <= table.PoiCount(); ++i) {
-        PoiEntry& entry = table.Poi(i);
-        if (entry.category.isUnset()) entry.category = category;
-    }
-}
-
-}  // namespace
 
 Outcome Session::read(const ReaderFormat& reader) {
     log("Reading from ... " + ShownPath(inputFileName_));

@@ -149,6 +149,7 @@ public:
         firstEntry_ = table_.PoiCount() + 1;
         if (readAll()) endFile();
         settleEncoding();
+        if (headerless_) CategoriseByFileName(table_, firstEntry_ - 1, in_.path(), settings_.TextCodePage);
     }
 
 private:
@@ -284,6 +285,12 @@ private:
     // values of the columns with a role are kept.
     void keepValue(std::size_t column) {
         if (!header_) {
+            // Kept too in case the first record is a POI-Loader line, not a header.
+            if (column < kComment + 1) {
+                values_[column] = value_;
+                present_[column] = true;
+                cut_[column] = value_.size() > kFieldLimit;
+            }
             const std::string key = FoldedKey(value_, " \t");
             for (std::size_t role = 0; role < kRoleCount; ++role) {
                 if (columns_[role] != kNoColumn) continue;
@@ -301,7 +308,25 @@ private:
         }
     }
 
+    // Whether the first record is a line of POI-Loader's headerless form: it
+    // starts with two numbers in the ranges of a longitude and a latitude.
+    bool headerless() const {
+        bool outOfRange = false;
+        const auto number = [&](Role role, Axis axis) {
+            return present_[role] && !cut_[role] && ReadDegrees(values_[role], axis, outOfRange).has_value();
+        };
+        return number(kLongitude, Axis::Longitude) && number(kLatitude, Axis::Latitude);
+    }
+
     bool readHeader() {
+        if (headerless()) {
+            // Longitude, latitude, name, comment: the first record is an entry.
+            header_ = true;
+            headerless_ = true;
+            headerColumns_ = kComment + 1;
+            columns_ = {kLongitude, kLatitude, kName, kComment, kNoColumn, kNoColumn};
+            return readEntry();
+        }
         if (columns_[kLongitude] == kNoColumn || columns_[kLatitude] == kNoColumn) {
             DataErrorReport(reporter_, DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
                             shown_);
@@ -331,6 +356,12 @@ private:
     }
 
     bool readEntry() {
+        if (filled_ > headerColumns_ && headerless_) {
+            DataErrorReport(reporter_, DataErrorMode::Format,
+                            "Record with " + std::to_string(count_) + " values in a file without a header",
+                            "longitude,latitude,\"name\",\"comment\"", shown_);
+            return false;
+        }
         if (filled_ > headerColumns_) {
             // A value holding the separator unquoted: every value after it has moved.
             DataErrorReport(reporter_, DataErrorMode::Format,
@@ -448,6 +479,7 @@ private:
 
     bool header_ = false;
     bool labelsSettled_ = false;
+    bool headerless_ = false;  // POI-Loader's form: no header, four values a record
     std::size_t headerColumns_ = 0;
     std::array<std::size_t, kRoleCount> columns_{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
     InputLosses losses_;

@@ -1,5 +1,6 @@
 #include "formats/utf8_input.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "core/message_log.hpp"
@@ -45,6 +46,18 @@ bool SetSharedText(PoiTable& table, SharedText& field, std::string_view text) {
     const std::string_view kept = CutUtf8(trimmed, kSharedTextLength);
     field = table.share(kept);
     return kept.size() < trimmed.size();
+}
+
+void CategoriseByFileName(PoiTable& table, std::int32_t after, const std::string& path, const std::string& codePage) {
+    std::string title = std::filesystem::path(path).stem().string();
+    if (!IsUtf8(title)) title = CodePageToUtf8(title, codePage).text;
+    SharedText category;
+    SetSharedText(table, category, title);
+    if (category.isUnset()) return;
+    for (std::int32_t i = after + 1; i <= table.PoiCount(); ++i) {
+        PoiEntry& entry = table.Poi(i);
+        if (entry.category.isUnset()) entry.category = category;
+    }
 }
 
 void InputLosses::log(Reporter& reporter) const {

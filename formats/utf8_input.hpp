@@ -57,6 +57,11 @@ bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comme
 // text with the blanks around it dropped, cut to kSharedTextLength bytes on a
 // character boundary; returns whether it was cut.
 bool SetSharedText(PoiTable& table, SharedText& field, std::string_view text);
+// Gives the entries after position `after` that have no category the file's
+// name without its extension, for the formats that hold none of their own: a
+// file's name says what it holds (Speedcams.ov2). A name that is not UTF-8 is
+// taken as the code page's.
+void CategoriseByFileName(PoiTable& table, std::int32_t after, const std::string& path, const std::string& codePage);
 
 // The years a date of the table holds: its two-digit years from 80 on are
 // 19xx, the others 20xx.
