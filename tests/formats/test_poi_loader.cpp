@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/format_table.hpp"
+#include "toolkit/text.hpp"
 #include "tests/test_support.hpp"
 
 namespace wms {
@@ -123,8 +124,11 @@ TEST_F(ProgramTest, PoiLoaderFilesReadBackToTheSameTable) {
         for (int i = 1; i <= count; ++i) {
             const PoiEntry& was = written[static_cast<std::size_t>(i - 1)];
             std::string name = was.name.str(), comment = was.comment.str();
+            // A tab becomes a blank, and blanks at the end are the fields' padding.
             std::replace(name.begin(), name.end(), '\t', ' ');
             std::replace(comment.begin(), comment.end(), '\t', ' ');
+            name = std::string(TrimRight(name));
+            comment = std::string(TrimRight(comment));
             EXPECT_EQ(static_cast<float>(Poi(i).longitude), static_cast<float>(was.longitude)) << i;
             EXPECT_EQ(static_cast<float>(Poi(i).latitude), static_cast<float>(was.latitude)) << i;
             EXPECT_EQ(Poi(i).name.str(), name) << i;
