@@ -3,7 +3,7 @@
 set(ascii_fixtures ${WMS_FIXTURES}/ascii)
 # Rows 2 to 9 of the example's listing, with any comment and without one.
 string(REPEAT "    [2-9]  [^\n]*\n" 8 eight_rows)
-string(REPEAT "    [2-9]  [^\n]*\"\" \"ascii_grid\" \"\"\n" 8 eight_rows_without_comment)
+string(REPEAT "    [2-9]  [^\n]*\"\" \"ascii_[a-z_]+\" \"\"\n" 8 eight_rows_without_comment)
 
 # ascii_write_and_read_back(NAME INPUT FORM LISTING [REQUIRES fixture]) writes the
 # ten entries of INPUT to ascii_NAME.asc as FORM ("longlat" or "grid") in the case
@@ -81,5 +81,5 @@ wms_cli_case(ascii.to_overlay 0 SETUP ascii_overlay
   OUTPUT ${WMS_CLI_OUT}/ascii_pubs.ov2 EXPECTED ${ascii_fixtures}/expected/pubs.ov2
   ALSO_WRITES ${WMS_CLI_OUT}/ascii_pubs.bmp ${WMS_SYMBOL_BITMAP})
 ascii_write_and_read_back(overlay_grid ${WMS_CLI_OUT}/ascii_pubs.ov2 grid
-  "${WMS_LIST_HEAD}    1  [^\n]*\"The Lamb and Flag\" \"\"\n${eight_rows_without_comment}   10  [^\n]*\"The Coach and Horses\" \"\"\n$"
+  "${WMS_LIST_HEAD}    1  [^\n]*\"The Lamb and Flag\" \"\" \"ascii_overlay_grid\" \"\"\n${eight_rows_without_comment}   10  [^\n]*\"The Coach and Horses\" \"\" \"ascii_overlay_grid\" \"\"\n$"
   REQUIRES ascii_overlay)
