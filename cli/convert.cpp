@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,7 @@ struct Options {
     std::optional<std::string> gpiCategory, gpiUnits;
     bool gpiAlerts = false;
     std::vector<std::string> gpiBitmaps;
+    std::vector<std::string> categories;
 };
 
 struct UsageError {
@@ -78,6 +80,14 @@ std::vector<TableFilter> MakeFilters(const CLI::App& app, bool anyName) {
     std::map<const CLI::Option*, std::size_t> uses;  // occurrences of each option taken so far
     for (const CLI::Option* option : app.parse_order()) {
         const std::string& name = option->get_name();
+        if (name == "--category") {
+            // Every --category together keeps the entries of any of them, where the first is given.
+            if (uses[option]++ > 0) continue;
+            std::string label;
+            for (const std::string& category : option->results()) label += (label.empty() ? "" : " ") + name + " " + category;
+            filters.push_back({label, [names = option->results()](PoiTable& table) { return KeepCategories(table, names); }});
+            continue;
+        }
         if (name != "--dedupe" && name != "--bbox" && name != "--within" && name != "--sort") continue;
         const std::string value = option->results().at(uses[option]++);
         std::string label = name + " " + value;
@@ -224,8 +234,10 @@ std::string Footer() {
     return "\nThe first INPUT is opened (the table starts empty), every further INPUT is appended, and the\n"
            "whole table is saved to OUTPUT. Each file's extension (letter case ignored) selects its format,\n"
            "unless --input-format or --output-format names one.\n"
-           "The filters (--dedupe, --bbox, --within, --sort) run over the whole table after every INPUT is\n"
-           "read and before the save, in the order given, each logging how many entries it removed.\n\n" +
+           "The filters (--category, --dedupe, --bbox, --within, --sort) run over the whole table after every\n"
+           "INPUT is read and before the save, in the order given, each logging how many entries it removed.\n"
+           "An OUTPUT holding {category} (out/{category}.ov2) writes one file per category, the entries\n"
+           "without one to \"uncategorised\"; a category that is no safe file name is made one.\n\n" +
            FormatList() +
            "\nExit status:\n"
            "  0  done\n"
@@ -469,16 +481,101 @@ int ListTable(std::ostream& out, const PoiTable& table) {
     // characters (-178.65132).
     const int width = static_cast<int>(FormatWholeAtLeast(table.PoiCount(), 5).size());
     out << std::string(static_cast<std::size_t>(width) - 1, ' ')
-        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n";
+        << "#  longitude   latitude ident      date      time     altitude   proximity symbol name / comment / category / symbol name\n";
     for (int i = 1; i <= table.PoiCount(); ++i) {
         const PoiEntry& e = table.Poi(i);
         out << FormatWhole(i, width) << ' ' << FormatDegrees(e.longitude) << ' ' << FormatDegrees(e.latitude) << ' '
             << e.ident.view() << ' ' << e.date.view() << ' ' << e.time.view() << ' ' << FormatWhole(e.altitude, 8)
             << ' ' << FormatScientific(e.proximity, 12, 5) << FormatWhole(e.symbol, 6) << ' '
-            << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << '\n';
+            << Quoted(e.name.trimmed()) << ' ' << Quoted(e.comment.trimmed()) << ' ' << Quoted(table.category(e))
+            << ' ' << Quoted(table.symbolName(e)) << '\n';
         if (!out) return errno;  // a closed pipe or a full disk: nothing more can be shown
     }
     return 0;
+}
+
+// An OUTPUT holding this is written once per category, the field replaced by the category's name.
+constexpr std::string_view kCategoryField = "{category}";
+// The file name of the entries without a category.
+constexpr std::string_view kNoCategoryName = "uncategorised";
+
+// A category as a file name: no path separators, control characters or
+// characters some file systems refuse (each becomes "_"), no blanks or dots at
+// either end (no "." or ".." either), at most 100 bytes; each name told apart
+// from those before it, letter case ignored (as on the file systems of memory
+// cards), by " (2)", " (3)" and so on.
+std::vector<std::string> CategoryFileNames(const std::vector<std::string_view>& categories) {
+    constexpr std::size_t kLongest = 100;
+    std::vector<std::string> names;
+    std::vector<std::string> taken;  // lower case
+    for (std::string_view category : categories) {
+        std::string name;
+        for (char c : category) {
+            const bool unsafe = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+                                std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+            name += unsafe ? '_' : c;
+        }
+        name = std::string(CutUtf8(name, kLongest));
+        const std::string_view trimmed = Trim(name, " .");
+        name = trimmed.empty() ? std::string("_") : std::string(trimmed);
+        std::string unique = name;
+        for (int n = 2; std::find(taken.begin(), taken.end(), LowerCase(unique)) != taken.end(); ++n) {
+            unique = name + " (" + std::to_string(n) + ")";
+        }
+        taken.push_back(LowerCase(unique));
+        names.push_back(unique);
+    }
+    return names;
+}
+
+std::string WithCategory(std::string output, std::string_view name) {
+    for (std::size_t at = output.find(kCategoryField); at != std::string::npos;
+         at = output.find(kCategoryField, at + name.size())) {
+        output.replace(at, kCategoryField.size(), name);
+    }
+    return output;
+}
+
+// Saves one file per category, in the order the categories first appear (the
+// entries without one last), each holding that category's entries in their
+// order. The session's table is swapped for each category's in turn and back.
+int SaveByCategory(Session& session, const std::string& output) {
+    PoiTable& table = session.table();
+    std::vector<SharedText> order;
+    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> members;
+    bool uncategorised = false;
+    for (std::int32_t i = 1; i <= table.PoiCount(); ++i) {
+        const SharedText category = table.Poi(i).category;
+        auto [group, added] = members.try_emplace(category.id);
+        if (added && !category.isUnset()) order.push_back(category);
+        uncategorised = uncategorised || category.isUnset();
+        group->second.push_back(i);
+    }
+    if (uncategorised) order.push_back(SharedText{});
+    std::vector<std::string_view> texts;
+    for (SharedText category : order) texts.push_back(category.isUnset() ? kNoCategoryName : table.text(category));
+    const std::vector<std::string> names = CategoryFileNames(texts);
+    if (order.empty()) session.log("No entries: no file written");
+
+    bool altered = false;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        PoiTable part;
+        part.setCapacity(table.capacity());
+        for (std::int32_t position : members[order[k].id]) {
+            const PoiEntry& entry = table.Poi(position);
+            PoiEntry* copy = AddEntry(part, session.reporter());
+            if (copy == nullptr) return ExitStatusOf(session.reporter().RecordedFailure());
+            *copy = entry;
+            copy->category = part.share(table.category(entry));
+            copy->symbolName = part.share(table.symbolName(entry));
+        }
+        table.swap(part);
+        const Outcome saved = session.save(WithCategory(output, names[k]));
+        table.swap(part);
+        if (!saved.ok()) return ExitStatusOf(saved.failure);
+        altered = altered || saved.altered;
+    }
+    return altered ? kConvertAltered : kConvertDone;
 }
 
 // outputError receives the reason of a failed write of the listing.
@@ -517,6 +614,7 @@ int Convert(const Options& options, const std::vector<TableFilter>& filters, Ses
         outputError = ListTable(out, session.table());
         return session.reporter().DataAltered() ? kConvertAltered : kConvertDone;
     }
+    if (output.find(kCategoryField) != std::string::npos) return SaveByCategory(session, output);
     const Outcome saved = session.save(output);
     if (!saved.ok()) return ExitStatusOf(saved.failure);
     return saved.altered ? kConvertAltered : kConvertDone;
@@ -628,6 +726,12 @@ void DescribeOptions(CLI::App& app, Options& o) {
     app.add_option("--sort", "Order the entries by name (blanks around it and letter case ignored), lat or lon; "
                              "equal ones stay in their order")
         ->type_name("name|lat|lon")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--category", o.categories,
+                   "Keep the entries of this category (repeat for more); an OUTPUT holding {category} writes one "
+                   "file per category")
+        ->type_name("NAME")
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     AddHelpDataFlag(app);
 }

@@ -333,6 +333,17 @@ std::size_t KeepWithin(PoiTable& table, const GeoCircle& circle) {
     });
 }
 
+std::size_t KeepCategories(PoiTable& table, const std::vector<std::string>& names) {
+    // Each name's number in this table, once: an entry is then kept by its number alone.
+    std::vector<SharedText> wanted;
+    for (const std::string& name : names) {
+        if (!name.empty()) wanted.push_back(table.share(name));
+    }
+    return KeepIf(table, [&wanted](const PoiEntry& entry) {
+        return std::find(wanted.begin(), wanted.end(), entry.category) != wanted.end();
+    });
+}
+
 void SortEntries(PoiTable& table, SortKey key) {
     const std::size_t count = TableSize(table);
     static_assert(kMaxPoiCapacity <= UINT32_MAX, "every entry has a 32-bit index");

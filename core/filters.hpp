@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/state.hpp"
 
@@ -50,6 +52,9 @@ struct GeoCircle {
 // precisions in which readers store positions, so that an entry read from the
 // same text as the point, in any format, lies at distance 0.
 std::size_t KeepWithin(PoiTable& table, const GeoCircle& circle);
+
+// Keeps the entries whose category is one of the names (compared exactly).
+std::size_t KeepCategories(PoiTable& table, const std::vector<std::string>& names);
 
 enum class SortKey { kName, kLatitude, kLongitude };
 // Orders every entry by the key, equal keys in their present order. Names are

@@ -63,6 +63,8 @@ void PoiTable::release() {
     room_ = 0;
     built_ = 0;
     capacity_ = kDefaultPoiCapacity;
+    sharedTexts_.resize(1);
+    sharedIds_.clear();
 }
 
 void PoiTable::swap(PoiTable& other) noexcept {
@@ -72,11 +74,25 @@ void PoiTable::swap(PoiTable& other) noexcept {
     std::swap(count_, other.count_);
     std::swap(capacity_, other.capacity_);
     std::swap(valuesAsRead_, other.valuesAsRead_);
+    std::swap(sharedTexts_, other.sharedTexts_);
+    std::swap(sharedIds_, other.sharedIds_);
 }
 
 void PoiTable::clear() {
     count_ = 0;  // the entries' memory stays for the next file
     valuesAsRead_.clear();
+    sharedTexts_.resize(1);
+    sharedIds_.clear();
+}
+
+SharedText PoiTable::share(std::string_view text) {
+    if (text.empty()) return {};
+    const auto found = sharedIds_.find(text);
+    if (found != sharedIds_.end()) return {found->second};
+    const auto id = static_cast<std::uint32_t>(sharedTexts_.size());
+    sharedTexts_.emplace_back(text);
+    sharedIds_.emplace(std::string(text), id);
+    return {id};
 }
 
 GarminOptionsType InitialGarminOptions() {

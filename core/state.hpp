@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,20 @@ inline constexpr std::int32_t kUnsetAltitude = -9999;
 inline constexpr float kUnsetProximity = -1.0f;
 inline constexpr std::int32_t kUnsetSymbol = -1;
 
+// A text few entries differ in (a category, a symbol's name): the table keeps
+// each distinct text once (PoiTable::share) and an entry holds its number, so
+// that ten million entries in a handful of categories cost four bytes each for
+// it. Number 0 is the unset text.
+struct SharedText {
+    std::uint32_t id = 0;
+
+    bool isUnset() const { return id == 0; }
+    friend bool operator==(SharedText a, SharedText b) { return a.id == b.id; }
+};
+
+// The longest category or symbol name, in bytes: the rule of the name field.
+inline constexpr std::size_t kSharedTextLength = 128;
+
 struct PoiEntry {
     FixedText<10> ident;
     // Degrees, WGS84, east and north positive. In double precision: single
@@ -39,18 +54,25 @@ struct PoiEntry {
     double latitude = 0.0;
     FixedText<9> date;       // DD-MMM-YY
     FixedText<8> time;       // HH:MM:SS
+    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
+    // bytes in the code page of the 8-bit formats (TextCodePage). Kept in the
+    // bytes after the time that the altitude's alignment leaves free.
+    bool textIsUtf8 = false;
     std::int32_t altitude = kUnsetAltitude;
     FixedText<128> name;
     FixedText<128> comment;
     float proximity = kUnsetProximity;  // metres
-    std::int32_t symbol = kUnsetSymbol;
-    // Whether name and comment hold UTF-8 (read from a UTF-8 format) rather than
-    // bytes in the code page of the 8-bit formats (TextCodePage).
-    bool textIsUtf8 = false;
+    std::int32_t symbol = kUnsetSymbol;  // the number a waypoint file holds
+    // The group the entry belongs to and the name of its symbol (an icon's file
+    // name, a GPX symbol), UTF-8, held by the table (PoiTable::text).
+    SharedText category;
+    SharedText symbolName;
 
     // Every field back to its unset value (position 0, 0).
     void setUnset() { *this = PoiEntry{}; }
 };
+// The two shared texts fit where the flag's padding was: an entry is no larger for them.
+static_assert(sizeof(PoiEntry) <= 328, "a PoiEntry grew: ten million of them must stay within memory");
 
 // One run's table: positions 1 to capacity(), filled 1 to PoiCount(); use
 // Poi(position) for 1-based access. The capacity is a setting: the window keeps
@@ -117,6 +139,17 @@ public:
     std::unordered_map<std::uint64_t, std::string>& valuesAsRead() { return valuesAsRead_; }
     const std::unordered_map<std::uint64_t, std::string>& valuesAsRead() const { return valuesAsRead_; }
 
+    // The number of a category or symbol name, kept once however many entries
+    // hold it; an empty text is the unset one. The caller keeps it within
+    // kSharedTextLength bytes.
+    SharedText share(std::string_view text);
+    // The text of a number this table gave ("" for the unset one or a number it never gave).
+    std::string_view text(SharedText shared) const {
+        return shared.id < sharedTexts_.size() ? std::string_view(sharedTexts_[shared.id]) : std::string_view();
+    }
+    std::string_view category(const PoiEntry& entry) const { return text(entry.category); }
+    std::string_view symbolName(const PoiEntry& entry) const { return text(entry.symbolName); }
+
 private:
     PoiEntry& slot(std::size_t index) {
         if (index < kFirstBlockEntries) return blocks_[0][index];
@@ -133,6 +166,13 @@ private:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = kDefaultPoiCapacity;
     std::unordered_map<std::uint64_t, std::string> valuesAsRead_;
+    // The shared texts by number (number 0 is the empty text) and the numbers by text.
+    std::vector<std::string> sharedTexts_{std::string()};
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> sharedIds_;
 };
 
 class Reporter;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/file_io.hpp"
+#include "formats/utf8_input.hpp"
 #include "core/paths.hpp"
 #include "core/trace.hpp"
 
@@ -115,7 +116,9 @@ const ReaderFormat* Session::chooseInput(const std::string& path) {
 Outcome Session::read(const ReaderFormat& reader) {
     log("Reading from ... " + ShownPath(inputFileName_));
     InputFile in(inputFileName_.str(), reporter_);
+    const std::int32_t before = table_.PoiCount();
     reader.read(in, table_, settings_, reporter_);
+    if (reader.categoryFromFileName) CategoriseByFileName(table_, before, inputFileName_.str(), settings_.TextCodePage);
     return outcome(table_.PoiCount());
 }
 

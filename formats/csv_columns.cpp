@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/file_io.hpp"
@@ -27,7 +29,7 @@ constexpr std::size_t kNoColumn = std::numeric_limits<std::size_t>::max();
 constexpr std::string_view kColumnsHint =
     "Longitude: longitude, lon, lng, long or x. Latitude: latitude, lat or y.";
 
-enum Role : std::size_t { kLongitude, kLatitude, kName, kComment, kRoleCount };
+enum Role : std::size_t { kLongitude, kLatitude, kName, kComment, kCategory, kSymbol, kRoleCount };
 
 // The header names of each role, lower case without blanks.
 const std::array<std::vector<std::string_view>, kRoleCount> kRoleNames = {{
@@ -35,6 +37,8 @@ const std::array<std::vector<std::string_view>, kRoleCount> kRoleNames = {{
     {"latitude", "lat", "y"},
     {"name", "title"},
     {"comment", "description", "desc", "information"},
+    {"category", "type", "group", "folder"},
+    {"symbol", "sym", "icon"},
 }};
 
 // ---------------------------------------------------------------- encoding
@@ -145,6 +149,7 @@ public:
         firstEntry_ = table_.PoiCount() + 1;
         if (readAll()) endFile();
         settleEncoding();
+        if (headerless_) CategoriseByFileName(table_, firstEntry_ - 1, in_.path(), settings_.TextCodePage);
     }
 
 private:
@@ -190,6 +195,7 @@ private:
             return;
         }
         if (started_ && !endValue(true)) return;
+        settleLabels();
         if (header_) logWhatWasChanged();
     }
 
@@ -279,6 +285,12 @@ private:
     // values of the columns with a role are kept.
     void keepValue(std::size_t column) {
         if (!header_) {
+            // Kept too in case the first record is a POI-Loader line, not a header.
+            if (column < kComment + 1) {
+                values_[column] = value_;
+                present_[column] = true;
+                cut_[column] = value_.size() > kFieldLimit;
+            }
             const std::string key = FoldedKey(value_, " \t");
             for (std::size_t role = 0; role < kRoleCount; ++role) {
                 if (columns_[role] != kNoColumn) continue;
@@ -296,7 +308,25 @@ private:
         }
     }
 
+    // Whether the first record is a line of POI-Loader's headerless form: it
+    // starts with two numbers in the ranges of a longitude and a latitude.
+    bool headerless() const {
+        bool outOfRange = false;
+        const auto number = [&](Role role, Axis axis) {
+            return present_[role] && !cut_[role] && ReadDegrees(values_[role], axis, outOfRange).has_value();
+        };
+        return number(kLongitude, Axis::Longitude) && number(kLatitude, Axis::Latitude);
+    }
+
     bool readHeader() {
+        if (headerless()) {
+            // Longitude, latitude, name, comment: the first record is an entry.
+            header_ = true;
+            headerless_ = true;
+            headerColumns_ = kComment + 1;
+            columns_ = {kLongitude, kLatitude, kName, kComment, kNoColumn, kNoColumn};
+            return readEntry();
+        }
         if (columns_[kLongitude] == kNoColumn || columns_[kLatitude] == kNoColumn) {
             DataErrorReport(reporter_, DataErrorMode::Format, "No longitude or latitude column in the header", kColumnsHint,
                             shown_);
@@ -326,6 +356,12 @@ private:
     }
 
     bool readEntry() {
+        if (filled_ > headerColumns_ && headerless_) {
+            DataErrorReport(reporter_, DataErrorMode::Format,
+                            "Record with " + std::to_string(count_) + " values in a file without a header",
+                            "longitude,latitude,\"name\",\"comment\"", shown_);
+            return false;
+        }
         if (filled_ > headerColumns_) {
             // A value holding the separator unquoted: every value after it has moved.
             DataErrorReport(reporter_, DataErrorMode::Format,
@@ -354,6 +390,9 @@ private:
             values_[kComment].size() > decltype(poi.comment)::kLength) {
             losses_.add(InputLoss::TextsCut);
         }
+        // As read, too: settleEncoding() converts and cuts them once the encoding is known.
+        poi.category = table_.share(Trim(values_[kCategory], kWhiteSpace));
+        poi.symbolName = table_.share(Trim(values_[kSymbol], kWhiteSpace));
         PoiEntry* entry = AddEntry(table_, reporter_);
         if (entry == nullptr) return false;
         *entry = poi;
@@ -363,6 +402,7 @@ private:
     // A file that is UTF-8 throughout holds UTF-8 texts; any other is in the
     // code page, and its bytes pass unchanged to the 8-bit formats.
     void settleEncoding() {
+        settleLabels();
         if (!utf8_.utf8()) return;
         for (int i = firstEntry_; i <= table_.PoiCount(); ++i) {
             PoiEntry& entry = table_.Poi(i);
@@ -370,6 +410,37 @@ private:
             // A text cut at its field's last byte may have split a character.
             entry.name = WithoutSplitCharacter(entry.name.trimmed());
             entry.comment = WithoutSplitCharacter(entry.comment.trimmed());
+        }
+    }
+
+    // Categories and symbol names are held in UTF-8 whatever the file's
+    // encoding: those of a file in the code page are converted, and all are cut
+    // to their length. Each distinct text is settled once.
+    void settleLabels() {
+        if (labelsSettled_ || (columns_[kCategory] == kNoColumn && columns_[kSymbol] == kNoColumn)) return;
+        labelsSettled_ = true;
+        std::unordered_map<std::uint32_t, std::pair<SharedText, bool>> settled;
+        const auto settle = [&](SharedText& field) {
+            if (field.isUnset()) return false;
+            auto [found, added] = settled.try_emplace(field.id);
+            if (added) {
+                std::string_view text = table_.text(field);
+                std::string converted;
+                if (!utf8_.utf8()) {
+                    converted = CodePageToUtf8(text, settings_.TextCodePage).text;
+                    text = converted;
+                }
+                SharedText kept;
+                found->second.second = SetSharedText(table_, kept, text);
+                found->second.first = kept;
+            }
+            field = found->second.first;
+            return found->second.second;
+        };
+        for (int i = firstEntry_; i <= table_.PoiCount(); ++i) {
+            PoiEntry& entry = table_.Poi(i);
+            const bool categoryCut = settle(entry.category);
+            if (settle(entry.symbolName) || categoryCut) losses_.add(InputLoss::LabelsCut);
         }
     }
 
@@ -407,8 +478,10 @@ private:
     std::array<bool, kRoleCount> cut_{};
 
     bool header_ = false;
+    bool labelsSettled_ = false;
+    bool headerless_ = false;  // POI-Loader's form: no header, four values a record
     std::size_t headerColumns_ = 0;
-    std::array<std::size_t, kRoleCount> columns_{kNoColumn, kNoColumn, kNoColumn, kNoColumn};
+    std::array<std::size_t, kRoleCount> columns_{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
     InputLosses losses_;
 };
 

@@ -14,6 +14,7 @@
 #include "formats/mapsource.hpp"
 #include "formats/marks.hpp"
 #include "formats/overlay.hpp"
+#include "formats/poi_loader.hpp"
 #include "formats/pushpins.hpp"
 #include "formats/tomtom_ascii.hpp"
 #include "formats/waypoints.hpp"
@@ -24,21 +25,21 @@ namespace {
 
 // Readers and writers, in the order the dialogs list them. Add a format here.
 constexpr std::array<ReaderFormat, 12> kReaders = {{
-    {"tomtom-asc", "asc", "TomTom Text (*.asc)", ReadTomTomAscii},
-    {"tomtom-ov2", "ov2", "TomTom Overlays (*.ov2)", ReadOverlay},
-    {"maptech", "mxf", "Maptech Marks (*.mxf)", ReadMarks},
-    {"garmin-wpt", "wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints},
-    {"pushpins", "psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins},
+    {"tomtom-asc", "asc", "TomTom Text (*.asc)", ReadTomTomAscii, {}, false, true},
+    {"tomtom-ov2", "ov2", "TomTom Overlays (*.ov2)", ReadOverlay, {}, false, true},
+    {"maptech", "mxf", "Maptech Marks (*.mxf)", ReadMarks, {}, false, true},
+    {"garmin-wpt", "wpt", "Garmin Waypoints (*.wpt)", ReadWaypoints, {}, false, true},
+    {"pushpins", "psp", "Pocket Streets Pushpins (*.psp)", ReadPushpins, {}, false, true},
     {"mapsource", "txt", "MapSource Text (*.txt)", ReadMapSourceText},
     {"gpx", "gpx", "GPX (*.gpx)", ReadGpx},
     {"kml", "kml", "KML (*.kml)", ReadKml},
-    {"csv", "csv", "CSV with a header line (*.csv)", ReadCsvColumns},
+    {"csv", "csv", "CSV or POI-Loader CSV (*.csv)", ReadCsvColumns},
     {"kmz", "kmz", "KMZ (*.kmz)", ReadKmz},
     {"geojson", "geojson", "GeoJSON (*.geojson;*.json)", ReadGeoJson, "json"},
     {"garmin-gpi", "gpi", "Garmin custom POIs (*.gpi)", ReadGpi},
 }};
 
-constexpr std::array<WriterFormat, 11> kWriters = {{
+constexpr std::array<WriterFormat, 12> kWriters = {{
     {"tomtom-ov2", "ov2", "TomTom Overlay (*.ov2)", WriteOverlay, TextEncoding::CodePage, CommentsNotWritten,
      PlaceSymbolBitmap},
     {"maptech", "mxf", "Maptech Marks (*.mxf)", WriteMarks},
@@ -52,6 +53,8 @@ constexpr std::array<WriterFormat, 11> kWriters = {{
     {"geojson", "geojson", "GeoJSON (*.geojson;*.json)", WriteGeoJson, TextEncoding::Utf8, CommentsWritten, nullptr,
      "json"},
     {"garmin-gpi", "gpi", "Garmin custom POIs (*.gpi)", WriteGpi, TextEncoding::Utf8},
+    {"poi-loader", "csv", "POI-Loader CSV (*.csv)", WritePoiLoaderCsv, TextEncoding::CodePage, CommentsWritten, nullptr,
+     {}, true},
 }};
 
 // The patterns of a format's extensions: "*.geojson;*.json".

@@ -27,6 +27,9 @@ struct ReaderFormat {
     // A format chosen by its name only: its extension selects another format's
     // reader, and the Open dialog does not list it.
     bool byNameOnly = false;
+    // A format with no category of its own: its entries take the file's name
+    // without its extension as their category (Speedcams.ov2 holds speed cameras).
+    bool categoryFromFileName = false;
 };
 
 // The text encoding a format holds its names and comments in.

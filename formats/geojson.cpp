@@ -106,6 +106,9 @@ void ReadGeoJson(InputFile& in, PoiTable& table, const ConverterSettings&, Repor
                 }
             }
             if (SetUtf8Texts(*entry, point.name, point.comment)) losses.add(InputLoss::TextsCut);
+            bool labelCut = !point.category.empty() && SetSharedText(table, entry->category, point.category);
+            if (!point.symbol.empty()) labelCut = SetSharedText(table, entry->symbolName, point.symbol) || labelCut;
+            if (labelCut) losses.add(InputLoss::LabelsCut);
             return true;
         });
     if (decoded.error) {
@@ -149,6 +152,8 @@ void WriteGeoJson(const PoiTable& table, OutputFile& out, const ConverterSetting
         Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8, settings.TextCodePage);
         point.name = std::move(name.text);
         point.comment = std::move(comment.text);
+        point.category = table.category(entry);
+        point.symbol = table.symbolName(entry);
         if (name.changed || comment.changed || changed) ++reporter.WriterChanges.changedTextEntries;
     }
     geojson::Encoded encoded = geojson::Encode(points);

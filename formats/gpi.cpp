@@ -25,39 +25,6 @@ namespace wms {
 namespace {
 
 constexpr std::string_view kPartSeparator = "; ";
-constexpr std::string_view kCategoryLabel = "Category: ";
-
-// ---------------------------------------------------------------- categories
-
-// Where an entry's category lives in the table: the comment's last part, as
-// "Category: NAME". These two functions are the only places that know it.
-void PutCategory(std::string& comment, std::string_view category) {
-    if (category.empty()) return;
-    if (!comment.empty()) comment += kPartSeparator;
-    comment += kCategoryLabel;
-    comment += category;
-}
-
-}  // namespace
-
-CategoryAndComment CategoryOfComment(std::string_view comment) {
-    const std::size_t at = comment.rfind(kCategoryLabel);
-    if (at == std::string_view::npos) return {"", std::string(comment)};
-    // The label opens the comment, or a part after a non-empty first one: the
-    // reader writes "Category: NAME" alone or after "; ", so that the comment
-    // it gives comes back as it was.
-    const bool partStart = at == 0 || (at > kPartSeparator.size() &&
-                                       comment.substr(at - kPartSeparator.size(), kPartSeparator.size()) == kPartSeparator);
-    const std::string_view category = comment.substr(at + kCategoryLabel.size());
-    // A category is the last part: no separator after the label.
-    if (!partStart || category.empty() || category.find(kPartSeparator) != std::string_view::npos) {
-        return {"", std::string(comment)};
-    }
-    const std::size_t rest = at == 0 ? 0 : at - kPartSeparator.size();
-    return {std::string(category), std::string(comment.substr(0, rest))};
-}
-
-namespace {
 
 // ---------------------------------------------------------------- reading
 
@@ -115,7 +82,6 @@ std::string EntryComment(const gpi::Poi& poi) {
     AddPart(comment, Labelled("E-mail", {c.email}));
     AddPart(comment, Labelled("Web", {c.web}));
     if (poi.speed && !NameGivesSpeed(poi.name, *poi.speed)) AddPart(comment, "Speed: " + SpeedText(*poi.speed));
-    PutCategory(comment, poi.category);
     return comment;
 }
 
@@ -182,6 +148,7 @@ void ReadGpi(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter&
         entry->longitude = poi.longitude;
         entry->textIsUtf8 = true;
         if (SetUtf8Texts(*entry, poi.name, EntryComment(poi))) losses.add(InputLoss::TextsCut);
+        if (SetSharedText(table, entry->category, poi.category)) losses.add(InputLoss::LabelsCut);
         if (poi.proximity) entry->proximity = static_cast<float>(*poi.proximity);
         if (poi.bitmap) entry->symbol = *poi.bitmap;
     }
@@ -237,9 +204,8 @@ void WriteGpi(const PoiTable& table, OutputFile& out, const ConverterSettings& s
         const Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8, settings.TextCodePage);
         if (name.changed || comment.changed) ++reporter.WriterChanges.changedTextEntries;
         poi.name = name.text;
-        CategoryAndComment parts = CategoryOfComment(comment.text);
-        poi.category = std::move(parts.category);
-        poi.comment = std::move(parts.comment);
+        poi.category = table.category(entry);
+        poi.comment = comment.text;
         if (entry.proximity > 0.0f) poi.proximity = entry.proximity;
         pois.push_back(std::move(poi));
     }

@@ -204,6 +204,8 @@ private:
         if (name == "cmt") return &cmt_;
         if (name == "ele") return &ele_;
         if (name == "time") return &time_;
+        if (name == "type") return &type_;
+        if (name == "sym") return &sym_;
         return nullptr;
     }
 
@@ -231,7 +233,7 @@ private:
 
     void startWaypoint(const char** attributes) {
         waypoint_.setUnset();
-        for (LineText* text : {&name_, &desc_, &cmt_, &ele_, &time_}) text->clear();
+        for (LineText* text : {&name_, &desc_, &cmt_, &ele_, &time_, &type_, &sym_}) text->clear();
         altitudeRounded_ = timeCut_ = timeLeftOut_ = false;
         const char* latitude = XmlAttribute(attributes, "lat");
         const char* longitude = XmlAttribute(attributes, "lon");
@@ -289,6 +291,10 @@ private:
         if (SetUtf8Texts(waypoint_, name_.text(), comment.text()) || name_.cut() || comment.cut()) {
             losses_.add(InputLoss::TextsCut);
         }
+        const bool categoryCut = SetSharedText(table_, waypoint_.category, type_.text()) || type_.cut();
+        if (SetSharedText(table_, waypoint_.symbolName, sym_.text()) || sym_.cut() || categoryCut) {
+            losses_.add(InputLoss::LabelsCut);
+        }
         if (PoiEntry* entry = AddEntry(table_, reporter_)) {
             *entry = waypoint_;
         } else {
@@ -308,6 +314,7 @@ private:
     bool unplaced_ = false, altitudeRounded_ = false, timeCut_ = false, timeLeftOut_ = false;
     PoiEntry waypoint_;
     LineText name_{kTextLimit}, desc_{kTextLimit}, cmt_{kTextLimit}, ele_{kValueLimit}, time_{kValueLimit};
+    LineText type_{kTextLimit}, sym_{kTextLimit};
     LineText* field_ = nullptr;
     InputLosses losses_;
 };
@@ -359,6 +366,8 @@ void WriteGpx(const PoiTable& table, OutputFile& out, const ConverterSettings& s
         }
         if (!texts.name.empty()) WriteElement(record, "name", texts.name);
         if (!texts.comment.empty()) WriteElement(record, "desc", texts.comment);
+        if (!entry.symbolName.isUnset()) WriteElement(record, "sym", XmlEscaped(table.symbolName(entry), changed));
+        if (!entry.category.isUnset()) WriteElement(record, "type", XmlEscaped(table.category(entry), changed));
         if (changed) ++reporter.WriterChanges.changedTextEntries;
         record += "  </wpt>";
         out.writeLine(record);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/file_io.hpp"
@@ -25,6 +27,46 @@ constexpr std::string_view kFileKind = "KML 2.2 file";
 constexpr std::string_view kCoordinatesHint = "<coordinates>-0.125,51.5</coordinates> or with ,altitude";
 constexpr std::size_t kTextLimit = 128;
 constexpr std::size_t kCoordinatesLimit = 256;
+constexpr std::size_t kLabelLimit = 4096;  // a folder's name, a style's id or icon
+
+// The symbol an icon's address names: its file name, percent escapes decoded
+// ("icons/fuel%20station.png" gives "fuel station.png").
+std::string KmlIconName(std::string_view href) {
+    const std::size_t slash = href.find_last_of("/\\");
+    if (slash != std::string_view::npos) href = href.substr(slash + 1);
+    std::string name;
+    for (std::size_t i = 0; i < href.size(); ++i) {
+        const auto hex = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        if (href[i] == '%' && i + 2 < href.size() + 0 && hex(href[i + 1]) >= 0 && hex(href[i + 2]) >= 0) {
+            name += static_cast<char>(hex(href[i + 1]) * 16 + hex(href[i + 2]));
+            i += 2;
+        } else {
+            name += href[i];
+        }
+    }
+    // A percent escape may spell bytes that are no UTF-8: the text stays as written then.
+    return IsUtf8(name) ? name : std::string(href);
+}
+
+// The address the writer gives a symbol's icon: its name with the characters
+// that would make it a path or an escape (/ \ %) percent-escaped, so that the
+// reader's file name gives the symbol back.
+std::string KmlIconHref(std::string_view symbol) {
+    std::string href;
+    for (char c : symbol) {
+        if (c == '/' || c == '\\' || c == '%') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            href += '%';
+            href += kHex[static_cast<unsigned char>(c) >> 4];
+            href += kHex[static_cast<unsigned char>(c) & 15];
+        } else {
+            href += c;
+        }
+    }
+    return href;
+}
 
 // ---------------------------------------------------------------- description markup
 
@@ -203,18 +245,30 @@ public:
         : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind), links_(links) {}
     void run() { input_.run(); }
 
-    void startElement(std::string_view name, const char**) override {
+    void startElement(std::string_view name, const char** attributes) override {
         ++depth_;
         if (depth_ == 1) {
             if (name != "kml") fail(DataErrorMode::Format, "Not a KML file: the first element is not kml", "<kml ...>");
             return;
         }
+        if (startStyleElement(name, attributes)) return;
         if (name == "Placemark" && placemarkDepth_ == 0) {
             placemarkDepth_ = depth_;
             name_.clear();
             description_.clear();
             descriptionMarkup_.clear();
             positions_.clear();
+            placemarkStyle_.clear();
+            placemarkIcon_.reset();
+            return;
+        }
+        if (name == "Folder" && placemarkDepth_ == 0) {
+            folders_.push_back({depth_, std::string()});
+            return;
+        }
+        if (name == "name" && placemarkDepth_ == 0 && !folders_.empty() && folders_.back().depth == depth_ - 1) {
+            startField(Field::FolderName);
+            label_.clear();
             return;
         }
         if (links_ != nullptr && placemarkDepth_ == 0) {
@@ -228,7 +282,10 @@ public:
             }
         }
         if (placemarkDepth_ == 0) return;
-        if (depth_ == placemarkDepth_ + 1 && name == "name") {
+        if (depth_ == placemarkDepth_ + 1 && name == "styleUrl") {
+            startField(Field::PlacemarkStyleUrl);
+            label_.clear();
+        } else if (depth_ == placemarkDepth_ + 1 && name == "name") {
             startField(Field::Name);
         } else if (depth_ == placemarkDepth_ + 1 && name == "description") {
             startField(Field::Description);
@@ -245,12 +302,15 @@ public:
         if (field_ != Field::None && depth_ == fieldDepth_) {
             if (field_ == Field::Description) descriptionMarkup_.finish();
             if (field_ == Field::Href && !href_.text().empty() && !href_.cut()) links_->emplace_back(href_.text());
+            endLabelField();
             field_ = Field::None;
             input_.wantCharacters(false);
         }
         if (pointDepth_ != 0 && depth_ == pointDepth_) endPoint();
         if (placemarkDepth_ != 0 && depth_ == placemarkDepth_) endPlacemark();
         if (linkDepth_ != 0 && depth_ == linkDepth_) linkDepth_ = 0;
+        if (!folders_.empty() && folders_.back().depth == depth_) folders_.pop_back();
+        endStyleElement();
         --depth_;
     }
 
@@ -260,14 +320,114 @@ public:
             case Field::Description: descriptionMarkup_.append(text); break;
             case Field::Coordinates: coordinates_.append(text); break;
             case Field::Href: href_.append(text); break;
+            case Field::FolderName:
+            case Field::PlacemarkStyleUrl:
+            case Field::StyleHref:
+            case Field::PairKey:
+            case Field::PairStyleUrl: label_.append(text); break;
             case Field::None: break;
         }
     }
 
-    void endDocument() override { losses_.log(reporter_); }
+    void endDocument() override {
+        resolveStyles();
+        losses_.log(reporter_);
+    }
 
 private:
-    enum class Field { None, Name, Description, Coordinates, Href };
+    enum class Field {
+        None, Name, Description, Coordinates, Href,
+        FolderName, PlacemarkStyleUrl, StyleHref, PairKey, PairStyleUrl
+    };
+
+    // ------------------------------------------------ folders and styles
+    //
+    // A placemark's category is the name of the innermost Folder around it; its
+    // symbol is the file name of its style's icon: a Style of its own, or the one
+    // its styleUrl names ("#id"), directly or through a StyleMap's "normal" pair.
+    // Styles may follow the placemarks that use them, so the named ones are
+    // looked up once the document is read.
+
+    bool startStyleElement(std::string_view name, const char** attributes) {
+        if (name == "Style" && styleDepth_ == 0) {
+            styleDepth_ = depth_;
+            const char* id = XmlAttribute(attributes, "id");
+            styleId_ = id != nullptr ? id : "";
+            styleIcon_.reset();
+            return true;
+        }
+        if (name == "StyleMap" && styleMapDepth_ == 0 && placemarkDepth_ == 0) {
+            styleMapDepth_ = depth_;
+            const char* id = XmlAttribute(attributes, "id");
+            styleMapId_ = id != nullptr ? id : "";
+            return true;
+        }
+        if (styleDepth_ != 0) {
+            if (name == "IconStyle") iconStyleDepth_ = depth_;
+            if (name == "href" && iconStyleDepth_ != 0) {
+                startField(Field::StyleHref);
+                label_.clear();
+            }
+            return true;
+        }
+        if (styleMapDepth_ != 0) {
+            if (name == "Pair") {
+                pairKey_.clear();
+                pairUrl_.clear();
+            } else if (name == "key" || name == "styleUrl") {
+                startField(name == "key" ? Field::PairKey : Field::PairStyleUrl);
+                label_.clear();
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void endStyleElement() {
+        if (iconStyleDepth_ != 0 && depth_ == iconStyleDepth_) iconStyleDepth_ = 0;
+        if (styleDepth_ != 0 && depth_ == styleDepth_) {
+            styleDepth_ = 0;
+            if (placemarkDepth_ != 0) {
+                placemarkIcon_ = styleIcon_;
+            } else if (!styleId_.empty() && styleIcon_) {
+                styles_[styleId_] = *styleIcon_;
+            }
+        }
+        if (styleMapDepth_ != 0 && depth_ == styleMapDepth_ + 1 && pairKey_ == "normal" && !styleMapId_.empty()) {
+            styleMaps_[styleMapId_] = pairUrl_;
+        }
+        if (styleMapDepth_ != 0 && depth_ == styleMapDepth_) styleMapDepth_ = 0;
+    }
+
+    void endLabelField() {
+        const std::string text(Trim(label_.text(), kWhiteSpace));
+        switch (field_) {
+            case Field::FolderName: folders_.back().name = text; break;
+            case Field::PlacemarkStyleUrl: placemarkStyle_ = text; break;
+            case Field::StyleHref: styleIcon_ = KmlIconName(text); break;
+            case Field::PairKey: pairKey_ = text; break;
+            case Field::PairStyleUrl: pairUrl_ = text; break;
+            default: break;
+        }
+    }
+
+    // The id a styleUrl names: "#id", or "file.kml#id" of which only the id is looked up.
+    static std::string_view StyleId(std::string_view url) {
+        const std::size_t hash = url.rfind('#');
+        return hash == std::string_view::npos ? url : url.substr(hash + 1);
+    }
+
+    void resolveStyles() {
+        for (const auto& [position, url] : styled_) {
+            std::string id(StyleId(url));
+            if (const auto map = styleMaps_.find(id); map != styleMaps_.end()) id = StyleId(map->second);
+            const auto style = styles_.find(id);
+            if (style == styles_.end() || position > table_.PoiCount()) continue;
+            PoiEntry& entry = table_.Poi(position);
+            if (SetSharedText(table_, entry.symbolName, style->second)) losses_.add(InputLoss::LabelsCut);
+        }
+        styled_.clear();
+    }
 
     void startField(Field field) {
         field_ = field;
@@ -339,8 +499,12 @@ private:
         PoiEntry placemark;
         const bool cut = SetUtf8Texts(placemark, name_.text(), description_.text()) || name_.cut() ||
                          description_.cut();
+        bool labelCut = !folders_.empty() && SetSharedText(table_, placemark.category, folders_.back().name);
+        if (placemarkIcon_) labelCut = SetSharedText(table_, placemark.symbolName, *placemarkIcon_) || labelCut;
+        const bool styleLater = !placemarkIcon_ && !placemarkStyle_.empty();
         for (const Position& position : positions_) {
             if (cut) losses_.add(InputLoss::TextsCut);
+            if (labelCut) losses_.add(InputLoss::LabelsCut);
             if (position.altitudeRounded) losses_.add(InputLoss::AltitudesRounded);
             PoiEntry* entry = AddEntry(table_, reporter_);
             if (entry == nullptr) return stop();
@@ -348,6 +512,7 @@ private:
             entry->longitude = position.longitude;
             entry->latitude = position.latitude;
             entry->altitude = position.altitude;
+            if (styleLater) styled_.emplace_back(table_.PoiCount(), placemarkStyle_);
         }
     }
 
@@ -371,6 +536,21 @@ private:
     std::vector<std::string>* links_;
     int linkDepth_ = 0;  // depth of the open NetworkLink, 0 outside one
     LineText href_{kCoordinatesLimit};
+    // Folders and styles (see startStyleElement).
+    struct OpenFolder {
+        int depth;
+        std::string name;
+    };
+    std::vector<OpenFolder> folders_;
+    LineText label_{kLabelLimit};
+    int styleDepth_ = 0, iconStyleDepth_ = 0, styleMapDepth_ = 0;
+    std::string styleId_, styleMapId_, pairKey_, pairUrl_;
+    std::optional<std::string> styleIcon_;      // the icon of the open Style
+    std::string placemarkStyle_;                // the open placemark's styleUrl
+    std::optional<std::string> placemarkIcon_;  // the icon of the open placemark's own Style
+    std::unordered_map<std::string, std::string> styles_;     // icon by style id
+    std::unordered_map<std::string, std::string> styleMaps_;  // the normal style's url by StyleMap id
+    std::vector<std::pair<std::int32_t, std::string>> styled_;  // entries (positions) and their styleUrl
 };
 
 }  // namespace
@@ -398,17 +578,53 @@ void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Rep
     writeLine(kXmlDeclaration);
     writeLine(R"(<kml xmlns="http://www.opengis.net/kml/2.2">)");
     writeLine("  <Document>");
+    // One shared Style per symbol, numbered in the order the symbols first appear.
+    std::unordered_map<std::uint32_t, std::size_t> styleOf;
     std::string record;
     for (int i = 1; i <= table.PoiCount(); ++i) {
-        const PoiEntry& entry = table.Poi(i);
+        const SharedText symbol = table.Poi(i).symbolName;
+        if (symbol.isUnset() || styleOf.contains(symbol.id)) continue;
+        const std::size_t number = styleOf.size() + 1;
+        styleOf.emplace(symbol.id, number);
+        bool unused = false;
+        record = "    <Style id=\"s" + std::to_string(number) + "\"><IconStyle><Icon><href>" +
+                 XmlEscaped(KmlIconHref(table.text(symbol)), unused) + "</href></Icon></IconStyle></Style>";
+        writeLine(record);
+    }
+    const auto writePlacemark = [&](const PoiEntry& entry, std::string_view indent) {
         const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage, true);
         if (texts.changed) ++reporter.WriterChanges.changedTextEntries;
-        record = "    <Placemark>\r\n      <name>" + texts.name + "</name>\r\n      <description>" + texts.comment +
-                 "</description>\r\n      <Point><coordinates>" + DegreesText(entry.longitude) + "," +
-                 DegreesText(entry.latitude);
+        const std::string in(indent);
+        record = in + "<Placemark>\r\n" + in + "  <name>" + texts.name + "</name>\r\n" + in + "  <description>" +
+                 texts.comment + "</description>\r\n";
+        if (!entry.symbolName.isUnset()) {
+            record += in + "  <styleUrl>#s" + std::to_string(styleOf[entry.symbolName.id]) + "</styleUrl>\r\n";
+        }
+        record += in + "  <Point><coordinates>" + DegreesText(entry.longitude) + "," + DegreesText(entry.latitude);
         if (entry.altitude != kUnsetAltitude) record += "," + std::to_string(entry.altitude);
-        record += "</coordinates></Point>\r\n    </Placemark>";
+        record += "</coordinates></Point>\r\n" + in + "</Placemark>";
         writeLine(record);
+    };
+    // Entries without a category stand in the Document; the others are grouped
+    // into one Folder per category, in the order the categories first appear.
+    std::vector<std::uint32_t> categories;
+    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> members;
+    for (int i = 1; i <= table.PoiCount(); ++i) {
+        const PoiEntry& entry = table.Poi(i);
+        if (entry.category.isUnset()) {
+            writePlacemark(entry, "    ");
+            continue;
+        }
+        auto [group, added] = members.try_emplace(entry.category.id);
+        if (added) categories.push_back(entry.category.id);
+        group->second.push_back(i);
+    }
+    for (std::uint32_t category : categories) {
+        bool unused = false;
+        writeLine("    <Folder>");
+        writeLine("      <name>" + XmlEscaped(table.text(SharedText{category}), unused) + "</name>");
+        for (std::int32_t position : members[category]) writePlacemark(table.Poi(position), "      ");
+        writeLine("    </Folder>");
     }
     writeLine("  </Document>");
     writeLine("</kml>");

@@ -5,12 +5,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/file_io.hpp"
 #include "core/number_read.hpp"
 #include "core/state.hpp"
+#include "core/text_encoding.hpp"
 #include "formats/data_error_report.hpp"
 #include "formats/text_cuts.hpp"
+#include "formats/utf8_input.hpp"
 #include "formats/write_rules.hpp"
 #include "toolkit/text.hpp"
 
@@ -166,12 +170,66 @@ std::string_view TakeTabField(std::string_view line, int& position) {
     return line.substr(start, end - start);
 }
 
+// The fields of the waypoint lines the header line names that the table keeps
+// beside the fixed ones: the symbol and the categories, by their 1-based place
+// (0 where the header names none). Their texts are in the code page and are
+// kept in UTF-8; each distinct text is converted once.
+class LabelFields {
+public:
+    explicit LabelFields(const ConverterSettings& settings) : settings_(settings) {}
+
+    void readHeader(std::string_view header) {
+        symbol_ = categories_ = 0;
+        int place = 1;
+        for (std::string_view rest = header;; ++place) {
+            const std::size_t tab = rest.find('\t');
+            const std::string_view name = Trim(rest.substr(0, tab));
+            if (name == "Symbol") symbol_ = place;
+            if (name == "Categories" || name == "Category") categories_ = place;
+            if (tab == std::string_view::npos) break;
+            rest.remove_prefix(tab + 1);
+        }
+    }
+
+    // Sets the entry's symbol and category from a waypoint line; returns whether either was cut.
+    bool set(PoiTable& table, std::string_view record, PoiEntry& entry) {
+        if (symbol_ == 0 && categories_ == 0) return false;
+        bool cut = false;
+        int place = 1;
+        for (std::string_view rest = record;; ++place) {
+            const std::size_t tab = rest.find('\t');
+            if (place == symbol_) cut = set(table, rest.substr(0, tab), entry.symbolName) || cut;
+            if (place == categories_) cut = set(table, rest.substr(0, tab), entry.category) || cut;
+            if (tab == std::string_view::npos || place >= std::max(symbol_, categories_)) break;
+            rest.remove_prefix(tab + 1);
+        }
+        return cut;
+    }
+
+private:
+    bool set(PoiTable& table, std::string_view text, SharedText& field) {
+        text = Trim(text);
+        auto [found, added] = settled_.try_emplace(std::string(text));
+        if (added) {
+            const std::string utf8 = CodePageToUtf8(text, settings_.TextCodePage).text;
+            found->second.second = SetSharedText(table, found->second.first, utf8);
+        }
+        field = found->second.first;
+        return found->second.second;
+    }
+
+    const ConverterSettings& settings_;
+    int symbol_ = 0, categories_ = 0;
+    std::unordered_map<std::string, std::pair<SharedText, bool>> settled_;
+};
+
 // Reads one waypoint line into a new entry. Returns false when reading must stop
 // (the table is full or the line is malformed); the entry then keeps what was read.
 bool ReadWaypointLine(PoiTable& table, Reporter& reporter, std::string_view record, const GridForm& form,
-                      TextCuts& cuts) {
+                      TextCuts& cuts, LabelFields& labels, InputLosses& losses) {
     PoiEntry* entry = AddEntry(table, reporter);
     if (entry == nullptr) return false;
+    if (labels.set(table, record, *entry)) losses.add(InputLoss::LabelsCut);
     int position = 1;
     WordText field;
     NextTabField(record, position, field);  // the record kind
@@ -220,15 +278,18 @@ void NextTabField(std::string_view line, int& position, WordText& field) {
     ++position;
 }
 
-void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
+void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter) {
     // A grid line sets how the positions of the waypoint lines after it are written.
     const GridForm* form = &kGridForms[0];
     std::size_t tabsOfWholeLine = kTabsToProximity;
     TextCuts cuts;
+    LabelFields labels(settings);
+    InputLosses losses;
     ReadTextLines(in, LinePadding::ToBuffer, [&](std::string_view record,
                                                                            const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
+            labels.readHeader(TrimRight(record));
         }
         if (record.starts_with(kWaypointKind)) {
             if (!in.lineEnded() && TabsIn(record) < tabsOfWholeLine) {
@@ -237,7 +298,7 @@ void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings&,
             }
             // The fields are read from the line without its padding, so that
             // the padding is not scanned again for every field.
-            const bool goOn = ReadWaypointLine(table, reporter, TrimRight(record), *form, cuts);
+            const bool goOn = ReadWaypointLine(table, reporter, TrimRight(record), *form, cuts, labels, losses);
             cuts.endEntry();
             return goOn;
         }
@@ -251,6 +312,7 @@ void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings&,
         return true;  // every other line (header, datum, routes, tracks, lower-case kinds) is ignored
     });
     cuts.log(reporter);
+    losses.log(reporter);
 }
 
 }  // namespace wms

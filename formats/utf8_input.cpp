@@ -1,5 +1,6 @@
 #include "formats/utf8_input.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "core/message_log.hpp"
@@ -40,6 +41,25 @@ bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comme
     return keptName.size() < name.size() || keptComment.size() < comment.size();
 }
 
+bool SetSharedText(PoiTable& table, SharedText& field, std::string_view text) {
+    const std::string_view trimmed = Trim(text, kWhiteSpace);
+    const std::string_view kept = CutUtf8(trimmed, kSharedTextLength);
+    field = table.share(kept);
+    return kept.size() < trimmed.size();
+}
+
+void CategoriseByFileName(PoiTable& table, std::int32_t after, const std::string& path, const std::string& codePage) {
+    std::string title = std::filesystem::path(path).stem().string();
+    if (!IsUtf8(title)) title = CodePageToUtf8(title, codePage).text;
+    SharedText category;
+    SetSharedText(table, category, title);
+    if (category.isUnset()) return;
+    for (std::int32_t i = after + 1; i <= table.PoiCount(); ++i) {
+        PoiEntry& entry = table.Poi(i);
+        if (entry.category.isUnset()) entry.category = category;
+    }
+}
+
 void InputLosses::log(Reporter& reporter) const {
     static const std::array<std::string, static_cast<std::size_t>(InputLoss::kCount)> kSaid = {
         "route and track points ignored",
@@ -51,6 +71,7 @@ void InputLosses::log(Reporter& reporter) const {
         "times cut to whole seconds",
         "altitudes rounded to whole metres",
         "entries with a name or comment cut to 128 bytes",
+        "entries with a category or symbol cut to 128 bytes",
     };
     for (std::size_t i = 0; i < counts_.size(); ++i) {
         if (counts_[i] == 0) continue;

@@ -53,6 +53,15 @@ bool ReadDegrees(std::string_view text, Axis axis, Coordinate& value, Report&& r
 // Sets the entry's name and comment from UTF-8 texts, cut to their fields on a
 // character boundary; returns whether either was cut.
 bool SetUtf8Texts(PoiEntry& entry, std::string_view name, std::string_view comment);
+// Sets a category or a symbol name (field, one of the entry's) from a UTF-8
+// text with the blanks around it dropped, cut to kSharedTextLength bytes on a
+// character boundary; returns whether it was cut.
+bool SetSharedText(PoiTable& table, SharedText& field, std::string_view text);
+// Gives the entries after position `after` that have no category the file's
+// name without its extension, for the formats that hold none of their own: a
+// file's name says what it holds (Speedcams.ov2). A name that is not UTF-8 is
+// taken as the code page's.
+void CategoriseByFileName(PoiTable& table, std::int32_t after, const std::string& path, const std::string& codePage);
 
 // The years a date of the table holds: its two-digit years from 80 on are
 // 19xx, the others 20xx.
@@ -70,6 +79,7 @@ enum class InputLoss {
     TimesCutToSeconds,         // fractions of a second (or a leap second) dropped
     AltitudesRounded,          // decimals of a metre rounded away
     TextsCut,                  // an entry's name or comment cut to its field
+    LabelsCut,                 // an entry's category or symbol name cut to its length
     kCount,
 };
 

@@ -3,7 +3,7 @@
 set(ascii_fixtures ${WMS_FIXTURES}/ascii)
 # Rows 2 to 9 of the example's listing, with any comment and without one.
 string(REPEAT "    [2-9]  [^\n]*\n" 8 eight_rows)
-string(REPEAT "    [2-9]  [^\n]*\"\"\n" 8 eight_rows_without_comment)
+string(REPEAT "    [2-9]  [^\n]*\"\" \"ascii_[a-z_]+\" \"\"\n" 8 eight_rows_without_comment)
 
 # ascii_write_and_read_back(NAME INPUT FORM LISTING [REQUIRES fixture]) writes the
 # ten entries of INPUT to ascii_NAME.asc as FORM ("longlat" or "grid") in the case
@@ -36,9 +36,9 @@ endfunction()
 # The example written in both forms and read back. Grid references keep names
 # only and are cut to the metre.
 ascii_write_and_read_back(longlat ${WMS_EXAMPLES}/pubs.asc longlat
-  "${WMS_LIST_HEAD}    1   -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\"\n${eight_rows}   10   -0\\.1337[78]   51\\.51937 [^\n]*\"The Coach and Horses\" \"\"\n$")
+  "${WMS_LIST_HEAD}    1   -0\\.13456   51\\.51279 [^\n]*\"The Lamb and Flag\" \"33 Rose Street, Covent Garden\" \"ascii_longlat\" \"\"\n${eight_rows}   10   -0\\.1337[78]   51\\.51937 [^\n]*\"The Coach and Horses\" \"\" \"ascii_longlat\" \"\"\n$")
 ascii_write_and_read_back(grid ${WMS_EXAMPLES}/pubs.asc grid
-  "${WMS_LIST_HEAD}    1   -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\"\n${eight_rows_without_comment}   10   -0\\.1337[789]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\"\n$")
+  "${WMS_LIST_HEAD}    1   -0\\.1345[56]   51\\.5127[89] [^\n]*\"The Lamb and Flag\" \"\" \"ascii_grid\" \"\"\n${eight_rows_without_comment}   10   -0\\.1337[789]   51\\.5193[67] [^\n]*\"The Coach and Horses\" \"\" \"ascii_grid\" \"\"\n$")
 wms_cli_case(ascii.to_csv 0
   ARGS ${WMS_EXAMPLES}/pubs.asc ${WMS_CLI_OUT}/ascii_pubs.csv
   LOG "^Reading from [^\n]*\nOutput to [^\n]*\n10 POI entries written\n$"
@@ -46,20 +46,20 @@ wms_cli_case(ascii.to_csv 0
 
 # The small files: every angle form, grid references, the name forms.
 wms_cli_listing(forms_listing forms.asc
-  "    1   -0.12462   51.50073                                  -9999 -0.10000E+01    -1 \"Big Ben\" \"Westminster\""
-  "    2   -0.12461   51.50072                                  -9999 -0.10000E+01    -1 \"Apostrophes\" \"\""
-  "    3   -0.12461   51.50072                                  -9999 -0.10000E+01    -1 \"Colons\" \"\""
-  "    4   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Degrees and minutes\" \"\""
-  "    5   15.00000  -33.00000                                  -9999 -0.10000E+01    -1 \"Unquoted name, with a comma\" \"\"")
+  "    1   -0.12462   51.50073                                  -9999 -0.10000E+01    -1 \"Big Ben\" \"Westminster\" \"forms\" \"\""
+  "    2   -0.12461   51.50072                                  -9999 -0.10000E+01    -1 \"Apostrophes\" \"\" \"forms\" \"\""
+  "    3   -0.12461   51.50072                                  -9999 -0.10000E+01    -1 \"Colons\" \"\" \"forms\" \"\""
+  "    4   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Degrees and minutes\" \"\" \"forms\" \"\""
+  "    5   15.00000  -33.00000                                  -9999 -0.10000E+01    -1 \"Unquoted name, with a comma\" \"\" \"forms\" \"\"")
 wms_cli_case(ascii.forms 0 ARGS --list ${ascii_fixtures}/forms.asc LOG "${forms_listing}")
 wms_cli_case(ascii.grid_references 0 ARGS --list ${ascii_fixtures}/grid.asc
-  LOG "${WMS_LIST_HEAD}    1   -0\\.1246[12]   51\\.5007[23] [^\n]*\"Big Ben\" \"\"\n    2   -1\\.82389   51\\.4099[01] [^\n]*\"Mill\" \"lower case\"\n    3  [^\n]*\"1-km square\" \"\"\n    4  [^\n]*\"Unquoted\" \"\"\n    5   -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\"\n$")
+  LOG "${WMS_LIST_HEAD}    1   -0\\.1246[12]   51\\.5007[23] [^\n]*\"Big Ben\" \"\" \"grid\" \"\"\n    2   -1\\.82389   51\\.4099[01] [^\n]*\"Mill\" \"lower case\" \"grid\" \"\"\n    3  [^\n]*\"1-km square\" \"\" \"grid\" \"\"\n    4  [^\n]*\"Unquoted\" \"\" \"grid\" \"\"\n    5   -1\\.50000   51\\.50000 [^\n]*\"Position\" \"\" \"grid\" \"\"\n$")
 wms_cli_listing(names_listing names.asc
-  "    1   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Name\" \"\""
-  "    2   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"\" \"Blank name\""
-  "    3   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Open quote\" \"\""
-  "    4   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Name\" \"Unquoted comment\""
-  "    5   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"\" \"\"")
+  "    1   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Name\" \"\" \"names\" \"\""
+  "    2   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"\" \"Blank name\" \"names\" \"\""
+  "    3   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Open quote\" \"\" \"names\" \"\""
+  "    4   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Name\" \"Unquoted comment\" \"names\" \"\""
+  "    5   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"\" \"\" \"names\" \"\"")
 wms_cli_case(ascii.names 0 ARGS --list ${ascii_fixtures}/names.asc LOG "${names_listing}")
 
 # Malformed lines: the report, a failing exit status, and nothing saved.
@@ -81,5 +81,5 @@ wms_cli_case(ascii.to_overlay 0 SETUP ascii_overlay
   OUTPUT ${WMS_CLI_OUT}/ascii_pubs.ov2 EXPECTED ${ascii_fixtures}/expected/pubs.ov2
   ALSO_WRITES ${WMS_CLI_OUT}/ascii_pubs.bmp ${WMS_SYMBOL_BITMAP})
 ascii_write_and_read_back(overlay_grid ${WMS_CLI_OUT}/ascii_pubs.ov2 grid
-  "${WMS_LIST_HEAD}    1  [^\n]*\"The Lamb and Flag\" \"\"\n${eight_rows_without_comment}   10  [^\n]*\"The Coach and Horses\" \"\"\n$"
+  "${WMS_LIST_HEAD}    1  [^\n]*\"The Lamb and Flag\" \"\" \"ascii_overlay_grid\" \"\"\n${eight_rows_without_comment}   10  [^\n]*\"The Coach and Horses\" \"\" \"ascii_overlay_grid\" \"\"\n$"
   REQUIRES ascii_overlay)

@@ -160,7 +160,7 @@ endfunction()
 
 # The start of the standard output of --list: the reading line of one input and
 # the heading of the table.
-set(WMS_LIST_HEADING "    #  longitude   latitude ident      date      time     altitude   proximity symbol name / comment\n")
+set(WMS_LIST_HEADING "    #  longitude   latitude ident      date      time     altitude   proximity symbol name / comment / category / symbol name\n")
 set(WMS_LIST_HEAD "^Reading from \\.\\.\\. [^\n]*\n${WMS_LIST_HEADING}")
 
 # wms_cli_listing(VAR NAME ROW...) sets VAR to the whole standard output of

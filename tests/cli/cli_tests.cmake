@@ -15,7 +15,7 @@ wms_cli_case(help 0 ARGS --help
 wms_cli_case(version 0 ARGS --version LOG "^Waymarkshift version 1\\.00\n$")
 # The format table for scripts: readers, then writers, one extension a line with the format's name.
 wms_cli_case(formats 0 ARGS --formats
-  LOG "^read asc tomtom-asc TomTom Text \\(\\*\\.asc\\)\n(read [a-z0-9]+ [a-z0-9-]+ [^\n]+\n)+write ov2 tomtom-ov2 TomTom Overlay \\(\\*\\.ov2\\)\n(write [a-z0-9]+ [a-z0-9-]+ [^\n]+\n)+$")
+  LOG "^read asc tomtom-asc TomTom Text \\(\\*\\.asc\\)\n(read [a-z0-9]+ [a-z0-9-]+ [^\n]+\n)+write ov2 tomtom-ov2 TomTom Overlay \\(\\*\\.ov2\\)\n(write (-|[a-z0-9]+) [a-z0-9-]+ [^\n]+\n)+$")
 
 # The failing exit statuses: 2 for usage, checked before anything is read or
 # written; 3 for a file that cannot be read or written.

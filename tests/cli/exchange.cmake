@@ -23,8 +23,8 @@ wms_cli_case(exchange.unknown_codepage 2
 # CSV files as other programs write them: old Mac line ends, a value holding the
 # separator unquoted, a stray byte that is not UTF-8, and UTF-16 text.
 wms_cli_listing(WMS_MAC_CSV_LIST mac_line_ends.csv
-  "    1   -0.12462   51.50073                                  -9999 -0.10000E+01    -1 \"Big Ben\" \"\""
-  "    2   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\"")
+  "    1   -0.12462   51.50073                                  -9999 -0.10000E+01    -1 \"Big Ben\" \"\" \"\" \"\""
+  "    2   -1.50000   51.50000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\" \"\" \"\"")
 wms_cli_case(exchange.csv_mac_line_ends 0 ARGS --list ${WMS_FIXTURES}/csv/mac_line_ends.csv LOG "${WMS_MAC_CSV_LIST}")
 wms_cli_refused(exchange.csv_extra_values 1 ${WMS_FIXTURES}/csv/extra_values.csv
   OUTPUT ${WMS_EXCHANGE_OUT}/extra_values.gpx
@@ -58,9 +58,9 @@ wms_cli_case(exchange.kml_empty_points 4
 # GPX times the table cannot hold are left out and said; a date that does not
 # exist is a data error naming its line; decimals of an elevation are said.
 wms_cli_listing(WMS_FAR_TIMES_LIST far_times.gpx
-  "    1   -0.12500   51.50000                                     13 -0.10000E+01    -1 \"No fix yet\" \"\""
-  "    2   -0.20000   51.60000                                  -9999 -0.10000E+01    -1 \"Far ahead\" \"\""
-  "    3   -0.30000   51.70000            01-MAR-03 12:00:00       35 -0.10000E+01    -1 \"Spring\" \"\"")
+  "    1   -0.12500   51.50000                                     13 -0.10000E+01    -1 \"No fix yet\" \"\" \"\" \"\""
+  "    2   -0.20000   51.60000                                  -9999 -0.10000E+01    -1 \"Far ahead\" \"\" \"\" \"\""
+  "    3   -0.30000   51.70000            01-MAR-03 12:00:00       35 -0.10000E+01    -1 \"Spring\" \"\" \"\" \"\"")
 string(REPLACE "${WMS_LIST_HEADING}" "2 times outside the years 1980 to 2079 left out\n1 altitudes rounded to whole metres\n${WMS_LIST_HEADING}"
   WMS_FAR_TIMES_LIST "${WMS_FAR_TIMES_LIST}")
 wms_cli_case(exchange.gpx_far_times 4 ARGS --list ${WMS_FIXTURES}/gpx/far_times.gpx LOG "${WMS_FAR_TIMES_LIST}")
@@ -75,8 +75,8 @@ foreach(format gpx kml)
     LOG "^Reading from [^\n]*\nOutput to [^\n]*\n2 POI entries written\n1 entries changed to fit the \\.${format} file\n$"
     OUTPUT ${WMS_EXCHANGE_OUT}/noncharacter.${format} SETUP noncharacter_${format})
   wms_cli_listing(WMS_NONCHARACTER_LIST noncharacter.${format}
-    "    1   -0.10000   51.50000                                  -9999 -0.10000E+01    -1 \"Café ?\" \"\""
-    "    2    1.00000   52.00000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\"")
+    "    1   -0.10000   51.50000                                  -9999 -0.10000E+01    -1 \"Café ?\" \"\" \"\" \"\""
+    "    2    1.00000   52.00000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\" \"\" \"\"")
   wms_cli_case(exchange.noncharacter_${format}_read_back 0 ARGS --list ${WMS_EXCHANGE_OUT}/noncharacter.${format}
     LOG "${WMS_NONCHARACTER_LIST}" REQUIRES noncharacter_${format})
 endforeach()
@@ -94,7 +94,7 @@ wms_cli_case(exchange.impossible_date_to_gpx 4
   LOG "^Reading from [^\n]*\nOutput to [^\n]*\n2 POI entries written\n1 entries changed to fit the \\.gpx file\n$"
   OUTPUT ${WMS_EXCHANGE_OUT}/impossible_date.gpx SETUP impossible_date_gpx)
 wms_cli_listing(WMS_IMPOSSIBLE_DATE_LIST impossible_date.gpx
-  "    1   -0.12500   51.51667                                     35 -0.10000E+01    -1 \"Odd date\" \"\""
-  "    2   -0.12500   51.51667            14-JUN-03 16:06:00       35 -0.10000E+01    -1 \"Fine\" \"\"")
+  "    1   -0.12500   51.51667                                     35 -0.10000E+01    -1 \"Odd date\" \"\" \"impossible_date\" \"\""
+  "    2   -0.12500   51.51667            14-JUN-03 16:06:00       35 -0.10000E+01    -1 \"Fine\" \"\" \"impossible_date\" \"\"")
 wms_cli_case(exchange.impossible_date_gpx_read_back 0 ARGS --list ${WMS_EXCHANGE_OUT}/impossible_date.gpx
   LOG "${WMS_IMPOSSIBLE_DATE_LIST}" REQUIRES impossible_date_gpx)

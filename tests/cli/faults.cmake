@@ -30,7 +30,7 @@ wms_cli_case(faults.input_without_extension 2
 # Old Mac line ends (a CR alone) are line ends; UTF-16 text is refused by name.
 wms_cli_case(faults.mac_line_ends 0
   ARGS --list ${WMS_FIXTURES}/ascii/mac_line_ends.asc
-  LOG "\n +1   -0\\.12462   51\\.50073 [^\n]*\"Big Ben\" \"Westminster\"\n +2   -1\\.50000   51\\.50000 [^\n]*\"Mill\" \"\"\n$")
+  LOG "\n +1   -0\\.12462   51\\.50073 [^\n]*\"Big Ben\" \"Westminster\" \"mac_line_ends\" \"\"\n +2   -1\\.50000   51\\.50000 [^\n]*\"Mill\" \"\" \"mac_line_ends\" \"\"\n$")
 wms_cli_refused(faults.utf16 3 ${WMS_FIXTURES}/waypoints/utf16.wpt OUTPUT ${WMS_FAULTS_OUT}/utf16.csv
   ERROR "^File Error: Cannot read [^\n]*utf16\\.wpt\nThe file is UTF-16 \\(little-endian\\) text\\. Save it as 8-bit text")
 

@@ -3,7 +3,7 @@
 
 wms_cli_case(filters.sort_then_dedupe 0
   ARGS --list --sort lat --dedupe 5000 --dedupe-any-name ${WMS_EXAMPLES}/pubs.asc
-  LOG "^Reading from [^\n]*\n--sort lat: 0 POI entries removed, 10 left\n--dedupe 5000 --dedupe-any-name: 4 POI entries removed, 6 left\n[^\n]*\n    1   -1\\.7979[78]   51\\.17868 [^\n]*\"The Red Lion, Amesbury\" \"\"\n.*\n    6   -3\\.19110   55\\.94860 [^\n]*\"The Sheep Heid Inn\" [^\n]*\n$")
+  LOG "^Reading from [^\n]*\n--sort lat: 0 POI entries removed, 10 left\n--dedupe 5000 --dedupe-any-name: 4 POI entries removed, 6 left\n[^\n]*\n    1   -1\\.7979[78]   51\\.17868 [^\n]*\"The Red Lion, Amesbury\" \"\" \"pubs\" \"\"\n.*\n    6   -3\\.19110   55\\.94860 [^\n]*\"The Sheep Heid Inn\" [^\n]*\n$")
 
 # Nothing left: the format's empty file is saved (the .asc header lines) and
 # reads back to an empty table.

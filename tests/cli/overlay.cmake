@@ -10,13 +10,13 @@ wms_cli_case(overlay.to_csv 0 ARGS ${overlay_fixtures}/two_pubs.ov2 ${overlay_ou
 
 # Records of other types between the POIs are skipped.
 wms_cli_listing(mixed_listing mixed_records.ov2
-  "    1    1.50000   51.25000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\""
-  "    2   -0.00500    0.00000                                  -9999 -0.10000E+01    -1 \"Inn\" \"\"")
+  "    1    1.50000   51.25000                                  -9999 -0.10000E+01    -1 \"Mill\" \"\" \"mixed_records\" \"\""
+  "    2   -0.00500    0.00000                                  -9999 -0.10000E+01    -1 \"Inn\" \"\" \"mixed_records\" \"\"")
 wms_cli_case(overlay.list 0 ARGS --list ${overlay_fixtures}/mixed_records.ov2 LOG "${mixed_listing}")
 
 # The second pin's name holds a byte outside ASCII (an e with an acute accent).
 wms_cli_case(pushpins.list 0 ARGS --list ${WMS_FIXTURES}/pushpins/two_pins.psp
-  LOG "${WMS_LIST_HEAD}    1   -0\\.12032   51\\.49745                                  -9999 -0\\.10000E\\+01    -1 \"Red Lion\" \"Pub\"\n    2   -0\\.14324   51\\.50891                                  -9999 -0\\.10000E\\+01    -1 \"Caf.\" \"bar!\"\n$")
+  LOG "${WMS_LIST_HEAD}    1   -0\\.12032   51\\.49745                                  -9999 -0\\.10000E\\+01    -1 \"Red Lion\" \"Pub\" \"two_pins\" \"\"\n    2   -0\\.14324   51\\.50891                                  -9999 -0\\.10000E\\+01    -1 \"Caf.\" \"bar!\" \"two_pins\" \"\"\n$")
 
 # Pins west of Greenwich, flagged 2 with their longitudes stored negative, stay
 # west, and read back so from the overlay written from them.
@@ -25,7 +25,7 @@ wms_cli_case(pushpins.west_to_ov2 0
   LOG "\n6 POI entries written\n$" SETUP pushpins_west)
 wms_cli_case(pushpins.west_read_back 0 REQUIRES pushpins_west
   ARGS --list ${WMS_CLI_OUT}/tennessee.ov2
-  LOG "\n    1  -86\\.774[45][0-9]   36\\.16270 [^\n]*\"Riverfront Park\" \"\"\n(    [2-5]  -[89][0-9]\\.[0-9]+   3[56]\\.[0-9]+ [^\n]*\n)+    6  -87\\.03530   35\\.61510 [^\n]*\"Duck River Bridge\" \"\"\n$")
+  LOG "\n    1  -86\\.774[45][0-9]   36\\.16270 [^\n]*\"Riverfront Park\" \"\" \"tennessee\" \"\"\n(    [2-5]  -[89][0-9]\\.[0-9]+   3[56]\\.[0-9]+ [^\n]*\n)+    6  -87\\.03530   35\\.61510 [^\n]*\"Duck River Bridge\" \"\" \"tennessee\" \"\"\n$")
 
 # Writing an overlay read from an overlay gives the same bytes, and the symbol
 # bitmap lands beside it (both are removed first, so this run places them).

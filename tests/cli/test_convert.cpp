@@ -419,7 +419,8 @@ TEST_F(ConvertTest, FormatsPrintsTheFormatTable) {
         }
     }
     for (const auto& f : WriterFormats()) {
-        for (std::string_view e : ExtensionsOf(f)) {
+        // A format chosen by name only shows "-" for its extension.
+        for (std::string_view e : f.byNameOnly ? std::vector<std::string_view>{"-"} : ExtensionsOf(f)) {
             expected += "write " + std::string(e) + " " + std::string(f.name) + " " + std::string(f.description) + "\n";
         }
     }
@@ -430,6 +431,7 @@ TEST_F(ConvertTest, FormatsPrintsTheFormatTable) {
     EXPECT_NE(run.out.find("read asc tomtom-asc TomTom Text (*.asc)\nread ov2 "), std::string::npos);
     EXPECT_NE(run.out.find("\nwrite tab autoroute-tab AutoRoute Continental (*.tab)\n"), std::string::npos);
     EXPECT_NE(run.out.find("\nread json geojson "), std::string::npos);
+    EXPECT_NE(run.out.find("\nwrite - poi-loader "), std::string::npos);
 }
 
 // --input-format and --output-format override the extensions; a name no format

@@ -35,6 +35,7 @@ struct Point {
     double latitude = 0, longitude = 0;
     std::string name, comment;
     double proximity = -1;
+    std::string category = {};
 };
 
 const std::vector<Point> kPoints = {
@@ -102,7 +103,7 @@ TEST_F(GpiConvertTest, ChangesOnTheWayEndWithStatusFour) {
     run = Convert({"--codepage", "UTF-8", moscow, path("moscow8.gpi")});
     EXPECT_EQ(run.status, kConvertDone) << run.out;
     run = Convert({"--list", path("moscow8.gpi")});
-    EXPECT_NE(run.out.find("\"Москва\" \"Category: moscow8\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"Москва\" \"\" \"moscow8\""), std::string::npos) << run.out;
 }
 
 // ---------------------------------------------------------------- GPSBabel
@@ -148,17 +149,18 @@ std::vector<Point> GpsBabelPoints(const std::string& gpx) {
     return points;
 }
 
-// The entries of a --list run: longitude, latitude, name, comment and proximity.
+// The entries of a --list run: longitude, latitude, name, comment, proximity and category.
 std::vector<Point> Listed(const std::string& file) {
     const ConvertRun run = Convert({"--list", file});
     EXPECT_EQ(run.status, kConvertDone) << run.err;
     std::vector<Point> points;
     std::istringstream lines(run.out);
-    const std::regex entry(R"re(^\s*\d+\s+(\S+)\s+(\S+)\s.*?\s(\S+E[+-]\d\d)\s+-?\d+ "(.*)" "(.*)"$)re");
+    const std::regex entry(R"re(^\s*\d+\s+(\S+)\s+(\S+)\s.*?\s(\S+E[+-]\d\d)\s+-?\d+ "(.*)" "(.*)" "(.*)" "(.*)"$)re");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (!std::regex_match(line, m, entry)) continue;
-        points.push_back({std::stod(m[2].str()), std::stod(m[1].str()), m[4].str(), m[5].str(), std::stod(m[3].str())});
+        points.push_back(
+            {std::stod(m[2].str()), std::stod(m[1].str()), m[4].str(), m[5].str(), std::stod(m[3].str()), m[6].str()});
     }
     return points;
 }
@@ -203,7 +205,8 @@ TEST_F(GpiConvertTest, GpsBabelsFilesReadAsItWroteThem) {
         EXPECT_NEAR(got[i].latitude, wanted[i].latitude, 1e-5) << i;
         EXPECT_NEAR(got[i].longitude, wanted[i].longitude, 1e-5) << i;
         EXPECT_EQ(got[i].name, wanted[i].name) << i;
-        EXPECT_EQ(got[i].comment, wanted[i].comment + "; Category: Peer") << i;
+        EXPECT_EQ(got[i].comment, wanted[i].comment) << i;
+        EXPECT_EQ(got[i].category, "Peer") << i;
         EXPECT_EQ(got[i].proximity, 500.0) << i;
     }
 }

@@ -49,31 +49,8 @@ gpi::EncodeOptions Options(std::string category = "Mine") {
     return options;
 }
 
-TEST(GpiCategoryOfComment, TheLastPartNamesTheCategory) {
-    const struct {
-        const char* comment;
-        const char* category;
-        const char* rest;
-    } cases[] = {
-        {"Category: Fuel", "Fuel", ""},
-        {"Old mill; Category: Sights", "Sights", "Old mill"},
-        {"a; b; Category: Fuel", "Fuel", "a; b"},
-        {"Old mill", "", "Old mill"},
-        {"Category: ", "", "Category: "},              // no name after the label
-        {"MyCategory: Fuel", "", "MyCategory: Fuel"},  // not a part of its own
-        {"Category: Fuel; more", "", "Category: Fuel; more"},
-        {"; Category: Fuel", "", "; Category: Fuel"},  // the reader never writes it so
-        {"", "", ""},
-    };
-    for (const auto& c : cases) {
-        const CategoryAndComment got = CategoryOfComment(c.comment);
-        EXPECT_EQ(got.category, c.category) << c.comment;
-        EXPECT_EQ(got.comment, c.rest) << c.comment;
-    }
-}
-
 // Every field of a POI reaches the entry: those the table has fields for in
-// them, the rest in the comment, the category last.
+// them, the rest in the comment.
 TEST_F(ProgramTest, GpiFieldsTheTableLacksAreKeptInTheComment) {
     gpi::Poi full = At(51.5, -1.25, "Full");
     full.comment = "Open";
@@ -95,11 +72,12 @@ TEST_F(ProgramTest, GpiFieldsTheTableLacksAreKeptInTheComment) {
     EXPECT_EQ(Poi(1).name.str(), "Full");
     EXPECT_TRUE(Poi(1).textIsUtf8);
     EXPECT_EQ(Poi(1).comment.str(),
-              "Open; Cafe; Address: High St 1, OX1 Oxford, UK; Phone: 0186; E-mail: a@b.uk; Speed: 50 km/h; "
-              "Category: Fuel");
+              "Open; Cafe; Address: High St 1, OX1 Oxford, UK; Phone: 0186; E-mail: a@b.uk; Speed: 50 km/h");
+    EXPECT_EQ(RunTable().category(Poi(1)), "Fuel");
     EXPECT_EQ(Poi(1).proximity, 250.0f);
     EXPECT_EQ(Poi(1).symbol, 0);  // the bitmap's id
-    EXPECT_EQ(Poi(2).comment.str(), "Category: Mine");
+    EXPECT_EQ(Poi(2).comment.str(), "");
+    EXPECT_EQ(RunTable().category(Poi(2)), "Mine");
     EXPECT_EQ(Poi(2).proximity, kUnsetProximity);
     EXPECT_FALSE(DataAltered());
 }
@@ -136,8 +114,8 @@ TEST_F(ProgramTest, GpiMalformedFilesAreDataErrorsNamingTheOffset) {
     EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
 }
 
-// What the table gives the file: one category record per category named by a
-// comment, in first-seen order, the others in the run's category (default the
+// What the table gives the file: one category record per category of the
+// entries, in first-seen order, the others in the run's category (default the
 // file's name), and every text back as it was.
 TEST_F(ProgramTest, GpiWrittenFilesReadBackToTheSameTable) {
     for (const std::string codePage : {"WINDOWS-1252", "UTF-8"}) {
@@ -145,12 +123,14 @@ TEST_F(ProgramTest, GpiWrittenFilesReadBackToTheSameTable) {
         test::StartFreshRun();
         TextCodePage() = codePage;
         const std::string cafe = codePage == "UTF-8" ? "Caf\xC3\xA9" : "Caf\xE9";
-        test::AddAt(51.5f, -1.5f, cafe).comment = "Open; Category: Food";
+        PoiEntry& first = test::AddAt(51.5f, -1.5f, cafe);
+        first.comment = "Open";
+        first.category = RunTable().share("Food");
         test::AddAt(52.0f, 0.1f, "Plain").proximity = 300.0f;
-        test::AddAt(53.0f, 0.2f, "Stew").comment = "Category: Food";
+        test::AddAt(53.0f, 0.2f, "Stew").category = RunTable().share("Food");
         PoiEntry& utf8 = test::AddAt(54.0f, 0.3f, "\xC5\x81\xC3\xB3\x64\xC5\xBA");  // Łódź
         utf8.textIsUtf8 = true;
-        utf8.comment = "Category: Towns";
+        utf8.category = RunTable().share("Towns");
         const std::vector<PoiEntry> before = test::TableEntries();
         const std::string path = pathIn("cameras.gpi");
         SetInputFileName(pathIn("in.asc"));
@@ -179,7 +159,8 @@ TEST_F(ProgramTest, GpiWrittenFilesReadBackToTheSameTable) {
                 EXPECT_EQ(TextAsUtf8(now.name.trimmed(), true).text, TextAsUtf8(was.name.trimmed(), was.textIsUtf8).text);
             }
             const std::string comment = TextAsUtf8(was.comment.trimmed(), was.textIsUtf8).text;
-            EXPECT_EQ(now.comment.str(), i == 2 ? "Category: cameras" : comment);
+            EXPECT_EQ(now.comment.str(), comment);
+            EXPECT_EQ(RunTable().category(now), i == 2 ? "cameras" : i == 4 ? "Towns" : "Food");
         }
         EXPECT_EQ(Poi(2).proximity, 300.0f);
         EXPECT_EQ(Poi(1).proximity, kUnsetProximity);
@@ -188,7 +169,7 @@ TEST_F(ProgramTest, GpiWrittenFilesReadBackToTheSameTable) {
 
 // --gpi-alerts, --gpi-units, --gpi-category and the icons, as the file holds them.
 TEST_F(ProgramTest, GpiOptionsGiveAlertsCategoriesAndIcons) {
-    test::AddAt(51.0f, 0.0f, "Camera@30").comment = "Category: Cameras";
+    test::AddAt(51.0f, 0.0f, "Camera@30").category = RunTable().share("Cameras");
     test::AddAt(51.1f, 0.1f, "Fuel").proximity = 120.0f;
     test::AddAt(51.2f, 0.2f, "Plain");
     GarminOptions().proximity = 400.0f;
@@ -272,8 +253,8 @@ TEST_F(ProgramTest, GpiValuesTheFileCannotHoldAreChangedAndSaid) {
 
 // Over many random tables (texts with control characters, quotes, separators
 // and bytes of the code page's upper half, entries in UTF-8 or in the code
-// page, comments naming categories or not, proximities): every text reads back
-// as UTF-8 of what was saved, the comment with its category as the last part,
+// page, categories or not, proximities): every text reads back as UTF-8 of
+// what was saved, the category too (the file's name where there was none),
 // exactly when the save and the reading said nothing.
 TEST_F(ProgramTest, GpiRandomTablesReadBackUnlessTheChangeIsSaid) {
     std::mt19937 random(29);
@@ -295,11 +276,13 @@ TEST_F(ProgramTest, GpiRandomTablesReadBackUnlessTheChangeIsSaid) {
         for (int i = 0; i < entries; ++i) {
             PoiEntry& entry = test::AddAt(std::uniform_real_distribution<float>(-89, 89)(random),
                                           std::uniform_real_distribution<float>(-179, 179)(random), text(12));
-            entry.comment = text(12) + (random() % 2 == 0 ? "; Category: " + text(3) : std::string());
+            entry.comment = text(12);
+            static const std::vector<std::string> categories = {"Fuel", "Caf\xC3\xA9", "a; b", "\xE2\x82\xAC 1"};
+            if (random() % 2 == 0) entry.category = RunTable().share(categories[random() % categories.size()]);
             entry.textIsUtf8 = random() % 2 == 0;
             if (random() % 3 == 0) entry.proximity = static_cast<float>(random() % 70000);
         }
-        std::vector<std::string> names, comments;
+        std::vector<std::string> names, comments, categories;
         std::vector<float> proximities;
         bool replaced = false;  // bytes that are no UTF-8 in an entry that should hold it
         for (int i = 1; i <= PoiCount(); ++i) {
@@ -308,10 +291,8 @@ TEST_F(ProgramTest, GpiRandomTablesReadBackUnlessTheChangeIsSaid) {
             const Converted commentAsUtf8 = TextAsUtf8(e.comment.trimmed(), e.textIsUtf8);
             replaced = replaced || nameAsUtf8.changed || commentAsUtf8.changed;
             const std::string name = nameAsUtf8.text;
-            std::string comment = commentAsUtf8.text;
-            if (CategoryOfComment(comment).category.empty()) {
-                comment += comment.empty() ? "Category: out" : "; Category: out";
-            }
+            const std::string comment = commentAsUtf8.text;
+            categories.emplace_back(e.category.isUnset() ? std::string("out") : std::string(RunTable().category(e)));
             names.push_back(name);
             comments.push_back(comment);
             proximities.push_back(e.proximity > 0.0f ? e.proximity : kUnsetProximity);
@@ -326,6 +307,7 @@ TEST_F(ProgramTest, GpiRandomTablesReadBackUnlessTheChangeIsSaid) {
             const auto k = static_cast<std::size_t>(i - 1);
             same = same && Poi(i).name.str() == names[k] && Poi(i).comment.str() == comments[k] &&
                    Poi(i).proximity == proximities[k];
+            EXPECT_EQ(RunTable().category(Poi(i)), categories[k]) << "round " << round;
         }
         EXPECT_EQ(DataAltered(), !same) << "round " << round;
         (DataAltered() ? said : unsaid) += 1;
