@@ -9,4 +9,5 @@ target_compile_options(wms_fixed_clock PRIVATE -fno-sanitize=all)
 target_link_options(wms_fixed_clock PRIVATE -fno-sanitize=all)
 add_test(NAME golden COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/golden.sh
   $<TARGET_FILE:waymarkshift-convert> $<TARGET_FILE:wms_fixed_clock>)
-set_tests_properties(golden PROPERTIES LABELS "cli;golden" TIMEOUT 600)
+# A sanitizer build runs each of its hundreds of conversions several times slower.
+set_tests_properties(golden PROPERTIES LABELS "cli;golden" TIMEOUT 2400)

@@ -23,6 +23,8 @@
 #include "ui/qt/base_map.hpp"
 #include "ui/qt/map_view.hpp"
 
+#include "patience.hpp"
+
 using namespace wms;
 
 namespace {
@@ -414,12 +416,12 @@ private slots:
         auto view = shownMap(&points);
         QVERIFY(view);
         view->resize(800, 600);
-        QTRY_VERIFY(view->pixelOf(kEdinburgh.latitude, kEdinburgh.longitude).y() < 150);
+        QTRY_VERIFY_WITH_TIMEOUT(view->pixelOf(kEdinburgh.latitude, kEdinburgh.longitude).y() < 150, test::kPatience);
         QTest::keyClick(view.get(), Qt::Key_Plus);
         const QPointF centre = view->centre();
         const double width = view->worldWidth();
         view->resize(500, 400);
-        QTRY_COMPARE(view->size(), QSize(500, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(view->size(), QSize(500, 400), test::kPatience);
         QCoreApplication::processEvents();
         QCOMPARE(view->centre(), centre);
         QCOMPARE(view->worldWidth(), width);
@@ -599,7 +601,7 @@ private slots:
         const QPoint penzance = at(kPenzance).toPoint();
         QHelpEvent help(QEvent::ToolTip, penzance, view->mapToGlobal(penzance));
         QApplication::sendEvent(view.get(), &help);
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), test::kPatience);
         QVERIFY2(QToolTip::text().contains("&lt;b&gt;Jack &amp; Jill&lt;/b&gt;"), qPrintable(QToolTip::text()));
         QToolTip::hideText();
     }
@@ -872,10 +874,10 @@ private slots:
         MapView view;
         QVERIFY(view.accessibleDescription().contains("loading"));
         if (installed_ == nullptr) {
-            QTRY_VERIFY(view.accessibleDescription().contains("gmt-gshhg-low"));
+            QTRY_VERIFY_WITH_TIMEOUT(view.accessibleDescription().contains("gmt-gshhg-low"), test::kPatience);
             QVERIFY(!view.hasBaseMap());
         } else {
-            QTRY_VERIFY(view.hasBaseMap());
+            QTRY_VERIFY_WITH_TIMEOUT(view.hasBaseMap(), test::kPatience);
             QVERIFY(view.accessibleDescription().contains("Base map: shorelines"));
         }
     }

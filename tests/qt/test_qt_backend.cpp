@@ -50,6 +50,8 @@
 #include "toolkit/resources.hpp"
 #include "toolkit/toolkit.hpp"
 
+#include "patience.hpp"
+
 using namespace wms;
 
 namespace {
@@ -380,12 +382,12 @@ private slots:
         QTest::keyClick(symbol, Qt::Key_Return);
         QCOMPARE(*said, QString("Garmin Waypoint Options: Symbol must be a whole number from 0 to 19."));
         QVERIFY(dialog->isVisible());
-        QTRY_COMPARE(dialog->focusWidget(), static_cast<QWidget*>(symbol));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->focusWidget(), static_cast<QWidget*>(symbol), test::kPatience);
         QCOMPARE(symbol->selectedText(), QString("20"));
 
         QTest::keyClicks(symbol, "7");
         QTest::keyClick(symbol, Qt::Key_Return);
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), test::kPatience);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
 
@@ -849,7 +851,7 @@ private slots:
             auto* list = dialog->findChild<QListView*>("listView");
             QVERIFY(list != nullptr);
             // The folder's contents arrive in the background.
-            QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 3, test::kPatience);
             for (int row = 0; row < 3; ++row) shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
             dialog->reject();
         });

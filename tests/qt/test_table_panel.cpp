@@ -38,6 +38,8 @@
 #include "ui/qt/table_panel.hpp"
 #include "ui/qt/tools_dialogs.hpp"
 
+#include "patience.hpp"
+
 using namespace wms;
 
 namespace {
@@ -228,7 +230,7 @@ private slots:
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused[0][0].toString(), QString("Latitude value out of range"));
         QCOMPARE(refused[0][1].toString(), QString("Valid range is -90 to 90"));
-        QTRY_VERIFY(backend_->mainWindow()->findChild<QMessageBox*>("refusalBox") != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(backend_->mainWindow()->findChild<QMessageBox*>("refusalBox") != nullptr, test::kPatience);
         QCOMPARE(table().Poi(4).latitude, double(53.48f));  // read as a float
         QCOMPARE(panel().undoStack().count(), 0);
         QVERIFY(!desktop_->Modified());
