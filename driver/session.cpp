@@ -116,6 +116,9 @@ Outcome Session::read(const ReaderFormat& reader) {
     log("Reading from ... " + ShownPath(inputFileName_));
     InputFile in(inputFileName_.str(), reporter_);
     reader.read(in, table_, settings_, reporter_);
+    // A cancel asked for while the reader ran stops the command even when the
+    // reader had already taken the last bytes: the user is told nothing was read.
+    if (reporter_.cancelRequested()) reporter_.noteCancelled();
     return outcome(table_.PoiCount());
 }
 
