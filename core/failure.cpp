@@ -24,6 +24,8 @@ void Reporter::ReportFailure(FailureKind kind, MessageIcon icon, std::string_vie
 }
 
 void Reporter::noteCancelled() {
+    // A fault of the program itself stays what the command met: the run ends on it.
+    if (recorded_ == FailureKind::ProgramError) return;
     recorded_ = FailureKind::Cancelled;
     recordedPlace_.clear();
 }

@@ -409,6 +409,8 @@ private:
         reporter.onProgress = [&released, interfaceThread](std::uint64_t) {
             if (std::this_thread::get_id() == interfaceThread) return;  // a short read, run inline
             while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A read of some tenths of a second, so that the bar moves while the test watches.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
