@@ -431,6 +431,7 @@ int ExitStatusOf(FailureKind failure) {
             return kConvertUsageError;
         case FailureKind::InputUnreadable:
         case FailureKind::OutputUnwritable:
+        case FailureKind::Cancelled:
             return kConvertFileError;
     }
     return kConvertFileError;

@@ -12,12 +12,22 @@ void Reporter::ReportFailure(FailureKind kind, MessageIcon icon, std::string_vie
     // The failures that end the run come from a record of the input being read;
     // the others name their file in their text.
     const std::string place = EndsTheRun(kind) ? CurrentInputPlace() : std::string();
+    // After a cancel, a reader may take the cut input for a short or broken
+    // file: that is no news to the user, who asked for the stop.
+    if (cancelled()) return;
     showFailure(Failure{kind, icon, text, title, place});
     if (kind > recorded_) {
         recorded_ = kind;
         recordedPlace_ = place;
     }
     if (EndsTheRun(kind)) stop_ = true;
+}
+
+void Reporter::noteCancelled() {
+    // A fault of the program itself stays what the command met: the run ends on it.
+    if (recorded_ == FailureKind::ProgramError) return;
+    recorded_ = FailureKind::Cancelled;
+    recordedPlace_.clear();
 }
 
 std::string Reporter::CurrentInputPlace() const {
@@ -59,6 +69,8 @@ void Reporter::beginCommand() {
 
 void Reporter::resetRun() {
     ClearRecordedFailure();
+    clearCancel();
+    resetProgress();
     stop_ = false;
     altered_ = false;
     WriterChanges = {};

@@ -123,11 +123,22 @@ void InputFile::checkReadError() {
     }
 }
 
+// A cancel asked for from another thread ends the input here, as a failed
+// read does: the reader sees no more bytes and the command records Cancelled.
+bool InputFile::stopIfCancelled() {
+    if (!reporter_.cancelRequested()) return false;
+    failed_ = true;
+    begin_ = end_ = 0;
+    reporter_.noteCancelled();
+    return true;
+}
+
 bool InputFile::refill() {
-    if (file_ == nullptr || failed_) return false;
+    if (file_ == nullptr || failed_ || stopIfCancelled()) return false;
     if (buffer_.empty()) buffer_.resize(kReadAhead);
     begin_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (!inMemory_) reporter_.addProgress(end_);
     if (end_ == 0) checkReadError();
     return end_ > 0;
 }
@@ -195,7 +206,9 @@ std::size_t InputFile::read(void* buffer, std::size_t n) {
         if (begin_ == end_) {
             // A large read goes straight to the caller's buffer.
             if (n - got >= kReadAhead) {
+                if (stopIfCancelled()) break;
                 const std::size_t direct = std::fread(out + got, 1, n - got, file_);
+                if (!inMemory_) reporter_.addProgress(direct);
                 got += direct;
                 if (got < n) checkReadError();
                 break;
@@ -253,7 +266,14 @@ void OutputFile::fail() {
 }
 
 void OutputFile::flushBuffer() {
+    if (!failed_ && reporter_.cancelRequested()) {
+        // Cancelled from another thread: nothing more is written and the
+        // temporary file is removed, so the target stays as it was.
+        failed_ = true;
+        reporter_.noteCancelled();
+    }
     if (!failed_ && !file_.write(buffer_.data(), buffer_.size())) fail();
+    if (!failed_) reporter_.addProgress(buffer_.size());
     buffer_.clear();
 }
 
@@ -271,6 +291,11 @@ void OutputFile::writeLine(std::string_view text) {
 bool OutputFile::commit() {
     if (!open_ || failed_) return false;
     flushBuffer();
+    if (!failed_ && reporter_.cancelRequested()) {
+        // A cancel that came while the last bytes went out: still nothing replaces the target.
+        failed_ = true;
+        reporter_.noteCancelled();
+    }
     if (failed_) return false;
     if (!file_.commit()) {
         fail();

@@ -86,6 +86,7 @@ private:
     void checkReadError();
     bool checkTextEncoding(bool readsUtf16 = false);
     bool refill();
+    bool stopIfCancelled();
     std::FILE* file_ = nullptr;
     // Bytes read ahead from the file: buffer_[begin_, end_) are not consumed yet.
     std::vector<char> buffer_;

@@ -8,6 +8,7 @@
 // on the way. How a failure is shown is the front end's: the desktop shows a
 // message box, the command line prints "FILE:LINE: Title: text", tests record.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,7 @@ enum class FailureKind {
     UnsupportedType,   // a file's extension selects no reader or writer
     InputUnreadable,   // an input could not be opened or read
     OutputUnwritable,  // the output could not be created or written
+    Cancelled,         // the user stopped the command: what it read is taken back, nothing is saved
 };
 
 // Whether reading stops (and the run ends) after a failure of this kind.
@@ -103,6 +105,34 @@ public:
     bool stopRequested() const { return stop_; }
     bool DataAltered() const { return altered_; }
 
+    // Stopping a long command from another thread (a Cancel button while a
+    // worker reads or saves). Once asked, the input being read gives no more
+    // bytes and the output being written takes no more, so the reader or writer
+    // ends soon; the command then records Cancelled, and failures that follow
+    // from the cut are recorded but not shown. The request holds until
+    // clearCancel() (or resetRun()); a command does not clear it, so a request
+    // made before the worker starts is not lost.
+    void requestCancel() { cancelRequested_.store(true, std::memory_order_relaxed); }
+    bool cancelRequested() const { return cancelRequested_.load(std::memory_order_relaxed); }
+    void clearCancel() { cancelRequested_.store(false, std::memory_order_relaxed); }
+    // Called by the input or output that saw the request: records Cancelled.
+    void noteCancelled();
+    // Whether the command now running (or last run) was cancelled.
+    bool cancelled() const { return recorded_ == FailureKind::Cancelled; }
+
+    // Bytes of input read, or of output written, since resetProgress(): read
+    // from another thread for a progress bar while a worker runs the command.
+    void addProgress(std::uint64_t bytes) {
+        const std::uint64_t total = progressBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        if (onProgress) onProgress(total);
+    }
+    std::uint64_t progressBytes() const { return progressBytes_.load(std::memory_order_relaxed); }
+    void resetProgress() { progressBytes_.store(0, std::memory_order_relaxed); }
+
+    // Told the bytes so far each time more are read or written, on the thread
+    // doing the work (set before the command starts).
+    std::function<void(std::uint64_t)> onProgress;
+
     // Receives every log line as added, trimmed, besides the log itself: a front
     // end's scroll-back over the whole run, a test's record.
     std::function<void(std::string_view)> onLogLine;
@@ -143,6 +173,8 @@ private:
     bool altered_ = false;
     MessageLogType* log_ = nullptr;
     const InputFile* reading_ = nullptr;
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<std::uint64_t> progressBytes_{0};
 };
 
 // The forms the engine's routines call.

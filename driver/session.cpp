@@ -119,6 +119,9 @@ Outcome Session::read(const ReaderFormat& reader) {
     const std::int32_t before = table_.PoiCount();
     reader.read(in, table_, settings_, reporter_);
     if (reader.categoryFromFileName) CategoriseByFileName(table_, before, inputFileName_.str(), settings_.TextCodePage);
+    // A cancel asked for while the reader ran stops the command even when the
+    // reader had already taken the last bytes: the user is told nothing was read.
+    if (reporter_.cancelRequested()) reporter_.noteCancelled();
     return outcome(table_.PoiCount());
 }
 

@@ -44,6 +44,11 @@ public:
     Outcome open(const std::string& path);
     // The Append command: reads the file on top of what is held.
     Outcome append(const std::string& path);
+    // A cancel asked for through the Reporter (from another thread) while
+    // Open or Append reads ends the read with the failure Cancelled: the front
+    // end takes it back as it takes back any failed read. While Save writes,
+    // it ends the save with Cancelled and nothing written: the output as it was.
+    //
     // The Save command for a chosen output: logs the output line, runs the
     // writer its extension selects (a writer never changes the table), logs the
     // count line and what was changed on the way, and places the files that go

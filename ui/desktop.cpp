@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +20,8 @@ namespace {
 // Line k stands one tenth of the window's height below line k - 1, with a small left margin.
 constexpr int kLineX = 100;
 constexpr int kLineSpacing = 1000;
+// About what a save writes for an entry, to tell how long it will be.
+constexpr std::uint64_t kBytesAnEntry = 64;
 
 // The file name without its folder, for the title bar.
 std::string FileNameOf(std::string_view path) {
@@ -41,10 +44,22 @@ void DrawMessageLog(const MessageLogType& log) {
 }
 
 void DesktopReporter::showFailure(const Failure& failure) {
+    if (holding_) {
+        Held& kept = held_.emplace_back();
+        kept.icon = failure.icon;
+        kept.text = failure.text;
+        kept.title = failure.title;
+        kept.place = failure.place;
+        return;
+    }
     ShowMessageBoxFrom(failure.place, kButtonsOk, failure.icon, 1, failure.text, failure.title);
 }
 
 void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
+    if (holding_) {
+        logChanged_ = true;
+        return;
+    }
     const MessageLogType* log = messageLog();
     if (log == nullptr) return;
     if (scrolled) {
@@ -54,7 +69,46 @@ void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
     }
 }
 
-void DesktopReporter::logEmptied() { ClearTextArea(); }
+void DesktopReporter::logEmptied() {
+    if (holding_) {
+        logChanged_ = true;
+        return;
+    }
+    ClearTextArea();
+}
+
+void DesktopReporter::holdShowing() {
+    holding_ = true;
+    logChanged_ = false;
+    held_.clear();
+    heldLines_.clear();
+    toldLines_ = std::move(onLogLine);
+    onLogLine = nullptr;
+    if (toldLines_) onLogLine = [this](std::string_view line) { heldLines_.emplace_back(line); };
+}
+
+void DesktopReporter::showHeld() {
+    holding_ = false;
+    onLogLine = std::move(toldLines_);
+    toldLines_ = nullptr;
+    // The log as it stands now, drawn whole: the lines added on the way are in it.
+    if (logChanged_ && messageLog() != nullptr) DrawMessageLog(*messageLog());
+    if (onLogLine) {
+        for (const std::string& line : heldLines_) onLogLine(line);
+    }
+    for (const Held& kept : held_) {
+        ShowMessageBoxFrom(kept.place, kButtonsOk, kept.icon, 1, kept.text, kept.title);
+    }
+    held_.clear();
+    heldLines_.clear();
+    logChanged_ = false;
+}
+
+Outcome Desktop::run(const std::function<Outcome()>& work, std::uint64_t bytes, bool saving) {
+    reporter.clearCancel();
+    reporter.resetProgress();
+    return runWork ? runWork(work, bytes, saving) : work();
+}
 
 // Shows the Open File selector, starting from the input chosen last; true when
 // it ended with OK and path names the chosen file.
@@ -159,7 +213,10 @@ bool Desktop::readFile(const std::string& path, bool append) {
         keptTable.swap(table);
     }
 
-    const Outcome outcome = append ? session.append(path) : session.open(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const Outcome outcome = run([&] { return append ? session.append(path) : session.open(path); },
+                                error ? 0 : static_cast<std::uint64_t>(size), false);
     if (outcome.ok()) {
         session.log(EntriesReadLine(table.PoiCount() - (append ? keptCount : 0)));
         rememberFile(std::string(session.InputFileName().trimmed()));
@@ -220,7 +277,9 @@ void Desktop::SaveCommand() {
                                                           : FolderOfPath(session.OutputFileName().trimmed()).str();
     SelectFile(SaveFilterText(), FileDialogMode::Save, path, "Save File");
     if (LastDialogResult() == 1) {
-        const Outcome outcome = session.save(path);
+        // A save writes some tens of bytes an entry: enough to tell a long one.
+        const auto bytes = static_cast<std::uint64_t>(session.table().PoiCount()) * kBytesAnEntry;
+        const Outcome outcome = run([&] { return session.save(path); }, bytes, true);
         if (outcome.ok() || outcome.entries > 0) {
             modified_ = false;
             documentName_ = FileNameOf(session.OutputFileName().trimmed());
@@ -228,7 +287,9 @@ void Desktop::SaveCommand() {
         }
         if (!outcome.ok()) {
             // The box said why; the log keeps that the save did not complete.
-            session.log(outcome.entries > 0 ? kSaveIncompleteLine : kSaveFailedLine);
+            session.log(outcome.failure == FailureKind::Cancelled ? kSaveCancelledLine
+                        : outcome.entries > 0                        ? kSaveIncompleteLine
+                                                                     : kSaveFailedLine);
         }
         ShowState();
         afterCommand();

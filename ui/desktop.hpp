@@ -6,6 +6,7 @@
 #include "core/reporter.hpp"
 #include "driver/session.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ inline constexpr std::string_view kNothingToSaveTitle = "Nothing to save";
 inline constexpr std::string_view kNothingToSaveText = "No entries are held.\rOpen or append a file first.";
 // The log line of a save that did not complete (the box shown said why).
 inline constexpr std::string_view kSaveFailedLine = "Save failed: nothing was written";
+inline constexpr std::string_view kSaveCancelledLine = "Save cancelled: nothing was written";
 inline constexpr std::string_view kSaveIncompleteLine = "Save failed: the files beside the output were not all written";
 // The most files File > Recent files lists.
 inline constexpr std::size_t kRecentFilesKept = 8;
@@ -29,11 +31,35 @@ inline constexpr std::string_view kRecentFilesSetting = "files/recent";
 
 // Failures as message boxes (OK only, with their icon and title); the progress
 // log drawn in the window's client area, one tenth of its height a line.
+//
+// While a command runs on a worker thread, nothing may be shown from it: the
+// reporter then keeps the failures and log lines (and what onLogLine would be
+// told) and shows them when the interface thread asks, once the worker is done.
 class DesktopReporter final : public Reporter {
+public:
+    // From now on keep what would be shown (called on the interface thread
+    // before the worker starts).
+    void holdShowing();
+    // Shows what was kept, in order, and shows directly again (called on the
+    // interface thread after the worker has ended).
+    void showHeld();
+
 protected:
     void showFailure(const Failure& failure) override;
     void showLogLine(std::string_view line, bool scrolled) override;
     void logEmptied() override;
+
+private:
+    // A failure kept to be shown.
+    struct Held {
+        MessageIcon icon = kIconExclamation;
+        std::string text, title, place;
+    };
+    bool holding_ = false;
+    bool logChanged_ = false;
+    std::vector<Held> held_;
+    std::vector<std::string> heldLines_;
+    std::function<void(std::string_view)> toldLines_;
 };
 
 // Clears the client area and draws every line of the log.
@@ -90,6 +116,12 @@ public:
     // of the table lets go of its entries in between.
     std::function<void()> onTableChanging;
     std::function<void()> onTableChanged;
+    // Runs a command's work on the session and returns its outcome: inline when
+    // not set. The window sets it to run long work (a file of `bytes` bytes
+    // read, or a save of about that many) on a worker thread behind a progress
+    // bar with Cancel; whoever runs it, failures and log lines reach the
+    // screen on the interface thread.
+    std::function<Outcome(const std::function<Outcome()>& work, std::uint64_t bytes, bool saving)> runWork;
 
     DesktopReporter reporter;
     Session session;
@@ -99,6 +131,7 @@ public:
 
 private:
     bool chooseInput(std::string& path);
+    Outcome run(const std::function<Outcome()>& work, std::uint64_t bytes, bool saving);
     bool readFile(const std::string& path, bool append);
     bool saveChanges();
     void afterCommand();

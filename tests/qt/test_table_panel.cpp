@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,7 +22,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,7 @@
 #include "toolkit/dialogs/dialogs.hpp"
 #include "toolkit/resources.hpp"
 #include "ui/desktop.hpp"
+#include "ui/qt/long_work.hpp"
 #include "ui/qt/main_window.hpp"
 #include "ui/qt/map_view.hpp"
 #include "ui/qt/poi_table_model.hpp"
@@ -394,6 +400,112 @@ private slots:
 
 private:
     QTemporaryDir settingsFolder_;
+    // A file past the long-work size: its read runs on a worker behind the
+    // progress dialog while the window goes on handling events. The worker
+    // waits at its first bytes until the test has seen the dialog (and, when
+    // asked, pressed Cancel), so that the dialog is always met mid-read.
+    struct LongRead {
+        bool sawDialog = false;
+        int ticks = 0;
+        int barValue = -1;
+        bool windowBlocked = false;
+        QStringList boxes;
+    };
+    LongRead readLong(const std::string& path, bool append, bool cancel) {
+        LongRead seen;
+        desktop_->session.settings().capacity = 1'000'000;
+        std::atomic<bool> released{false};
+        Reporter& reporter = desktop_->reporter;
+        const std::thread::id interfaceThread = std::this_thread::get_id();
+        reporter.onProgress = [&released, interfaceThread](std::uint64_t) {
+            if (std::this_thread::get_id() == interfaceThread) return;  // a short read, run inline
+            while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A read of some tenths of a second, so that the bar moves while the test watches.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++seen.ticks;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            if (modal->objectName() != "progressDialog") {
+                seen.boxes << modal->windowTitle();
+                modal->close();
+                return;
+            }
+            if (!seen.sawDialog) {
+                seen.sawDialog = true;
+                seen.windowBlocked = modal->isModal() && modal->isVisible();
+                if (cancel) QTest::mouseClick(modal->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+                released.store(true);
+            }
+            seen.barValue = std::max(seen.barValue, modal->findChild<QProgressBar*>("progressBar")->value());
+        });
+        timer.start(5);
+        desktop_->OpenPath(path, append);
+        released.store(true);
+        reporter.onProgress = nullptr;
+        return seen;
+    }
+    static std::string AscRecords(int n, const std::string& prefix) {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(n) * 32);
+        for (int i = 1; i <= n; ++i) text += "-0.1, 51.5, \"" + prefix + std::to_string(i) + "\"\r\n";
+        return text;
+    }
+
+private slots:
+    void aLongReadShowsItsProgressAndFillsTheTable() {
+        QVERIFY(open(kPlaces));
+        const std::string big = write("big.asc", AscRecords(250000, "Point")).toStdString();
+        QVERIFY(std::filesystem::file_size(big) > kLongWorkBytes);
+        const LongRead seen = readLong(big, true, false);
+        QVERIFY(seen.sawDialog);
+        QVERIFY(seen.windowBlocked);  // the window takes no command while the worker has the table
+        QVERIFY(seen.ticks > 1);  // the window's events went on during the read
+        QVERIFY(seen.barValue > 0);
+        QCOMPARE(seen.boxes, QStringList());
+        QCOMPARE(table().PoiCount(), 250005);
+        QCOMPARE(panel().view().rowCount(), 250005);
+        QCOMPARE(panel().countLabel()->text(), QString("250005 entries"));
+        const MessageLogType& log = desktop_->session.messageLog();
+        QCOMPARE(QString::fromStdString(log.lines[log.count - 1].str()), QString("250000 POI entries read"));
+        QVERIFY(desktop_->Modified());
+    }
+
+    void cancellingALongReadTakesItBack() {
+        QVERIFY(open(kPlaces));
+        const QStringList held = tableNames();
+        const std::string big = write("big.asc", AscRecords(250000, "Point")).toStdString();
+        for (const bool append : {false, true}) {
+            const LongRead seen = readLong(big, append, true);
+            QVERIFY(seen.sawDialog);
+            QCOMPARE(seen.boxes, QStringList());  // a cancel is no failure to tell of
+            QCOMPARE(tableNames(), held);
+            QCOMPARE(shownNames(), held);
+            QCOMPARE(panel().countLabel()->text(), QString("5 entries"));
+            QCOMPARE(QString::fromStdString(desktop_->session.InputFileName().str()), folder_.filePath("places.gpx"));
+            QVERIFY(!desktop_->Modified());
+            QVERIFY(!desktop_->QuitRequested);
+        }
+        // Nothing of the cancel lingers: the next read is whole.
+        const LongRead seen = readLong(big, false, false);
+        QVERIFY(seen.sawDialog);
+        QCOMPARE(table().PoiCount(), 250000);
+    }
+
+    // A long read that fails shows its box once the worker is done, from the
+    // interface thread, and is taken back.
+    void aLongReadThatFailsShowsItsBoxAfterwards() {
+        QVERIFY(open(kPlaces));
+        const std::string bad = write("bad.asc", AscRecords(250000, "Point") + "-0.1, 99.5, \"Bad\"\r\n").toStdString();
+        const LongRead seen = readLong(bad, true, false);
+        QVERIFY(seen.sawDialog);
+        QCOMPARE(seen.boxes.size(), 1);
+        QVERIFY(seen.boxes[0].startsWith("Data Error"));
+        QCOMPARE(table().PoiCount(), 5);
+        QCOMPARE(shownNames(), tableNames());
+    }
 };
 
 QTEST_MAIN(TablePanelTest)

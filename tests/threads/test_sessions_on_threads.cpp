@@ -9,6 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -111,6 +112,83 @@ TEST(SessionsOnThreads, FourAtOnceWriteWhatEachWritesAlone) {
     // Each job wrote something of its own (a failed read would look alike everywhere).
     for (const std::string& result : alone) EXPECT_EQ(result.find("read failed"), std::string::npos) << result;
     EXPECT_NE(alone[0], alone[2]);
+    std::filesystem::remove_all(root);
+}
+
+// A long read or save on a worker thread while this thread watches its
+// progress and cancels it, as the desktop's progress bar does: the bytes seen
+// only grow and stay within the file, the cancel stops the command whatever
+// point it reaches, the read shows nothing and the output is left as it was.
+TEST(SessionsOnThreads, AWorkerReadsAndSavesWhileAnotherThreadWatchesAndCancels) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("wms-cancel-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const std::string big = (root / "big.asc").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 1; i <= 40000; ++i) out << "-0.1, 51.5, \"Point " << i << "\"\r\n";
+    }
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(big));
+    const std::string output = (root / "out.csv").string();
+    { std::ofstream(output, std::ios::binary) << "earlier"; }
+
+    RecordingReporter reporter;
+    Session session(reporter);
+    session.settings().capacity = 100000;
+    for (int round = 0; round < 6; ++round) {
+        const bool cancel = round % 3 != 2;
+        const bool save = round >= 3;
+        SCOPED_TRACE("round " + std::to_string(round));
+        reporter.clearCancel();
+        if (save) {
+            ASSERT_TRUE(session.open(big).ok());
+        }
+        reporter.resetProgress();
+        std::atomic<bool> done{false};
+        // The worker waits at its first bytes until this thread has seen them,
+        // so that a cancel always comes while it works.
+        std::atomic<bool> seenOnce{false};
+        reporter.onProgress = [&](std::uint64_t) {
+            while (cancel && !seenOnce.load()) std::this_thread::yield();
+        };
+        Outcome outcome;
+        std::thread worker([&] {
+            outcome = save ? session.save(output) : session.open(big);
+            done.store(true);
+        });
+        std::uint64_t seen = 0;
+        while (!done.load()) {
+            const std::uint64_t now = reporter.progressBytes();
+            EXPECT_GE(now, seen);
+            seen = now;
+            if (cancel && now > 0) {
+                reporter.requestCancel();
+                seenOnce.store(true);
+            }
+            std::this_thread::yield();
+        }
+        worker.join();
+        reporter.onProgress = nullptr;
+        if (cancel) {
+            EXPECT_EQ(outcome.failure, FailureKind::Cancelled);
+            EXPECT_EQ(reporter.record.find("Error"), std::string::npos) << reporter.record;
+        } else {
+            EXPECT_TRUE(outcome.ok());
+            EXPECT_EQ(outcome.entries, 40000);
+            if (!save) {
+                EXPECT_EQ(reporter.progressBytes(), size);
+            }
+        }
+        if (save) {
+            const std::string written = Bytes(output);
+            if (cancel) {
+                EXPECT_EQ(written, "earlier");
+            } else {
+                EXPECT_NE(written.find("Point 40000"), std::string::npos);
+            }
+        }
+    }
     std::filesystem::remove_all(root);
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ protected:
         std::string text;
         for (int i = 1; i <= n; ++i) text += "-0.1, 51.5, \"" + prefix + std::to_string(i) + "\"\r\n";
         return text;
+    }
+    // After a command taken back: the table, the log (and the screen that
+    // shows it), the input's name and the title are as they were, and the run goes on.
+    void expectAsBefore(const std::vector<std::string>& names, const std::vector<std::string>& log,
+                        const std::string& input, const std::string& title) {
+        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(LogLines(), log);
+        EXPECT_EQ(InputFileName().str(), input);
+        EXPECT_EQ(desktop().WindowTitle(), title);
+        EXPECT_FALSE(desktop().QuitRequested);
+        EXPECT_FALSE(desktop().Modified());
+        ASSERT_EQ(backend().screen.size(), log.size());
+        EXPECT_EQ(backend().screen.back().text, log.back());
     }
     // Opens pubs.asc with two pubs and appends inns.asc with one inn: a table
     // that changed since it was opened.
@@ -94,15 +109,7 @@ TEST_F(UnsavedWork, AFailedOpenOrAppendIsTakenBackWhole) {
 
         ASSERT_EQ(backend().messageBoxes.size(), 1u);
         EXPECT_EQ(backend().messageBoxes[0].title.rfind(c.title, 0), 0u) << backend().messageBoxes[0].title;
-        EXPECT_EQ(Names(), names);
-        EXPECT_EQ(LogLines(), log);
-        EXPECT_EQ(InputFileName().str(), input);
-        EXPECT_EQ(desktop().WindowTitle(), title);
-        EXPECT_FALSE(desktop().QuitRequested);
-        EXPECT_FALSE(desktop().Modified());
-        // The screen shows the log as it was.
-        ASSERT_EQ(backend().screen.size(), log.size());
-        EXPECT_EQ(backend().screen.back().text, log.back());
+        expectAsBefore(names, log, input, title);
 
         // What is held is still the user's: a later save writes every entry.
         saveCommand(pathIn("kept.csv"));
@@ -112,6 +119,75 @@ TEST_F(UnsavedWork, AFailedOpenOrAppendIsTakenBackWhole) {
         EXPECT_NE(kept.find("Held9"), std::string::npos);
         EXPECT_EQ(kept.find("New"), std::string::npos);
     }
+}
+
+// A read cancelled anywhere (a Cancel while a worker reads a long file) is
+// taken back like a failed one, with no box: the table, the log, the file
+// names and the title are as before, and a later save writes only those.
+TEST_F(UnsavedWork, ACancelledReadIsTakenBackWhereverItIsCut) {
+    const std::string big = writeFile("big.asc", AscRecords(30000, "New"));
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(big));
+    ASSERT_GT(size, 8u * 65536u);
+    std::mt19937 random(4);
+    for (int k = 0; k < 24; ++k) {
+        const bool append = k % 2 == 1;
+        const std::uint64_t at = k < 2 ? size : std::uniform_int_distribution<std::uint64_t>(1, size)(random);
+        SCOPED_TRACE((append ? "append cut at " : "open cut at ") + std::to_string(at));
+        StartFreshRun();
+        SetCapacity(40000);
+        backend().messageBoxes.clear();
+        openCommand(writeFile("held.asc", AscRecords(9, "Held")));
+        const std::vector<std::string> names = Names();
+        const std::vector<std::string> log = LogLines();
+        const std::string input = InputFileName().str();
+        const std::string title = desktop().WindowTitle();
+
+        Reporter& reporter = desktop().reporter;
+        reporter.onProgress = [&reporter, at](std::uint64_t bytes) {
+            if (bytes >= at) reporter.requestCancel();
+        };
+        if (append) {
+            appendCommand(big);
+        } else {
+            openCommand(big);
+        }
+        reporter.onProgress = nullptr;
+
+        EXPECT_THAT(backend().messageBoxes, IsEmpty());
+        expectAsBefore(names, log, input, title);
+    }
+    // The next read, with no cancel, is whole.
+    openCommand(big);
+    EXPECT_EQ(PoiCount(), 30000);
+    EXPECT_THAT(backend().messageBoxes, IsEmpty());
+}
+
+// A save cancelled anywhere writes nothing: the earlier file stays, the log
+// says so, and the entries stay unsaved.
+TEST_F(UnsavedWork, ACancelledSaveWritesNothing) {
+    SetCapacity(40000);
+    openCommand(writeFile("big.asc", AscRecords(30000, "New")));
+    appendCommand(writeFile("inns.asc", AscRecords(1, "Inn")));
+    const std::string out = writeFile("out.csv", "earlier");
+    std::mt19937 random(5);
+    for (int k = 0; k < 6; ++k) {
+        const std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(1, 1'000'000)(random);
+        SCOPED_TRACE("cut at " + std::to_string(at));
+        Reporter& reporter = desktop().reporter;
+        reporter.onProgress = [&reporter, at](std::uint64_t bytes) {
+            if (bytes >= at) reporter.requestCancel();
+        };
+        saveCommand(out);
+        reporter.onProgress = nullptr;
+        EXPECT_THAT(backend().messageBoxes, IsEmpty());
+        EXPECT_EQ(readFile(out), "earlier");
+        EXPECT_EQ(LogLines().back(), "Save cancelled: nothing was written");
+        EXPECT_TRUE(desktop().Modified());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 3);
+    }
+    saveCommand(out);
+    EXPECT_FALSE(desktop().Modified());
+    EXPECT_NE(readFile(out).find("Inn1"), std::string::npos);
 }
 
 // The program goes on after the box: the event loop takes the next command.

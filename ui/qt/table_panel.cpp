@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "ui/desktop.hpp"
+#include "ui/qt/long_work.hpp"
 #include "ui/qt/main_window.hpp"
 #include "ui/qt/map_view.hpp"
 #include "ui/qt/poi_table_model.hpp"
@@ -111,6 +112,9 @@ TablePanel::TablePanel(MainWindow& window, Desktop& desktop)
 
     desktop.onTableChanging = [this] { model_->tableChanging(); };
     desktop.onTableChanged = [this] { tableChanged(); };
+    desktop.runWork = [this](const std::function<Outcome()>& work, std::uint64_t bytes, bool saving) {
+        return RunLongWork(&window_, desktop_.reporter, work, bytes, saving);
+    };
     showCount();
 }
 
@@ -118,6 +122,7 @@ TablePanel::~TablePanel() {
     if (map_) map_->setPoints(nullptr);  // the model goes with the panel
     desktop_.onTableChanging = nullptr;
     desktop_.onTableChanged = nullptr;
+    desktop_.runWork = nullptr;
 }
 
 void TablePanel::buildMenus() {
