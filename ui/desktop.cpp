@@ -44,7 +44,7 @@ void DesktopReporter::showFailure(const Failure& failure) {
     ShowMessageBoxFrom(failure.place, kButtonsOk, failure.icon, 1, failure.text, failure.title);
 }
 
-void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
+void DesktopReporter::showLogLine(std::string_view line, bool scrolled) {
     const MessageLogType* log = messageLog();
     if (log == nullptr) return;
     if (scrolled) {
@@ -52,6 +52,7 @@ void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
     } else {
         DrawLine(*log, log->count);
     }
+    AddToLogHistory(line);
 }
 
 void DesktopReporter::logEmptied() { ClearTextArea(); }

@@ -41,7 +41,7 @@ void DrawMessageLog(const MessageLogType& log);
 
 class Desktop {
 public:
-    Desktop() : session(reporter) {}
+    Desktop() : session(reporter) { session.setSingularCountLine(true); }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
