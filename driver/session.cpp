@@ -169,7 +169,8 @@ Outcome Session::save(const std::string& path) {
     OutputFile out(outputFileName_.str(), reporter_);
     writer->write(table_, out, settings_, reporter_);
     if (reporter_.RecordedFailure() != FailureKind::None) return outcome(0);
-    log(std::to_string(table_.PoiCount()) + " POI entries written");
+    const bool one = singularCountLine_ && table_.PoiCount() == 1;
+    log(std::to_string(table_.PoiCount()) + (one ? " POI entry written" : " POI entries written"));
     LogWriterChanges(reporter_, *writer, settings_, [this](const std::string& line) { log(line); });
     if (writer->besideOutput != nullptr) writer->besideOutput(out, reporter_);
     return outcome(table_.PoiCount());

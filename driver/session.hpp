@@ -81,6 +81,10 @@ public:
     // file's extension; nullptr (the start) lets the extension choose.
     void setInputFormat(const ReaderFormat* format) { inputFormat_ = format; }
     void setOutputFormat(const WriterFormat* format) { outputFormat_ = format; }
+    // Whether Save's count line says "1 POI entry written" for one entry. The
+    // converter keeps its fixed wording ("1 POI entries written"), which
+    // scripts may read; the desktop says it in the singular.
+    void setSingularCountLine(bool on) { singularCountLine_ = on; }
 
 private:
     const ReaderFormat* chooseInput(const std::string& path);
@@ -95,6 +99,7 @@ private:
     PathText outputFileName_;
     const ReaderFormat* inputFormat_ = nullptr;
     const WriterFormat* outputFormat_ = nullptr;
+    bool singularCountLine_ = false;
 };
 
 }  // namespace wms

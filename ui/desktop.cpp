@@ -55,9 +55,11 @@ void DesktopReporter::showFailure(const Failure& failure) {
     ShowMessageBoxFrom(failure.place, kButtonsOk, failure.icon, 1, failure.text, failure.title);
 }
 
-void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
+void DesktopReporter::showLogLine(std::string_view line, bool scrolled) {
     if (holding_) {
+        // Work on another thread: the line joins the log's view afterwards.
         logChanged_ = true;
+        historyLines_.emplace_back(line);
         return;
     }
     const MessageLogType* log = messageLog();
@@ -67,6 +69,7 @@ void DesktopReporter::showLogLine(std::string_view, bool scrolled) {
     } else {
         DrawLine(*log, log->count);
     }
+    AddToLogHistory(line);
 }
 
 void DesktopReporter::logEmptied() {
@@ -82,6 +85,7 @@ void DesktopReporter::holdShowing() {
     logChanged_ = false;
     held_.clear();
     heldLines_.clear();
+    historyLines_.clear();
     toldLines_ = std::move(onLogLine);
     onLogLine = nullptr;
     if (toldLines_) onLogLine = [this](std::string_view line) { heldLines_.emplace_back(line); };
@@ -93,6 +97,7 @@ void DesktopReporter::showHeld() {
     toldLines_ = nullptr;
     // The log as it stands now, drawn whole: the lines added on the way are in it.
     if (logChanged_ && messageLog() != nullptr) DrawMessageLog(*messageLog());
+    for (const std::string& line : historyLines_) AddToLogHistory(line);
     if (onLogLine) {
         for (const std::string& line : heldLines_) onLogLine(line);
     }
@@ -101,6 +106,7 @@ void DesktopReporter::showHeld() {
     }
     held_.clear();
     heldLines_.clear();
+    historyLines_.clear();
     logChanged_ = false;
 }
 

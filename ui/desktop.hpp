@@ -59,6 +59,7 @@ private:
     bool logChanged_ = false;
     std::vector<Held> held_;
     std::vector<std::string> heldLines_;
+    std::vector<std::string> historyLines_;  // lines shown while held, for the log's view
     std::function<void(std::string_view)> toldLines_;
 };
 
@@ -67,7 +68,7 @@ void DrawMessageLog(const MessageLogType& log);
 
 class Desktop {
 public:
-    Desktop() : session(reporter) {}
+    Desktop() : session(reporter) { session.setSingularCountLine(true); }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 

@@ -138,7 +138,7 @@ TEST_F(MarksTest, SavedThroughTheDriverWithTheCountLine) {
     AddMark(51.5f, -1.25f, "Home");
     saveFile(pathIn("saved.mxf"));
     EXPECT_EQ(readFile(pathIn("saved.mxf")), "  51.50000,  -1.25000, \"Home\", \"WPT1\", \"\", ff0000, 23\r\n");
-    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entry written");
 }
 
 // ------------------------------------------------------------------ reader

@@ -148,7 +148,7 @@ TEST_F(OverlayTest, BitmapThatCannotBeCopiedIsReportedAndTheOverlayKept) {
     const std::string& text = backend().messageBoxes[0].text;
     EXPECT_EQ(text, "Cannot place the symbol bitmap " + pathIn("pubs.bmp") + "\rCannot read " + pathIn("program") +
                         "/default_symbol.bmp: No such file or directory\rThe overlay itself has been written.");
-    EXPECT_EQ(logLines().back(), "1 POI entries written");
+    EXPECT_EQ(logLines().back(), "1 POI entry written");
     EXPECT_EQ(RecordedFailure(), FailureKind::OutputUnwritable);
     EXPECT_FALSE(QuitRequested());
 

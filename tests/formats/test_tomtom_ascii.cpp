@@ -325,7 +325,7 @@ TEST_F(TomTomAsciiTest, SaveInGridModeLogsOsgbOutput) {
     saveAsc(true);
     ASSERT_EQ(MessageLog().count, 2);
     EXPECT_EQ(MessageLog().lines[0].str(), "OSGB output to ... " + ShortenPath(pathIn("out.asc"), 50).str());
-    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entry written");
 }
 
 // ------------------------------------------------------------------ round trips

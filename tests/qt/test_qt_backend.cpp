@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -24,7 +25,10 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -178,6 +182,12 @@ private:
         int t = 0, id = 0;
         while (backend().takeQueuedEvent(t, id)) found = found || (t == type && id == commandId);
         return found;
+    }
+
+    // Where the log view shows its first line, in the log's pixels.
+    static QRect firstLineRect(TextArea* area) {
+        const QRect cursor = area->cursorRect(QTextCursor(area->document()));
+        return cursor.translated(area->viewport()->pos());
     }
 
     void drainEvents() {
@@ -670,7 +680,7 @@ private slots:
         drainEvents();
         area->clear();  // as if the window had lost its drawing
         drainEvents();
-        area->update();
+        area->viewport()->update();  // the view, where the lines are shown
         QTimer::singleShot(200, [this] { backend().mainWindow()->close(); });
         RunEventLoop(test::CurrentDesktop());
         QCOMPARE(area->items().size(), std::size_t(2));
@@ -687,11 +697,11 @@ private slots:
         QCOMPARE(area->items().size(), std::size_t(2));
         QCOMPARE(area->toPixels(100, 2000).y(), area->height() / 5);
 
-        // The drawn lines are on the screen: dark pixels on line 1's baseline row band.
+        // The lines are on the screen: dark pixels in the band of the view's line 1.
         const QImage image = area->grab().toImage();
-        const int baseline = area->toPixels(100, 1000).y();
+        const QRect line1 = firstLineRect(area);
         int dark = 0;
-        for (int y = std::max(0, baseline - 8); y < baseline; ++y) {
+        for (int y = std::max(0, line1.top()); y <= line1.bottom(); ++y) {
             for (int x = 0; x < image.width() / 2; ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
         }
         QVERIFY(dark > 20);
@@ -712,8 +722,8 @@ private slots:
         QApplication::setPalette(light);
         QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(30, 30, 30));
         int lightPixels = 0;
-        const int baseline = area->toPixels(100, 1000).y();
-        for (int y = std::max(0, baseline - 8); y < baseline; ++y) {
+        const QRect line1 = firstLineRect(area);
+        for (int y = std::max(0, line1.top()); y <= line1.bottom(); ++y) {
             for (int x = 0; x < image.width() / 2; ++x) lightPixels += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
         }
         QVERIFY(lightPixels > 20);
@@ -723,6 +733,102 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("Reading from ... /maps/pubs.asc\n2 POI entries read"));
         QCOMPARE(area->accessibleDescription(), QGuiApplication::clipboard()->text());  // what a screen reader reads
         QVERIFY(area->findChild<QAction*>("copyLog") != nullptr);
+    }
+
+    // The log's text is selected with the mouse or the keyboard and copied with
+    // Ctrl+C or the context menu's Copy; with nothing selected Copy takes every line.
+    void theLogsSelectedTextIsCopied() {
+        openMainWindow();
+        TextArea* area = backend().mainWindow()->textArea();
+        AppendToMessageLog("Reading from ... /maps/pubs.asc");
+        AppendToMessageLog("2 POI entries read");
+        AppendToMessageLog("Output to ... /maps/pubs.ov2");
+        QVERIFY(area->isReadOnly());
+        QGuiApplication::clipboard()->clear();
+
+        // A drag from the start of line 2 to the end of line 3.
+        const QRect line2 = area->cursorRect(QTextCursor(area->document()->findBlockByNumber(1)));
+        QTextCursor endOf3(area->document()->findBlockByNumber(2));
+        endOf3.movePosition(QTextCursor::EndOfBlock);
+        const QRect end3 = area->cursorRect(endOf3);
+        QTest::mousePress(area->viewport(), Qt::LeftButton, {}, QPoint(1, line2.center().y()));
+        QTest::mouseMove(area->viewport(), QPoint(end3.right() + 40, end3.center().y()));
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, QPoint(end3.right() + 40, end3.center().y()));
+        QCOMPARE(area->textCursor().selectedText(), QString("2 POI entries read") + QChar::ParagraphSeparator +
+                                                        "Output to ... /maps/pubs.ov2");
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("2 POI entries read\nOutput to ... /maps/pubs.ov2"));
+
+        // Keyboard: Ctrl+Home, then Shift+End selects line 1; the menu's Copy copies it.
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_End, Qt::ShiftModifier);
+        auto* copy = area->findChild<QAction*>("copyLog");
+        QVERIFY(copy != nullptr && area->actions().contains(copy));
+        QCOMPARE(area->contextMenuPolicy(), Qt::ActionsContextMenu);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("Reading from ... /maps/pubs.asc"));
+
+        // Select All, then Copy: the whole log, and the program's lines are untouched.
+        area->findChild<QAction*>("selectAllLog")->trigger();
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString("Reading from ... /maps/pubs.asc\n2 POI entries read\nOutput to ... /maps/pubs.ov2"));
+        QCOMPARE(area->items().size(), std::size_t(3));
+    }
+
+    // The log keeps its last nine lines; the view scrolls back over every line
+    // since the start, follows new lines, and stays where the user scrolled back to.
+    void theLogScrollsBackOverEveryLineSinceTheStart() {
+        openMainWindow();
+        TextArea* area = backend().mainWindow()->textArea();
+        QStringList added;
+        for (int n = 1; n <= 30; ++n) {
+            added << QString("line %1").arg(n);
+            AppendToMessageLog(added.back().toStdString());
+        }
+        QCOMPARE(MessageLog().count, 9);
+        QCOMPARE(area->items().size(), std::size_t(9));
+        QCOMPARE(area->items().front().text, QString("line 22"));
+        QCOMPARE(area->toPlainText(), added.join('\n'));
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());  // the newest line is in view
+        const auto lastShown = [area] {
+            return area->cursorForPosition(QPoint(1, area->viewport()->height() - 4)).block().text();
+        };
+        const auto firstShown = [area] { return area->cursorForPosition(QPoint(1, 2)).block().text(); };
+        QCOMPARE(lastShown(), QString("line 30"));
+
+        // Scrolled back to the first line, the view stays there as lines come.
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        bar->setValue(0);
+        QCOMPARE(firstShown(), QString("line 1"));
+        AppendToMessageLog("line 31");
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(firstShown(), QString("line 1"));
+
+        // Back at the end, it follows again; a repaint redraws only the program's lines.
+        bar->setValue(bar->maximum());
+        AppendToMessageLog("line 32");
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(lastShown(), QString("line 32"));
+        DrawMessageLog(MessageLog());
+        QCOMPARE(area->document()->blockCount(), 32);
+        QCOMPARE(area->items().back().text, QString("line 32"));
+    }
+
+    // At the window's first size the log shows its nine lines whole, without scrolling.
+    void theLogShowsNineLinesAtTheInitialSize() {
+        openMainWindow();
+        TextArea* area = backend().mainWindow()->textArea();
+        QCOMPARE(area->size(), QSize(512, 256));
+        for (int n = 1; n <= 9; ++n) AppendToMessageLog(QString("Reading from ... /maps/file%1.asc").arg(n).toStdString());
+        QCoreApplication::processEvents();
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(area->cursorForPosition(QPoint(1, 2)).block().blockNumber(), 0);
+        QTextCursor last(area->document()->lastBlock());
+        QVERIFY(area->cursorRect(last).bottom() < area->viewport()->height());
     }
 
     // The user may resize the window; it opens again at the size it was closed at.

@@ -242,7 +242,7 @@ TEST_F(Commands, SaveRunsTheSaveDriver) {
     DispatchCommand(test::CurrentDesktop(), ids::kCommandSave);
     ASSERT_EQ(backend().fileDialogs.size(), 1u);
     EXPECT_EQ(backend().fileDialogs[0].title, "Save File");
-    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entries written");
+    EXPECT_EQ(MessageLog().lines[1].str(), "1 POI entry written");
 }
 
 TEST_F(Commands, ShortcutKeysRunTheirMenuCommands) {

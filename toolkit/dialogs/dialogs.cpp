@@ -29,6 +29,7 @@ void SetMenuCheck(int itemId, bool on) { Backend().SetMenuCheck(itemId, on); }
 void NextEvent(int& type, int& commandId) { Backend().NextEvent(type, commandId); }
 void ClearTextArea() { Backend().ClearTextArea(); }
 void DrawTextAt(int x, int y, std::string_view text) { Backend().DrawTextAt(x, y, text); }
+void AddToLogHistory(std::string_view line) { Backend().AddToLogHistory(line); }
 void CloseMainWindow() { Backend().CloseMainWindow(); }
 void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text, std::string_view title) {
     Backend().ShowMessageBox(buttons, icon, defaultButton, text, title);

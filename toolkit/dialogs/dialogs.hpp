@@ -71,6 +71,10 @@ public:
     virtual void NextEvent(int& type, int& commandId) = 0;
     virtual void ClearTextArea() = 0;
     virtual void DrawTextAt(int x, int y, std::string_view text) = 0;
+    // A line just added to the progress log. The log keeps its last lines and
+    // is drawn with DrawTextAt; a backend with a text view also keeps every line
+    // since the program started, for the user to scroll back over and copy.
+    virtual void AddToLogHistory(std::string_view line) { (void)line; }
     virtual void CloseMainWindow() = 0;
     virtual void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                                 std::string_view title) = 0;
@@ -136,6 +140,7 @@ void SetMenuCheck(int itemId, bool on);
 void NextEvent(int& type, int& commandId);
 void ClearTextArea();
 void DrawTextAt(int x, int y, std::string_view text);  // window units 0..9999
+void AddToLogHistory(std::string_view line);
 void CloseMainWindow();
 // A carriage return in text breaks the line.
 void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text, std::string_view title);

@@ -7,16 +7,19 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -45,24 +48,35 @@ bool Maximised(const QWidget& window) {
 
 // ---------------------------------------------------------------- TextArea
 
-TextArea::TextArea(EventSink sink, QWidget* parent) : QWidget(parent), sink_(std::move(sink)) {
+TextArea::TextArea(EventSink sink, QWidget* parent) : QPlainTextEdit(parent), sink_(std::move(sink)) {
     setObjectName("textArea");
     setAccessibleName("Log");
+    setReadOnly(true);
+    // The text can be selected with the mouse and with Shift and the arrow keys.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The colours of a text box in the desktop's theme: white and black in a
     // light one, dark and light in a dark one.
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
-    setAutoFillBackground(true);
-    // The log's lines can be copied: Ctrl+C while it has the focus (a click or
-    // Tab gives it), or Copy in its context menu.
+    // Copy (Ctrl+C while the log has the focus: a click or Tab gives it) and
+    // Select All, also in the log's context menu.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* copy = new QAction("&Copy", this);
     copy->setObjectName("copyLog");
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(text()); });
+    connect(copy, &QAction::triggered, this, &TextArea::copyLog);
     addAction(copy);
+    auto* all = new QAction("Select &All", this);
+    all->setObjectName("selectAllLog");
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setShortcutContext(Qt::WidgetShortcut);
+    connect(all, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+    addAction(all);
 }
 
 QString TextArea::text() const {
@@ -82,10 +96,37 @@ void TextArea::draw(int x, int y, QString text) {
 }
 
 void TextArea::changed() {
-    // The lines are painted, so assistive tools read them from the description.
+    // What assistive tools read besides the view's text: the log's lines now.
     setAccessibleDescription(text());
     ownPaintPending_ = true;
-    update();
+    viewport()->update();
+}
+
+void TextArea::addLine(const QString& line) {
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    const int horizontal = horizontalScrollBar()->value();
+    // Appended at the end whatever the user selected; the selection stays.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    if (lines_++ > 0) end.insertBlock();
+    end.insertText(line);
+    if (following) bar->setValue(bar->maximum());
+    horizontalScrollBar()->setValue(horizontal);
+    ownPaintPending_ = true;
+}
+
+void TextArea::copyLog() {
+    const QTextCursor cursor = textCursor();
+    QGuiApplication::clipboard()->setText(cursor.hasSelection() ? cursor.selection().toPlainText() : toPlainText());
+}
+
+void TextArea::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        copyLog();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 QPoint TextArea::toPixels(int x, int y) const {
@@ -93,21 +134,24 @@ QPoint TextArea::toPixels(int x, int y) const {
             static_cast<int>(static_cast<long long>(y) * height() / kWindowUnits)};
 }
 
-void TextArea::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Text));
-    for (const Item& item : items_) painter.drawText(toPixels(item.x, item.y), item.text);
-    // A paint the program did not ask for means the window was uncovered: the
-    // program hears of it as a repaint event (and redraws its log).
+void TextArea::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    painted(event->rect().contains(viewport()->rect()));
+}
+
+void TextArea::painted(bool whole) {
+    // A paint of the whole log the program did not ask for means the window
+    // was uncovered: the program hears of it as a repaint event (and redraws
+    // its log). The cursor's blinking repaints only its own small part.
     if (ownPaintPending_) {
         ownPaintPending_ = false;
-    } else {
+    } else if (whole) {
         sink_(kEventRepaint, 0);
     }
 }
 
 void TextArea::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
     if (isVisible()) sink_(kEventResize, 0);
 }
 

@@ -4,6 +4,7 @@
 // draws the display list of DrawTextAt.
 
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -22,9 +23,11 @@ namespace wms {
 // Receives the window's events: (type, command id) as NextEvent returns them.
 using EventSink = std::function<void(int type, int commandId)>;
 
-// The client area: texts at positions in window units (0 to 9999 across and
-// down), redrawn from the display list whenever Qt paints it.
-class TextArea : public QWidget {
+// The client area: the progress log. The program draws the log's lines at
+// positions in window units (0 to 9999 across and down), kept as the display
+// list; the user sees every line added since the program started, in a text
+// view that can be selected, copied and scrolled back.
+class TextArea : public QPlainTextEdit {
 public:
     struct Item {
         int x = 0;
@@ -37,22 +40,30 @@ public:
     void clear();
     void draw(int x, int y, QString text);
     const std::vector<Item>& items() const { return items_; }
-    // The lines shown, top to bottom, one a line (what Copy puts on the clipboard).
+    // The lines the log holds now, top to bottom, one a line.
     QString text() const;
+    // Adds a line to the view; it follows new lines unless the user scrolled back.
+    void addLine(const QString& line);
+    // Puts the selected text on the clipboard, or every line when nothing is selected.
+    void copyLog();
 
     // Where a point in window units lands in the widget, in pixels.
     QPoint toPixels(int x, int y) const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void changed();
+    // After a paint of the view; whole: all of it was painted.
+    void painted(bool whole);
 
     EventSink sink_;
     std::vector<Item> items_;
     bool ownPaintPending_ = false;  // a repaint the program asked for itself
+    int lines_ = 0;                 // lines added to the view
 };
 
 // The status bar's parts side by side; each part ends at its right edge in

@@ -142,6 +142,10 @@ void QtBackend::DrawTextAt(int x, int y, std::string_view text) {
     if (mainWindow_) mainWindow_->textArea()->draw(x, y, ShownText(text));
 }
 
+void QtBackend::AddToLogHistory(std::string_view line) {
+    if (mainWindow_) mainWindow_->textArea()->addLine(ShownText(line));
+}
+
 void QtBackend::CloseMainWindow() {
     dialog_.reset();
     if (!mainWindow_) return;

@@ -38,6 +38,7 @@ public:
     void NextEvent(int& type, int& commandId) override;
     void ClearTextArea() override;
     void DrawTextAt(int x, int y, std::string_view text) override;
+    void AddToLogHistory(std::string_view line) override;
     void CloseMainWindow() override;
     void ShowMessageBox(int buttons, int icon, int defaultButton, std::string_view text,
                         std::string_view title) override;
