@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::array<std::string_view, kPoiColumnCount> kTitles = {
     "Name", "Comment", "Latitude", "Longitude", "Altitude", "Ident", "Date", "Time", "Proximity", "Symbol",
+    "Category", "Symbol name",
 };
 
 // The dates of the table run from 1980 to 2079: two-digit years from 80 are in the 1900s.
@@ -114,6 +115,18 @@ std::optional<CellRefusal> SetSymbol(std::int32_t& field, std::string_view text)
     return std::nullopt;
 }
 
+// A category or symbol name: one line of UTF-8 within kSharedTextLength bytes,
+// blanks around it dropped as the readers drop them; a blank one unsets it.
+std::optional<CellRefusal> SetShared(PoiTable& table, SharedText& field, std::string_view text, std::string_view what) {
+    text = Trim(text, kWhiteSpace);
+    if (!IsUtf8(text)) return CellRefusal{"Text is not UTF-8", "Reading: characters of the desktop's text"};
+    if (text.find_first_of("\r\n\t") != std::string_view::npos)
+        return CellRefusal{"Line break or tab in a text", "Correct format is: one line of text"};
+    if (text.size() > kSharedTextLength) return TooLong(what, kSharedTextLength);
+    field = table.share(text);
+    return std::nullopt;
+}
+
 template <std::size_t N>
 std::optional<CellRefusal> SetFixed(FixedText<N>& field, std::string_view text, std::string_view what,
                                     bool (*valid)(std::string_view), std::string_view hint) {
@@ -165,10 +178,12 @@ double NumberKey(const PoiEntry& entry, PoiColumn column) {
     }
 }
 
-std::string_view TextKey(const PoiEntry& entry, PoiColumn column) {
+std::string_view TextKey(const PoiTable& table, const PoiEntry& entry, PoiColumn column) {
     switch (column) {
         case PoiColumn::Name: return Trim(entry.name.view());
         case PoiColumn::Comment: return Trim(entry.comment.view());
+        case PoiColumn::Category: return table.category(entry);
+        case PoiColumn::SymbolName: return table.symbolName(entry);
         default: return Trim(entry.ident.view());
     }
 }
@@ -200,7 +215,7 @@ bool ContainsFolded(std::string_view text, std::string_view lowerNeedle) {
 
 std::string_view ColumnTitle(PoiColumn column) { return kTitles[static_cast<std::size_t>(column)]; }
 
-std::string CellText(const PoiEntry& entry, PoiColumn column, const std::string& codePage) {
+std::string CellText(const PoiTable& table, const PoiEntry& entry, PoiColumn column, const std::string& codePage) {
     switch (column) {
         case PoiColumn::Name: return EntryText(entry.name.view(), entry.textIsUtf8, codePage);
         case PoiColumn::Comment: return EntryText(entry.comment.view(), entry.textIsUtf8, codePage);
@@ -212,15 +227,17 @@ std::string CellText(const PoiEntry& entry, PoiColumn column, const std::string&
         case PoiColumn::Time: return std::string(Trim(entry.time.view()));
         case PoiColumn::Proximity: return entry.proximity < 0 ? std::string() : NumberText(entry.proximity);
         case PoiColumn::Symbol: return entry.symbol == kUnsetSymbol ? std::string() : std::to_string(entry.symbol);
+        case PoiColumn::Category: return std::string(table.category(entry));
+        case PoiColumn::SymbolName: return std::string(table.symbolName(entry));
     }
     return {};
 }
 
-std::optional<CellRefusal> SetCell(PoiEntry& entry, PoiColumn column, std::string_view text,
+std::optional<CellRefusal> SetCell(PoiTable& table, PoiEntry& entry, PoiColumn column, std::string_view text,
                                    const std::string& codePage) {
     // The text shown, typed back, changes nothing: a position read as a float
     // keeps its float rather than becoming the double nearest its text.
-    if (text == CellText(entry, column, codePage)) return std::nullopt;
+    if (text == CellText(table, entry, column, codePage)) return std::nullopt;
     switch (column) {
         case PoiColumn::Name: return SetText(entry, true, text, codePage);
         case PoiColumn::Comment: return SetText(entry, false, text, codePage);
@@ -232,6 +249,8 @@ std::optional<CellRefusal> SetCell(PoiEntry& entry, PoiColumn column, std::strin
         case PoiColumn::Time: return SetFixed(entry.time, text, "time", IsClockTime, "HH:MM:SS, e.g. 09:05:00");
         case PoiColumn::Proximity: return SetProximity(entry.proximity, text);
         case PoiColumn::Symbol: return SetSymbol(entry.symbol, text);
+        case PoiColumn::Category: return SetShared(table, entry.category, text, "Category");
+        case PoiColumn::SymbolName: return SetShared(table, entry.symbolName, text, "Symbol name");
     }
     return CellRefusal{"No such column", ""};
 }
@@ -239,11 +258,14 @@ std::optional<CellRefusal> SetCell(PoiEntry& entry, PoiColumn column, std::strin
 bool SameEntry(const PoiEntry& a, const PoiEntry& b) {
     return a.ident == b.ident && a.longitude == b.longitude && a.latitude == b.latitude && a.date == b.date &&
            a.time == b.time && a.altitude == b.altitude && a.name == b.name && a.comment == b.comment &&
-           a.proximity == b.proximity && a.symbol == b.symbol && a.textIsUtf8 == b.textIsUtf8;
+           a.proximity == b.proximity && a.symbol == b.symbol && a.category == b.category &&
+           a.symbolName == b.symbolName && a.textIsUtf8 == b.textIsUtf8;
 }
 
 void SortPositions(const PoiTable& table, std::vector<std::int32_t>& positions, PoiColumn column, bool descending) {
-    const bool byText = column == PoiColumn::Name || column == PoiColumn::Comment || column == PoiColumn::Ident;
+    const bool shared = column == PoiColumn::Category || column == PoiColumn::SymbolName;
+    const bool byText =
+        shared || column == PoiColumn::Name || column == PoiColumn::Comment || column == PoiColumn::Ident;
     if (byText) {
         // Each key starts with its first eight folded bytes as one number, which
         // decides most comparisons without reaching into the entries; the rest
@@ -252,17 +274,19 @@ void SortPositions(const PoiTable& table, std::vector<std::int32_t>& positions, 
             std::uint64_t start;
             std::string_view text;
             std::int32_t position;
+            bool unset;  // a category or symbol name not set: last either way
         };
         std::vector<Key> keys;
         keys.reserve(positions.size());
         for (const std::int32_t p : positions) {
-            const std::string_view text = TextKey(table.Poi(p), column);
+            const std::string_view text = TextKey(table, table.Poi(p), column);
             std::uint64_t start = 0;
             for (std::size_t i = 0; i < 8; ++i)
                 start = start << 8 | (i < text.size() ? static_cast<unsigned char>(AsciiLower(text[i])) : 0u);
-            keys.push_back({start, text, p});
+            keys.push_back({start, text, p, shared && text.empty()});
         }
         std::stable_sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
+            if (a.unset != b.unset) return b.unset;
             int order = a.start < b.start ? -1 : (a.start > b.start ? 1 : 0);
             if (order == 0) order = CompareFolded(a.text, b.text);
             return descending ? order > 0 : order < 0;

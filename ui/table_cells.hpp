@@ -29,13 +29,16 @@ enum class PoiColumn {
     Time,
     Proximity,
     Symbol,
+    Category,
+    SymbolName,
 };
-inline constexpr int kPoiColumnCount = 10;
+inline constexpr int kPoiColumnCount = 12;
 
 std::string_view ColumnTitle(PoiColumn column);
 
-// The cell's text; blank for a field that is not set.
-std::string CellText(const PoiEntry& entry, PoiColumn column, const std::string& codePage);
+// The cell's text; blank for a field that is not set. The category and the
+// symbol name are held by `table`, the table the entry belongs to.
+std::string CellText(const PoiTable& table, const PoiEntry& entry, PoiColumn column, const std::string& codePage);
 
 // Why an edited value was not taken: the message and its hint, the same words a
 // reader uses for such a value in a file ("Latitude value out of range",
@@ -50,7 +53,10 @@ struct CellRefusal {
 // Checks `text` (UTF-8, as typed) for the column and, when the readers would
 // take it, stores it in `entry`; otherwise leaves `entry` as it was and says why.
 // A blank numeric or date cell unsets the field; blanks around a number are ignored.
-std::optional<CellRefusal> SetCell(PoiEntry& entry, PoiColumn column, std::string_view text,
+// A category or symbol name is kept by `table` (PoiTable::share), the table
+// `entry` belongs to or will be put back in; blanks around it are dropped, as
+// the readers drop them, and a blank one unsets it.
+std::optional<CellRefusal> SetCell(PoiTable& table, PoiEntry& entry, PoiColumn column, std::string_view text,
                                    const std::string& codePage);
 
 // Whether two entries hold the same value in every field.
@@ -59,7 +65,8 @@ bool SameEntry(const PoiEntry& a, const PoiEntry& b);
 // The table's positions (1-based) in the order of `column`, equal values in the
 // order given. Numbers ascend with unset and non-finite values last; texts are
 // compared byte by byte with blanks around them and letter case (A to Z)
-// ignored, as the converter's --sort name compares them. Descending reverses the
+// ignored, as the converter's --sort name compares them; an unset category or
+// symbol name comes last, as an unset number does. Descending reverses the
 // order of the set values; unset values stay last.
 void SortPositions(const PoiTable& table, std::vector<std::int32_t>& positions, PoiColumn column, bool descending);
 

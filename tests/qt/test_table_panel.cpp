@@ -135,7 +135,8 @@ class TablePanelTest : public QObject {
     QModelIndex cell(int row, PoiColumn column) { return panel().view().index(row, static_cast<int>(column)); }
     void selectViewRows(const QList<int>& rows) {
         QItemSelection selection;
-        for (const int row : rows) selection.select(cell(row, PoiColumn::Name), cell(row, PoiColumn::Symbol));
+        for (const int row : rows)
+            selection.select(panel().view().index(row, 0), panel().view().index(row, kPoiColumnCount - 1));
         panel().table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     QList<int> selectedSourceRows() {
@@ -254,6 +255,55 @@ private slots:
         panel().undoStack().redo();
         QCOMPARE(table().Poi(4).latitude, 53.5);
         QCOMPARE(cell(2, PoiColumn::Latitude).data().toString(), QString("53.5"));
+    }
+
+    // A GPX's <type> and <sym> show as the category and the symbol name; an
+    // edit of either is kept by the table, and undone and redone like any other.
+    void categoriesAndSymbolNamesShowSortAndUndo() {
+        const std::string gpx =
+            "<gpx version=\"1.1\" creator=\"test\">\n"
+            "<wpt lat=\"51.5\" lon=\"-0.12\"><name>Red Lion</name><sym>Bar</sym><type>Pubs</type></wpt>\n"
+            "<wpt lat=\"51.51\" lon=\"-0.09\"><name>Anchor</name></wpt>\n"
+            "<wpt lat=\"53.48\" lon=\"-2.24\"><name>Crown</name><type>Inns</type></wpt>\n"
+            "</gpx>\n";
+        QVERIFY(desktop_->OpenPath(write("typed.gpx", gpx).toStdString(), false));
+        QCOMPARE(panel().view().headerData(static_cast<int>(PoiColumn::Category), Qt::Horizontal, Qt::DisplayRole)
+                     .toString(),
+                 QString("Category"));
+        QCOMPARE(panel().view().headerData(static_cast<int>(PoiColumn::SymbolName), Qt::Horizontal, Qt::DisplayRole)
+                     .toString(),
+                 QString("Symbol name"));
+        QCOMPARE(cell(0, PoiColumn::Category).data().toString(), QString("Pubs"));
+        QCOMPARE(cell(0, PoiColumn::SymbolName).data().toString(), QString("Bar"));
+        QCOMPARE(cell(1, PoiColumn::Category).data().toString(), QString());
+        QCOMPARE(cell(2, PoiColumn::SymbolName).data().toString(), QString());
+        panel().table()->sortByColumn(static_cast<int>(PoiColumn::Category), Qt::DescendingOrder);
+        QCOMPARE(shownNames(), QStringList({"Red Lion", "Crown", "Anchor"}));  // none last
+
+        QSignalSpy refused(&panel().model(), &PoiTableModel::refused);
+        QVERIFY(!panel().view().setData(cell(1, PoiColumn::Category), QString(129, 'c'), Qt::EditRole));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused[0][0].toString(), QString("Category longer than 128 bytes"));
+        QCOMPARE(table().category(table().Poi(3)), std::string_view("Inns"));
+        QCOMPARE(panel().undoStack().count(), 0);
+
+        QVERIFY(panel().view().setData(cell(1, PoiColumn::Category), QString::fromUtf8(" Caf\xC3\xA9s "),
+                                       Qt::EditRole));
+        QVERIFY(panel().view().setData(cell(0, PoiColumn::SymbolName), "", Qt::EditRole));
+        QCOMPARE(table().category(table().Poi(3)), std::string_view("Caf\xC3\xA9s"));
+        QVERIFY(table().Poi(1).symbolName.isUnset());
+        QVERIFY(desktop_->Modified());
+        QCOMPARE(panel().undoStack().count(), 2);
+        panel().undoStack().undo();
+        panel().undoStack().undo();
+        QCOMPARE(table().category(table().Poi(3)), std::string_view("Inns"));
+        QCOMPARE(table().symbolName(table().Poi(1)), std::string_view("Bar"));
+        QCOMPARE(cell(1, PoiColumn::Category).data().toString(), QString("Inns"));
+        panel().undoStack().redo();
+        QCOMPARE(cell(1, PoiColumn::Category).data().toString(), QString::fromUtf8("Caf\xC3\xA9s"));
+        // The filter box still matches names and comments only.
+        panel().filterBox()->setText("Pubs");
+        QCOMPARE(panel().view().rowCount(), 0);
     }
 
     void deletedRowsComeBackInTheirPlacesOnUndo() {

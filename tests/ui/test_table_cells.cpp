@@ -75,16 +75,32 @@ TEST_F(TableCells, ACellTakesOnlyWhatTheReadersTakeAndSaysWhyInTheirWords) {
         {PoiColumn::Symbol, "7", nullptr, nullptr, "7"},
         {PoiColumn::Symbol, "-2", "Symbol out of range", "Valid range is 0 to 2147483647", ""},
         {PoiColumn::Symbol, "1.5", "Symbol out of range", "Valid range is 0 to 2147483647", ""},
+        {PoiColumn::Category, "Fuel", nullptr, nullptr, "Fuel"},
+        {PoiColumn::Category, "\t Caf\xC3\xA9s \r\n", nullptr, nullptr, "Caf\xC3\xA9s"},
+        {PoiColumn::Category, "   ", nullptr, nullptr, ""},
+        {PoiColumn::Category, longest, nullptr, nullptr, longest},
+        {PoiColumn::Category, accented, nullptr, nullptr, accented},
+        {PoiColumn::Category, tooLong, "Category longer than 128 bytes", "Valid length is 0 to 128 bytes", ""},
+        {PoiColumn::Category, "Food\tDrink", "Line break or tab in a text", "Correct format is: one line of text", ""},
+        {PoiColumn::Category, "bad \xE9 byte", "Text is not UTF-8", "Reading: characters of the desktop's text", ""},
+        {PoiColumn::SymbolName, "Flag, Blue", nullptr, nullptr, "Flag, Blue"},
+        {PoiColumn::SymbolName, "", nullptr, nullptr, ""},
+        {PoiColumn::SymbolName, accented + "e", "Symbol name longer than 128 bytes", "Valid length is 0 to 128 bytes",
+         ""},
+        {PoiColumn::SymbolName, "two\nlines", "Line break or tab in a text", "Correct format is: one line of text", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ColumnTitle(c.column)) + " <" + c.text + ">");
+        PoiTable table;
         PoiEntry entry = NamedEntry("Before");
         entry.altitude = 40;
+        entry.category = table.share("Before");
+        entry.symbolName = table.share("Before");
         const PoiEntry before = entry;
-        const auto refusal = SetCell(entry, c.column, c.text, kCodePage);
+        const auto refusal = SetCell(table, entry, c.column, c.text, kCodePage);
         if (c.message == nullptr) {
             ASSERT_FALSE(refusal.has_value()) << refusal->text();
-            EXPECT_EQ(CellText(entry, c.column, kCodePage), c.shown);
+            EXPECT_EQ(CellText(table, entry, c.column, kCodePage), c.shown);
         } else {
             ASSERT_TRUE(refusal.has_value());
             EXPECT_EQ(refusal->message, c.message);
@@ -95,9 +111,14 @@ TEST_F(TableCells, ACellTakesOnlyWhatTheReadersTakeAndSaysWhyInTheirWords) {
 }
 
 // Every cell shown can be typed back and gives the entry it was shown from:
-// positions as floats (most readers) and as doubles, numbers set and unset.
+// positions as floats (most readers) and as doubles, numbers set and unset,
+// categories and symbol names set and unset, typed into the same table.
 TEST_F(TableCells, EveryCellShownReadsBackToTheSameEntry) {
     std::mt19937 random(26);
+    PoiTable table;
+    const std::string accented = "Caf\xC3\xA9s";
+    const std::string longest(128, 'c');
+    const std::string categories[] = {"", "Fuel", accented, longest, "Flag, Blue"};
     std::uniform_real_distribution<double> latitude(-90.0, 90.0);
     std::uniform_real_distribution<double> longitude(-180.0, 180.0);
     for (int i = 0; i < 2000; ++i) {
@@ -113,15 +134,17 @@ TEST_F(TableCells, EveryCellShownReadsBackToTheSameEntry) {
             entry.date = "07-MAR-24";
             entry.time = "13:04:59";
         }
+        entry.category = table.share(categories[random() % std::size(categories)]);
+        entry.symbolName = table.share(categories[random() % std::size(categories)]);
         // Typed into another entry, and typed back into the same one.
         PoiEntry typed = NamedEntry("");
         PoiEntry again = entry;
         for (int column = 0; column < kPoiColumnCount; ++column) {
             const auto c = static_cast<PoiColumn>(column);
-            const std::string shown = CellText(entry, c, kCodePage);
-            const auto refusal = SetCell(typed, c, shown, kCodePage);
+            const std::string shown = CellText(table, entry, c, kCodePage);
+            const auto refusal = SetCell(table, typed, c, shown, kCodePage);
             ASSERT_FALSE(refusal.has_value()) << ColumnTitle(c) << ": " << refusal->text();
-            ASSERT_FALSE(SetCell(again, c, shown, kCodePage).has_value());
+            ASSERT_FALSE(SetCell(table, again, c, shown, kCodePage).has_value());
         }
         ASSERT_TRUE(SameEntry(again, entry)) << "entry " << i;
         // A float's shortest text reads back as the double nearest it, which a
@@ -131,19 +154,21 @@ TEST_F(TableCells, EveryCellShownReadsBackToTheSameEntry) {
             typed.latitude = entry.latitude;
             typed.longitude = entry.longitude;
         }
-        ASSERT_TRUE(SameEntry(typed, entry)) << "entry " << i << ": " << CellText(entry, PoiColumn::Latitude, kCodePage);
+        ASSERT_TRUE(SameEntry(typed, entry))
+            << "entry " << i << ": " << CellText(table, entry, PoiColumn::Latitude, kCodePage);
     }
 }
 
 // An entry held in the code page is shown in UTF-8; editing its name moves its
 // comment to UTF-8 too, so both stay readable.
 TEST_F(TableCells, AnEntryInTheCodePageIsShownAndEditedInUtf8) {
+    PoiTable table;
     PoiEntry entry;
     entry.name = "Caf\xE9";  // é in CP1252
     entry.comment = "Cr\xE8me";
     entry.textIsUtf8 = false;
-    EXPECT_EQ(CellText(entry, PoiColumn::Name, kCodePage), "Caf\xC3\xA9");
-    ASSERT_FALSE(SetCell(entry, PoiColumn::Name, "Caf\xC3\xA9 Bleu", kCodePage).has_value());
+    EXPECT_EQ(CellText(table, entry, PoiColumn::Name, kCodePage), "Caf\xC3\xA9");
+    ASSERT_FALSE(SetCell(table, entry, PoiColumn::Name, "Caf\xC3\xA9 Bleu", kCodePage).has_value());
     EXPECT_TRUE(entry.textIsUtf8);
     EXPECT_EQ(entry.name.str(), "Caf\xC3\xA9 Bleu");
     EXPECT_EQ(entry.comment.str(), "Cr\xC3\xA8me");
@@ -151,7 +176,7 @@ TEST_F(TableCells, AnEntryInTheCodePageIsShownAndEditedInUtf8) {
     PoiEntry full;
     full.comment = std::string(100, '\xE9');  // 200 bytes in UTF-8
     full.textIsUtf8 = false;
-    const auto refusal = SetCell(full, PoiColumn::Name, "x", kCodePage);
+    const auto refusal = SetCell(table, full, PoiColumn::Name, "x", kCodePage);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->message, "Comment longer than 128 bytes");
     EXPECT_FALSE(full.textIsUtf8);
@@ -219,6 +244,30 @@ TEST_F(TableCells, ADescendingColumnKeepsUnsetValuesLastAndEqualOnesInTableOrder
     EXPECT_THAT(NamesInOrder(table, positions), ::testing::ElementsAre("c", "a", "d", "f", "b", "e"));
     SortPositions(table, positions, PoiColumn::Altitude, false);
     EXPECT_THAT(NamesInOrder(table, positions), ::testing::ElementsAre("f", "a", "d", "c", "b", "e"));
+}
+
+// A category or symbol name sorts by its text, letter case ignored, with the
+// entries that have none last in either direction and equal ones in table order.
+TEST_F(TableCells, ASortedCategoryOrSymbolNameKeepsUnsetOnesLast) {
+    PoiTable table;
+    const struct {
+        const char* name;
+        const char* category;
+    } rows[] = {{"a", "fuel"}, {"b", ""}, {"c", "Camping"}, {"d", "Fuel"}, {"e", ""}, {"f", "\xC3\x89glise"}};
+    for (const auto& row : rows) {
+        PoiEntry& entry = *AddEntry(table, RunReporter());
+        entry = NamedEntry(row.name);
+        entry.category = table.share(row.category);
+        entry.symbolName = table.share(row.category);
+    }
+    for (const PoiColumn column : {PoiColumn::Category, PoiColumn::SymbolName}) {
+        SCOPED_TRACE(ColumnTitle(column));
+        std::vector<std::int32_t> positions = AllPositions(table);
+        SortPositions(table, positions, column, false);
+        EXPECT_THAT(NamesInOrder(table, positions), ::testing::ElementsAre("c", "a", "d", "f", "b", "e"));
+        SortPositions(table, positions, column, true);
+        EXPECT_THAT(NamesInOrder(table, positions), ::testing::ElementsAre("f", "a", "d", "c", "b", "e"));
+    }
 }
 
 TEST_F(TableCells, TheFilterMatchesNamesAndCommentsWhateverTheirCase) {

@@ -33,7 +33,8 @@ QVariant PoiTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         const PoiEntry& entry = session_.table().Poi(index.row() + 1);
-        return FromUtf8(CellText(entry, static_cast<PoiColumn>(index.column()), session_.settings().TextCodePage));
+        return FromUtf8(CellText(session_.table(), entry, static_cast<PoiColumn>(index.column()),
+                                 session_.settings().TextCodePage));
     }
     if (role == Qt::TextAlignmentRole && IsNumberColumn(index.column()))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -60,7 +61,7 @@ bool PoiTableModel::setData(const QModelIndex& index, const QVariant& value, int
     PoiEntry after = before;
     const QByteArray text = value.toString().toUtf8();
     if (const auto refusal =
-            SetCell(after, column, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+            SetCell(session_.table(), after, column, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                     session_.settings().TextCodePage)) {
         emit refused(FromUtf8(refusal->message), FromUtf8(refusal->hint));
         return false;
@@ -79,7 +80,8 @@ double PoiTableModel::longitude(int row) const { return row < rows_ ? session_.t
 
 QString PoiTableModel::name(int row) const {
     if (row >= rows_) return {};
-    return FromUtf8(CellText(session_.table().Poi(row + 1), PoiColumn::Name, session_.settings().TextCodePage));
+    return FromUtf8(
+        CellText(session_.table(), session_.table().Poi(row + 1), PoiColumn::Name, session_.settings().TextCodePage));
 }
 
 void PoiTableModel::tableChanging() {
