@@ -147,6 +147,12 @@ inline std::string& TextCodePage() { return Settings().TextCodePage; }
 inline bool QuitRequested() { return test::CurrentDesktop().QuitRequested || RunReporter().stopRequested(); }
 inline bool DataAltered() { return RunReporter().DataAltered(); }
 inline const MessageLogType& MessageLog() { return CurrentSession().messageLog(); }
+// The lines of the progress log, oldest first.
+inline std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
+    return lines;
+}
 inline FailureKind RecordedFailure() { return RunReporter().RecordedFailure(); }
 inline void ClearRecordedFailure() { RunReporter().ClearRecordedFailure(); }
 inline void ReportFailure(FailureKind kind, MessageIcon icon, std::string_view text, std::string_view title) {

@@ -22,12 +22,6 @@ void AddNamed(const char* name, float lon, float lat) {
     e->latitude = lat;
 }
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 TEST_F(ProgramTest, SaveWithNothingHeldIsRefused) {
     backend().fileAnswers.push_back(pathIn("out.csv"));
     test::CurrentDesktop().SaveCommand();

@@ -19,12 +19,6 @@ namespace {
 
 using test::ProgramTest;
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 struct Labels {
     std::string name, category, symbol;
     friend bool operator==(const Labels&, const Labels&) = default;

@@ -22,13 +22,6 @@ namespace {
 
 using test::ProgramTest;
 
-// The lines of the progress log, oldest first.
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) {
     std::vector<zip::NewMember> list;
     for (const auto& [name, bytes] : members) list.push_back({name, bytes});

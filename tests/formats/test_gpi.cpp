@@ -22,12 +22,6 @@ namespace {
 
 using test::ProgramTest;
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 gpi::Poi At(double latitude, double longitude, std::string name) {
     gpi::Poi poi;
     poi.latitude = latitude;

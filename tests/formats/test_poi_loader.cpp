@@ -17,12 +17,6 @@ namespace {
 
 using test::ProgramTest;
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 TEST_F(ProgramTest, AHeaderlessCsvIsReadAsPoiLoaderLines) {
     openFile(writeFile("Speedcams.csv",
                        "-0.12461,51.50072,\"Camera@50\",\"Fixed, \"\"A1\"\"\"\r\n"

@@ -40,13 +40,6 @@ PoiEntry& Add(const std::string& name, const std::string& comment = "") {
     return entry;
 }
 
-// The lines of the progress log, oldest first.
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-    return lines;
-}
-
 class WrittenFileTest : public ProgramTest {
 protected:
     std::string firstBoxText() { return backend().messageBoxes.empty() ? "" : backend().messageBoxes[0].text; }

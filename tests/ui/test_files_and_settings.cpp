@@ -43,11 +43,6 @@ protected:
         for (int i = 1; i <= PoiCount(); ++i) names.push_back(Poi(i).name.str());
         return names;
     }
-    static std::vector<std::string> LogLines() {
-        std::vector<std::string> lines;
-        for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-        return lines;
-    }
     // A TomTom text file of the named entries.
     std::string ascFile(const std::string& file, const std::vector<std::string>& names) {
         std::string text;

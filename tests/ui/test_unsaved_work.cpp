@@ -29,11 +29,6 @@ class UnsavedWork : public UiTest {
 protected:
     Desktop& desktop() { return CurrentDesktop(); }
 
-    static std::vector<std::string> LogLines() {
-        std::vector<std::string> lines;
-        for (int k = 0; k < MessageLog().count; ++k) lines.push_back(MessageLog().lines[k].str());
-        return lines;
-    }
     static std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (int i = 1; i <= PoiCount(); ++i) names.push_back(Poi(i).name.str());
