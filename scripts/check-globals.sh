@@ -28,6 +28,7 @@ known=(
     'ProgramResources()::resources'    # the program's resources, built once
     'NewCreationTime()::lastGiven'     # the last creation time given to a .gpi file: no two files of a process share one
     'DefaultSuffixOf(QString const&)::pattern'  # a regular expression compiled once
+    'NetCdfLock()::lock'         # netCDF allows one thread at a time: base map loads take turns
     'Zip()::functions'           # libzip's functions, looked up once on first use (the converter's deferred loading)
     'ActiveJson()::getter' 'ActiveJson()::unavailable' 'ActiveJson()::fallback'
                                  # simdjson's entry, looked up once on first use, and its stand-in when it cannot be opened

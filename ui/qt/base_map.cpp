@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <type_traits>
 #include <netcdf.h>
 
@@ -372,7 +373,16 @@ bool BaseMap::readResolution(const QString& file, Resolution& resolution, QStrin
     return true;
 }
 
+// netCDF, and the HDF5 library under it as Debian builds it, may not be used by
+// two threads at once: windows opened in quick succession each load their base
+// map in the background, so the loads take turns.
+static std::mutex& NetCdfLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::shared_ptr<const BaseMap> BaseMap::load(const QString& folder, QString* problem) {
+    const std::lock_guard<std::mutex> turn(NetCdfLock());
     auto map = std::make_shared<BaseMap>();
     QString firstProblem;
     for (const ResolutionFile& file : kResolutionFiles) {
