@@ -144,7 +144,8 @@ TEST_F(TomTomAsciiTest, SkipsCommentsAndEmptyLinesWithEitherLineEnd) {
 TEST_F(TomTomAsciiTest, NewEntriesHoldOnlyWhatTheLineGives) {
     // An earlier entry with every field set: a field the reader left alone would show it.
     *AddEntry() = {.ident = "WPT001"sv, .longitude = 5, .latitude = 6, .date = "14-JUN-03"sv, .time = "16:06:00"sv,
-                   .altitude = 120, .name = "old"sv, .comment = "old comment"sv, .proximity = 50.0f, .symbol = 7};
+                   .altitude = 120, .name = "old"sv, .comment = "old comment"sv, .proximity = 50.0f, .symbol = 7,
+                   .category = {}, .symbolName = {}};
     openAsc("-1.5, 51.5, \"Name\"\r\n");
     ASSERT_EQ(PoiCount(), 1);
     const PoiEntry& entry = Poi(1);
