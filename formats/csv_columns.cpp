@@ -309,11 +309,14 @@ private:
     }
 
     // Whether the first record is a line of POI-Loader's headerless form: it
-    // starts with two numbers in the ranges of a longitude and a latitude.
+    // starts with two numbers. A number out of the range of a longitude or a
+    // latitude still makes it one (no header names its columns with numbers), so
+    // that the entry is refused with its range instead of taken for a header.
     bool headerless() const {
-        bool outOfRange = false;
         const auto number = [&](Role role, Axis axis) {
-            return present_[role] && !cut_[role] && ReadDegrees(values_[role], axis, outOfRange).has_value();
+            bool outOfRange = false;
+            return present_[role] && !cut_[role] &&
+                   (ReadDegrees(values_[role], axis, outOfRange).has_value() || outOfRange);
         };
         return number(kLongitude, Axis::Longitude) && number(kLatitude, Axis::Latitude);
     }

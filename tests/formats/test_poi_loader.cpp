@@ -36,7 +36,7 @@ TEST_F(ProgramTest, AHeaderlessCsvIsReadAsPoiLoaderLines) {
 }
 
 // What decides the form, and what a headerless file may not hold.
-TEST_F(ProgramTest, OnlyTwoNumbersInRangeMakeAFileHeaderless) {
+TEST_F(ProgramTest, TwoNumbersFirstMakeAFileHeaderless) {
     const struct {
         const char* bytes;
         int entries;          // -1: a data error
@@ -45,8 +45,10 @@ TEST_F(ProgramTest, OnlyTwoNumbersInRangeMakeAFileHeaderless) {
         {"lon,lat,name\n1,2,a\n", 1, ""},                      // a header
         {"1,2,\"a\",\"b\"\n", 1, "b"},                          // headerless
         {"1;2;\"a\";\"b\"\n", 1, "b"},                          // semicolons too
-        {"181,2,\"a\",\"b\"\n", -1, ""},                        // no longitude: a header without coordinates
-        {"1,91,\"a\",\"b\"\n", -1, ""},                         // no latitude
+        {"181,2,\"a\",\"b\"\n", -1, ""},                        // longitude out of range
+        {"1,91,\"a\",\"b\"\n", -1, ""},                         // latitude out of range
+        // Out of range, not a header that names x and y and holds no entries.
+        {"-200,51.5,\"x\",\"y\"\n", -1, ""},
         {"1,x,\"a\",\"b\"\n", -1, ""},                          // not a number
         {"1,2,\"a\",\"b\"\n3,4,\"c\",\"d\",\"extra\"\n", -1, ""},  // a fifth value would be lost
         {"1,2,\"a\",\"b\"\n3,north,\"c\"\n", -1, ""},           // a later record's coordinates are checked
