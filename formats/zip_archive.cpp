@@ -142,7 +142,7 @@ const Member* Archive::find(std::string_view name) const {
     return found == members_.end() ? nullptr : &*found;
 }
 
-ReadResult Archive::read(std::string_view name) {
+ReadResult Archive::read(std::string_view name, std::uint64_t most) {
     ReadResult result;
     const Member* member = find(name);
     if (member == nullptr) {
@@ -155,12 +155,14 @@ ReadResult Archive::read(std::string_view name) {
     }
     const Limits& limits = state_->limits;
     const std::uint64_t left = limits.totalBytes - std::min(unpacked_, limits.totalBytes);
-    const bool totalBinds = left < limits.memberBytes;
-    const std::uint64_t allowed = std::min(limits.memberBytes, left);
+    const bool totalBinds = left < limits.memberBytes && left <= most;
+    const bool mostBinds = most < limits.memberBytes && most < left;
+    const std::uint64_t allowed = std::min({limits.memberBytes, left, most});
+    const std::uint64_t limit = mostBinds ? most : totalBinds ? limits.totalBytes : limits.memberBytes;
     // Refused at once when the archive says so; otherwise the bytes are counted as
     // they come, since the sizes an archive states need not be true.
     if (member->size > allowed) {
-        result.error = Bomb(name, totalBinds ? limits.totalBytes : limits.memberBytes, totalBinds);
+        result.error = Bomb(name, limit, totalBinds);
         return result;
     }
     const auto index = static_cast<zip_uint64_t>(member - members_.data());
@@ -179,7 +181,7 @@ ReadResult Archive::read(std::string_view name) {
         }
         if (count == 0) break;
         if (static_cast<std::uint64_t>(count) > allowed - bytes.size()) {
-            result.error = Bomb(name, totalBinds ? limits.totalBytes : limits.memberBytes, totalBinds);
+            result.error = Bomb(name, limit, totalBinds);
             break;
         }
         bytes.append(chunk, static_cast<std::size_t>(count));
