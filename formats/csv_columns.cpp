@@ -310,10 +310,20 @@ private:
 
     // Whether the first record is a line of POI-Loader's headerless form: it
     // starts with two numbers in the ranges of a longitude and a latitude.
+    // A coordinate's text with a decimal comma, as spreadsheets write in
+    // semicolon files, made a point.
+    static std::string WithDecimalPoint(std::string text) {
+        if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
+            if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+        }
+        return text;
+    }
+
     bool headerless() const {
         bool outOfRange = false;
         const auto number = [&](Role role, Axis axis) {
-            return present_[role] && !cut_[role] && ReadDegrees(values_[role], axis, outOfRange).has_value();
+            return present_[role] && !cut_[role] &&
+                   ReadDegrees(WithDecimalPoint(values_[role]), axis, outOfRange).has_value();
         };
         return number(kLongitude, Axis::Longitude) && number(kLatitude, Axis::Latitude);
     }
@@ -339,11 +349,7 @@ private:
 
     bool readCoordinate(Role role, double& value) {
         const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
-        std::string text = values_[role];
-        // A decimal comma, as spreadsheets write in semicolon files.
-        if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
-            if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-        }
+        std::string text = WithDecimalPoint(values_[role]);
         if (cut_[role]) text = "?";  // no number is that long
         const auto failure = [this](DataErrorMode mode, std::string_view message, std::string_view hint) {
             DataErrorReport(reporter_, mode, message, hint, shown_);
@@ -374,6 +380,13 @@ private:
         if (blank(kLongitude) && blank(kLatitude)) {
             losses_.add(InputLoss::RecordsWithoutPosition);  // a name without a place: nothing to put on a map
             return true;
+        }
+        // A POI-Loader line holds a name: a line of coordinates alone is one cut short.
+        if (headerless_ && !present_[kName]) {
+            DataErrorReport(reporter_, DataErrorMode::Format,
+                            "Record with " + std::to_string(count_) + " values in a file without a header",
+                            "longitude,latitude,\"name\",\"comment\"", shown_);
+            return false;
         }
         if (!present_[kLongitude] || !present_[kLatitude]) {
             DataErrorReport(reporter_, DataErrorMode::Format, "Record without a value in every header column",
