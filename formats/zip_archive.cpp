@@ -171,7 +171,13 @@ ReadResult Archive::read(std::string_view name, std::uint64_t most) {
         result.error = ReadFailure(name, zip_get_error(state_->archive));
         return result;
     }
+    // Room is made at once for the size the archive states as far as that is
+    // believable: within the limits, and within what the archive's own bytes
+    // unpack to at a high ratio, so that a false size costs at most a bounded
+    // multiple of the real input. Beyond it the bytes grow as they are unpacked.
+    constexpr std::uint64_t kBelievableRatio = 64;
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min({member->size, allowed, kBelievableRatio * state_->bytes.size()})));
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t count = zip_fread(file, chunk, sizeof chunk);
