@@ -1,8 +1,10 @@
 #include "formats/zip_archive.hpp"
 
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/text_encoding.hpp"
@@ -62,6 +64,17 @@ std::string Bomb(std::string_view name, std::uint64_t limit, bool total) {
                   : "The member " + Shown(name) + " of the zip archive unpacks to more than " + Bytes(limit) +
                         ", the most read from one member") +
            ": the archive is refused as a possible zip bomb";
+}
+
+// Asks for the whole huge pages inside the room just reserved (untouched yet)
+// to be given as huge pages: a document of many megabytes then costs a few page
+// faults instead of one per 4 KiB, which on virtual machines cost more than
+// unpacking the bytes. A hint; ordinary pages work the same.
+void AdviseHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 // ---------------------------------------------------------------- writing
@@ -178,6 +191,7 @@ ReadResult Archive::read(std::string_view name, std::uint64_t most) {
     constexpr std::uint64_t kBelievableRatio = 64;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(std::min({member->size, allowed, kBelievableRatio * state_->bytes.size()})));
+    AdviseHugePages(bytes.data(), bytes.capacity());
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t count = zip_fread(file, chunk, sizeof chunk);
