@@ -190,7 +190,8 @@ TEST_F(ProgramTest, KmzKeepsTheIconsItsArchiveHolds) {
         const char* name;
         std::vector<std::pair<std::string, std::string>> members;
         std::vector<SymbolIcon> table;
-        const char* logs;  // the line the log holds, "" when nothing is altered
+        const char* logs;  // the line the log holds (its start), "" when nothing is altered
+        bool damageLast = false;
     } cases[] = {
         {"by style id, style after its placemark",
          {{"doc.kml", Kml(StyledPlacemark("A", "s", "1,2") + IconStyle("s", "files/fuel.png"))},
@@ -229,6 +230,11 @@ TEST_F(ProgramTest, KmzKeepsTheIconsItsArchiveHolds) {
           {"big.png", large}, {"fuel.png", png}},
          {{"A", "big.png", ""}, {"B", "fuel.png", png}},
          "1 icons larger than 1024 KiB, or beyond 64 MiB in all, not kept: their symbols keep the name"},
+        {"an icon whose member is damaged",
+         {{"doc.kml", Kml(IconStyle("a", "files/pin.png") + StyledPlacemark("A", "a", "1,2"))},
+          {"files/pin.png", png + std::string(200, 'p')}},
+         {{"A", "pin.png", ""}},
+         "1 icons that cannot be unpacked not kept: their symbols keep the name (", true},
         {"a style naming a document, or a member through an escaped slash",
          {{"doc.kml", Kml(IconStyle("a", "doc.kml") + IconStyle("b", "files%2Fpin.png") +
                           StyledPlacemark("A", "a", "1,2") + StyledPlacemark("B", "b", "1,2"))},
@@ -238,12 +244,21 @@ TEST_F(ProgramTest, KmzKeepsTheIconsItsArchiveHolds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::StartFreshRun();
-        openFile(writeFile("icons.kmz", Zip(c.members)));
+        std::string archive = Zip(c.members);
+        if (c.damageLast) {
+            // A byte of the last member's packed data changed: its checksum no longer matches.
+            const std::size_t header = archive.rfind("PK\x03\x04", archive.find("PK\x01\x02"));
+            const std::size_t data = header + 30 + c.members.back().first.size();
+            archive[data + 2] = static_cast<char>(archive[data + 2] ^ 0x55);
+        }
+        openFile(writeFile("icons.kmz", archive));
         ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
         EXPECT_EQ(TableIcons(), c.table);
         const auto lines = LogLines();
         if (*c.logs != '\0') {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), c.logs), lines.end());
+            EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                   [&c](const std::string& line) { return line.starts_with(c.logs); }),
+                      lines.end());
         }
         EXPECT_EQ(DataAltered(), *c.logs != '\0');
 
