@@ -158,7 +158,7 @@ private:
         zip::ReadResult read = archive.read(member, most);
         if (read.error) {
             // Counted as too large when the bytes outgrew the limit the archive stated them within.
-            if (read.error->find("zip bomb") != std::string::npos) {
+            if (read.beyondLimit) {
                 ++tooLarge_;
             } else {
                 if (unreadable_ == 0) firstError_ = *read.error;

@@ -176,6 +176,7 @@ ReadResult Archive::read(std::string_view name, std::uint64_t most) {
     // they come, since the sizes an archive states need not be true.
     if (member->size > allowed) {
         result.error = Bomb(name, limit, totalBinds);
+        result.beyondLimit = true;
         return result;
     }
     const auto index = static_cast<zip_uint64_t>(member - members_.data());
@@ -202,6 +203,7 @@ ReadResult Archive::read(std::string_view name, std::uint64_t most) {
         if (count == 0) break;
         if (static_cast<std::uint64_t>(count) > allowed - bytes.size()) {
             result.error = Bomb(name, limit, totalBinds);
+            result.beyondLimit = true;
             break;
         }
         bytes.append(chunk, static_cast<std::size_t>(count));

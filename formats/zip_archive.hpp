@@ -40,6 +40,7 @@ struct Opened;
 struct ReadResult {
     std::string bytes;
     std::optional<std::string> error;  // a sentence naming the member; bytes then empty
+    bool beyondLimit = false;          // the error is that the member unpacks beyond a limit
 };
 
 class Archive {
