@@ -569,6 +569,7 @@ int SaveByCategory(Session& session, const std::string& output) {
             *copy = entry;
             copy->category = part.share(table.category(entry));
             copy->symbolName = part.share(table.symbolName(entry));
+            part.setSymbolIcon(copy->symbolName, std::string(table.symbolIcon(entry.symbolName)));
         }
         table.swap(part);
         const Outcome saved = session.save(WithCategory(output, names[k]));

@@ -65,6 +65,8 @@ void PoiTable::release() {
     capacity_ = kDefaultPoiCapacity;
     sharedTexts_.resize(1);
     sharedIds_.clear();
+    symbolIcons_ = {};
+    symbolIconBytes_ = 0;
 }
 
 void PoiTable::swap(PoiTable& other) noexcept {
@@ -76,6 +78,8 @@ void PoiTable::swap(PoiTable& other) noexcept {
     std::swap(valuesAsRead_, other.valuesAsRead_);
     std::swap(sharedTexts_, other.sharedTexts_);
     std::swap(sharedIds_, other.sharedIds_);
+    std::swap(symbolIcons_, other.symbolIcons_);
+    std::swap(symbolIconBytes_, other.symbolIconBytes_);
 }
 
 void PoiTable::clear() {
@@ -83,6 +87,8 @@ void PoiTable::clear() {
     valuesAsRead_.clear();
     sharedTexts_.resize(1);
     sharedIds_.clear();
+    symbolIcons_.clear();
+    symbolIconBytes_ = 0;
 }
 
 SharedText PoiTable::share(std::string_view text) {
@@ -93,6 +99,14 @@ SharedText PoiTable::share(std::string_view text) {
     sharedTexts_.emplace_back(text);
     sharedIds_.emplace(std::string(text), id);
     return {id};
+}
+
+bool PoiTable::setSymbolIcon(SharedText symbol, std::string bytes) {
+    if (symbol.isUnset() || bytes.empty()) return false;
+    const std::size_t size = bytes.size();
+    if (!symbolIcons_.try_emplace(symbol.id, std::move(bytes)).second) return false;
+    symbolIconBytes_ += size;
+    return true;
 }
 
 GarminOptionsType InitialGarminOptions() {

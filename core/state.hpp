@@ -44,6 +44,11 @@ struct SharedText {
 // The longest category or symbol name, in bytes: the rule of the name field.
 inline constexpr std::size_t kSharedTextLength = 128;
 
+// The largest symbol picture a table keeps, and all of them together: an icon
+// is a few kilobytes, so a larger member is no icon worth carrying.
+inline constexpr std::size_t kMaxSymbolIconBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxSymbolIconsBytes = std::size_t{64} << 20;
+
 struct PoiEntry {
     FixedText<10> ident;
     // Degrees, WGS84, east and north positive. In double precision: single
@@ -150,6 +155,19 @@ public:
     std::string_view category(const PoiEntry& entry) const { return text(entry.category); }
     std::string_view symbolName(const PoiEntry& entry) const { return text(entry.symbolName); }
 
+    // The picture of a symbol (an icon's bytes as a KMZ archive holds them),
+    // kept once per symbol however many entries name it, so that a writer that
+    // can hold pictures writes it back. Keeps the first picture given: false
+    // when the symbol has one already, is unset, or the picture is empty.
+    bool setSymbolIcon(SharedText symbol, std::string bytes);
+    // The picture of a symbol; empty when it has none.
+    std::string_view symbolIcon(SharedText symbol) const {
+        const auto found = symbolIcons_.find(symbol.id);
+        return found == symbolIcons_.end() ? std::string_view() : std::string_view(found->second);
+    }
+    // The bytes of all the pictures held, which readers keep within kMaxSymbolIconsBytes.
+    std::size_t symbolIconBytes() const { return symbolIconBytes_; }
+
 private:
     PoiEntry& slot(std::size_t index) {
         if (index < kFirstBlockEntries) return blocks_[0][index];
@@ -173,6 +191,9 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> sharedIds_;
+    // The symbols' pictures by shared-text number, and their bytes together.
+    std::unordered_map<std::uint32_t, std::string> symbolIcons_;
+    std::size_t symbolIconBytes_ = 0;
 };
 
 class Reporter;

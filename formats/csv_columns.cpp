@@ -312,11 +312,20 @@ private:
     // starts with two numbers. A number out of the range of a longitude or a
     // latitude still makes it one (no header names its columns with numbers), so
     // that the entry is refused with its range instead of taken for a header.
+    // A coordinate's text with a decimal comma, as spreadsheets write in
+    // semicolon files, makes a number too.
+    static std::string WithDecimalPoint(std::string text) {
+        if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
+            if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+        }
+        return text;
+    }
+
     bool headerless() const {
         const auto number = [&](Role role, Axis axis) {
             bool outOfRange = false;
             return present_[role] && !cut_[role] &&
-                   (ReadDegrees(values_[role], axis, outOfRange).has_value() || outOfRange);
+                   (ReadDegrees(WithDecimalPoint(values_[role]), axis, outOfRange).has_value() || outOfRange);
         };
         return number(kLongitude, Axis::Longitude) && number(kLatitude, Axis::Latitude);
     }
@@ -342,11 +351,7 @@ private:
 
     bool readCoordinate(Role role, double& value) {
         const Axis axis = role == kLongitude ? Axis::Longitude : Axis::Latitude;
-        std::string text = values_[role];
-        // A decimal comma, as spreadsheets write in semicolon files.
-        if (text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
-            if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-        }
+        std::string text = WithDecimalPoint(values_[role]);
         if (cut_[role]) text = "?";  // no number is that long
         const auto failure = [this](DataErrorMode mode, std::string_view message, std::string_view hint) {
             DataErrorReport(reporter_, mode, message, hint, shown_);
@@ -377,6 +382,13 @@ private:
         if (blank(kLongitude) && blank(kLatitude)) {
             losses_.add(InputLoss::RecordsWithoutPosition);  // a name without a place: nothing to put on a map
             return true;
+        }
+        // A POI-Loader line holds a name: a line of coordinates alone is one cut short.
+        if (headerless_ && !present_[kName]) {
+            DataErrorReport(reporter_, DataErrorMode::Format,
+                            "Record with " + std::to_string(count_) + " values in a file without a header",
+                            "longitude,latitude,\"name\",\"comment\"", shown_);
+            return false;
         }
         if (!present_[kLongitude] || !present_[kLatitude]) {
             DataErrorReport(reporter_, DataErrorMode::Format, "Record without a value in every header column",

@@ -1,7 +1,12 @@
 #include "formats/geojson.hpp"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <limits>
@@ -28,28 +33,76 @@ constexpr std::size_t kPiece = std::size_t{1} << 16;
 // A record shown in a report is one line of the file, cut to this length.
 constexpr std::size_t kShownRecord = 200;
 
-// The whole file as text, followed by the spare bytes the decoder reads past
-// its end. false when reading failed (reported) or the file is beyond the
-// decoder's size limit (reported as a data error).
-bool ReadWhole(InputFile& in, std::string& text) {
+// The text of a whole file, with room for the spare bytes the decoder reads
+// past its end. Beyond a huge page it is held in huge pages where the system
+// offers them: a file of many megabytes then costs a few page faults instead of
+// one per 4 KiB, which on virtual machines cost more than reading the bytes.
+class WholeText {
+public:
+    WholeText() = default;
+    WholeText(const WholeText&) = delete;
+    WholeText& operator=(const WholeText&) = delete;
+    ~WholeText() { std::free(data_); }
+
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    std::string_view view() const { return {data_, size_}; }
+    void setSize(std::size_t size) { size_ = size; }
+
+    // Room for at least `wanted` bytes, the text kept; false when the memory
+    // cannot be had.
+    bool reserve(std::size_t wanted) {
+        if (wanted <= capacity_) return true;
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        std::size_t capacity = std::max(wanted, capacity_ * 2);
+        char* data = nullptr;
+        if (capacity >= kHugePage) {
+            capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+            data = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+            if (data != nullptr) ::madvise(data, capacity, MADV_HUGEPAGE);  // a hint; ordinary pages work the same
+        } else {
+            data = static_cast<char*>(std::malloc(capacity));
+        }
+        if (data == nullptr) return false;
+        if (size_ > 0) std::memcpy(data, data_, size_);
+        std::free(data_);
+        data_ = data;
+        capacity_ = capacity;
+        return true;
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+void ReportTooLarge(Reporter& reporter, std::string_view message) {
+    DataErrorReport(reporter, DataErrorMode::Format, message, "split it into smaller files", "");
+}
+
+// The whole file as text. false when reading failed (reported) or the file is
+// beyond the decoder's size limit or the memory at hand (reported as a data error).
+bool ReadWhole(InputFile& in, WholeText& text) {
     if (!in.open()) return false;
     // A regular file's size is known: the text is read into place once, never
     // moved as it grows (a pipe grows it as it comes).
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(in.path(), error);
-    if (!error && size <= geojson::kMaxTextBytes) text.reserve(static_cast<std::size_t>(size) + kPiece + geojson::kPadding);
+    const std::size_t expected = !error && size <= geojson::kMaxTextBytes ? static_cast<std::size_t>(size) : 0;
     for (;;) {
-        const std::size_t size = text.size();
-        text.resize(size + kPiece);
-        const std::size_t got = in.readText(text.data() + size, kPiece);
-        text.resize(size + got);
+        if (!text.reserve(std::max(expected, text.size()) + kPiece + geojson::kPadding)) {
+            ReportTooLarge(in.reporter(), "The file is larger than the memory at hand");
+            return false;
+        }
+        const std::size_t got = in.readText(text.data() + text.size(), text.capacity() - geojson::kPadding - text.size());
+        text.setSize(text.size() + got);
         if (in.failed()) return false;
         if (got == 0) break;
         if (text.size() > geojson::kMaxTextBytes) {
-            DataErrorReport(in.reporter(), DataErrorMode::Format,
-                            "The file is larger than " + std::to_string(geojson::kMaxTextBytes >> 20) +
-                                " MiB, the most a GeoJSON file may hold",
-                            "split it into smaller files", "");
+            ReportTooLarge(in.reporter(), "The file is larger than " + std::to_string(geojson::kMaxTextBytes >> 20) +
+                                              " MiB, the most a GeoJSON file may hold");
             return false;
         }
     }
@@ -82,17 +135,17 @@ bool TableAltitude(float elevation, std::int32_t& altitude, bool& rounded) {
 }  // namespace
 
 void ReadGeoJson(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
-    std::string text;
+    WholeText text;
     if (!ReadWhole(in, text)) return;
     // A file of nothing but white space holds no points, as an empty file of any format.
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    if (text.view().find_first_not_of(" \t\r\n") == std::string_view::npos) return;
     const std::size_t size = text.size();
-    text.resize(size + geojson::kPadding);
+    std::memset(text.data() + size, 0, geojson::kPadding);  // ReadWhole left room for it
 
     InputLosses losses;
     int elevationsLeftOut = 0;
     const geojson::Decoded decoded =
-        geojson::DecodeEach(text.data(), size, text.size(), [&](const geojson::Point& point) {
+        geojson::DecodeEach(text.data(), size, size + geojson::kPadding, [&](const geojson::Point& point) {
             PoiEntry* entry = AddEntry(table, reporter);
             if (entry == nullptr) return false;  // the storage limit, reported
             entry->longitude = point.longitude;
@@ -114,7 +167,7 @@ void ReadGeoJson(InputFile& in, PoiTable& table, const ConverterSettings&, Repor
     if (decoded.error) {
         const geojson::Error& error = *decoded.error;
         in.setNumber(error.line);
-        const std::string_view shown(text.data(), size);
+        const std::string_view shown = text.view();
         DataErrorReport(reporter, DataErrorMode::Format, geojson::Describe(error),
                         kHint, LineOf(shown, error.line));
         return;

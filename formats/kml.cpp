@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,22 @@
 
 namespace wms {
 
+std::string PercentDecoded(std::string_view text) {
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
 namespace {
 
 constexpr std::string_view kFileKind = "KML 2.2 file";
@@ -34,18 +51,7 @@ constexpr std::size_t kLabelLimit = 4096;  // a folder's name, a style's id or i
 std::string KmlIconName(std::string_view href) {
     const std::size_t slash = href.find_last_of("/\\");
     if (slash != std::string_view::npos) href = href.substr(slash + 1);
-    std::string name;
-    for (std::size_t i = 0; i < href.size(); ++i) {
-        const auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
-        if (href[i] == '%' && i + 2 < href.size() + 0 && hex(href[i + 1]) >= 0 && hex(href[i + 2]) >= 0) {
-            name += static_cast<char>(hex(href[i + 1]) * 16 + hex(href[i + 2]));
-            i += 2;
-        } else {
-            name += href[i];
-        }
-    }
+    const std::string name = PercentDecoded(href);
     // A percent escape may spell bytes that are no UTF-8: the text stays as written then.
     return IsUtf8(name) ? name : std::string(href);
 }
@@ -241,7 +247,7 @@ struct Position {
 class KmlReader final : public XmlHandler {
 public:
     KmlReader(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
-              std::vector<std::string>* links = nullptr)
+              KmlDocumentLinks* links = nullptr)
         : table_(table), settings_(settings), reporter_(reporter), input_(in, *this, kFileKind), links_(links) {}
     void run() { input_.run(); }
 
@@ -301,7 +307,9 @@ public:
     void endElement(std::string_view) override {
         if (field_ != Field::None && depth_ == fieldDepth_) {
             if (field_ == Field::Description) descriptionMarkup_.finish();
-            if (field_ == Field::Href && !href_.text().empty() && !href_.cut()) links_->emplace_back(href_.text());
+            if (field_ == Field::Href && !href_.text().empty() && !href_.cut()) {
+                links_->documents.emplace_back(href_.text());
+            }
             endLabelField();
             field_ = Field::None;
             input_.wantCharacters(false);
@@ -390,7 +398,7 @@ private:
             if (placemarkDepth_ != 0) {
                 placemarkIcon_ = styleIcon_;
             } else if (!styleId_.empty() && styleIcon_) {
-                styles_[styleId_] = *styleIcon_;
+                styles_[styleId_] = std::move(*styleIcon_);
             }
         }
         if (styleMapDepth_ != 0 && depth_ == styleMapDepth_ + 1 && pairKey_ == "normal" && !styleMapId_.empty()) {
@@ -404,7 +412,7 @@ private:
         switch (field_) {
             case Field::FolderName: folders_.back().name = text; break;
             case Field::PlacemarkStyleUrl: placemarkStyle_ = text; break;
-            case Field::StyleHref: styleIcon_ = KmlIconName(text); break;
+            case Field::StyleHref: styleIcon_ = StyleIcon{KmlIconName(text), text}; break;
             case Field::PairKey: pairKey_ = text; break;
             case Field::PairStyleUrl: pairUrl_ = text; break;
             default: break;
@@ -424,9 +432,16 @@ private:
             const auto style = styles_.find(id);
             if (style == styles_.end() || position > table_.PoiCount()) continue;
             PoiEntry& entry = table_.Poi(position);
-            if (SetSharedText(table_, entry.symbolName, style->second)) losses_.add(InputLoss::LabelsCut);
+            if (SetSharedText(table_, entry.symbolName, style->second.name)) losses_.add(InputLoss::LabelsCut);
+            noteIcon(style->second.href, entry.symbolName);
         }
         styled_.clear();
+    }
+
+    // For KMZ: the icon an entry's symbol came from, once per address.
+    void noteIcon(const std::string& href, SharedText symbol) {
+        if (links_ == nullptr || symbol.isUnset() || !iconsNoted_.insert(href).second) return;
+        links_->icons.emplace_back(href, symbol);
     }
 
     void startField(Field field) {
@@ -500,7 +515,10 @@ private:
         const bool cut = SetUtf8Texts(placemark, name_.text(), description_.text()) || name_.cut() ||
                          description_.cut();
         bool labelCut = !folders_.empty() && SetSharedText(table_, placemark.category, folders_.back().name);
-        if (placemarkIcon_) labelCut = SetSharedText(table_, placemark.symbolName, *placemarkIcon_) || labelCut;
+        if (placemarkIcon_) {
+            labelCut = SetSharedText(table_, placemark.symbolName, placemarkIcon_->name) || labelCut;
+            noteIcon(placemarkIcon_->href, placemark.symbolName);
+        }
         const bool styleLater = !placemarkIcon_ && !placemarkStyle_.empty();
         for (const Position& position : positions_) {
             if (cut) losses_.add(InputLoss::TextsCut);
@@ -532,8 +550,9 @@ private:
     LineText coordinates_{kCoordinatesLimit};
     std::vector<Position> positions_;
     InputLosses losses_;
-    // The documents the file's network links name, gathered when asked for (KMZ).
-    std::vector<std::string>* links_;
+    // The documents and icons the file points at, gathered when asked for (KMZ).
+    KmlDocumentLinks* links_;
+    std::unordered_set<std::string> iconsNoted_;
     int linkDepth_ = 0;  // depth of the open NetworkLink, 0 outside one
     LineText href_{kCoordinatesLimit};
     // Folders and styles (see startStyleElement).
@@ -545,10 +564,14 @@ private:
     LineText label_{kLabelLimit};
     int styleDepth_ = 0, iconStyleDepth_ = 0, styleMapDepth_ = 0;
     std::string styleId_, styleMapId_, pairKey_, pairUrl_;
-    std::optional<std::string> styleIcon_;      // the icon of the open Style
-    std::string placemarkStyle_;                // the open placemark's styleUrl
-    std::optional<std::string> placemarkIcon_;  // the icon of the open placemark's own Style
-    std::unordered_map<std::string, std::string> styles_;     // icon by style id
+    struct StyleIcon {
+        std::string name;  // the symbol it gives (its file name)
+        std::string href;  // its address as written
+    };
+    std::optional<StyleIcon> styleIcon_;      // the icon of the open Style
+    std::string placemarkStyle_;              // the open placemark's styleUrl
+    std::optional<StyleIcon> placemarkIcon_;  // the icon of the open placemark's own Style
+    std::unordered_map<std::string, StyleIcon> styles_;       // icon by style id
     std::unordered_map<std::string, std::string> styleMaps_;  // the normal style's url by StyleMap id
     std::vector<std::pair<std::int32_t, std::string>> styled_;  // entries (positions) and their styleUrl
 };
@@ -561,7 +584,7 @@ void ReadKml(InputFile& in, PoiTable& table, const ConverterSettings& settings, 
 }
 
 void ReadKmlDocument(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
-                     std::vector<std::string>& links) {
+                     KmlDocumentLinks& links) {
     KmlReader reader(in, table, settings, reporter, &links);
     reader.run();
 }
@@ -574,7 +597,8 @@ void WriteKml(const PoiTable& table, OutputFile& out, const ConverterSettings& s
 }
 
 void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Reporter& reporter,
-                   const std::function<void(std::string_view)>& writeLine) {
+                   const std::function<void(std::string_view)>& writeLine,
+                   const std::unordered_map<std::uint32_t, std::string>* iconHrefs) {
     writeLine(kXmlDeclaration);
     writeLine(R"(<kml xmlns="http://www.opengis.net/kml/2.2">)");
     writeLine("  <Document>");
@@ -587,8 +611,13 @@ void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Rep
         const std::size_t number = styleOf.size() + 1;
         styleOf.emplace(symbol.id, number);
         bool unused = false;
+        std::string href;
+        if (iconHrefs != nullptr) {
+            if (const auto given = iconHrefs->find(symbol.id); given != iconHrefs->end()) href = given->second;
+        }
+        if (href.empty()) href = KmlIconHref(table.text(symbol));
         record = "    <Style id=\"s" + std::to_string(number) + "\"><IconStyle><Icon><href>" +
-                 XmlEscaped(KmlIconHref(table.text(symbol)), unused) + "</href></Icon></IconStyle></Style>";
+                 XmlEscaped(href, unused) + "</href></Icon></IconStyle></Style>";
         writeLine(record);
     }
     const auto writePlacemark = [&](const PoiEntry& entry, std::string_view indent) {

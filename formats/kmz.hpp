@@ -5,8 +5,11 @@
 // name, each once. The archive is read in memory: its member names are only
 // compared with the names asked for, never made paths on disk, and an archive
 // that unpacks beyond the limits of formats/zip_archive.hpp is refused.
+// The icons of the styles that give entries their symbols are kept with the
+// symbols (PoiTable::symbolIcon) when the archive holds them.
 // Writing gives an archive whose first and only document is doc.kml, as the KML
-// writer writes it.
+// writer writes it, followed by one member in files/ for each symbol that has
+// a picture, its Style pointing there.
 
 #include "formats/format_signatures.hpp"
 

@@ -1,8 +1,10 @@
 #include "formats/zip_archive.hpp"
 
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/text_encoding.hpp"
@@ -62,6 +64,17 @@ std::string Bomb(std::string_view name, std::uint64_t limit, bool total) {
                   : "The member " + Shown(name) + " of the zip archive unpacks to more than " + Bytes(limit) +
                         ", the most read from one member") +
            ": the archive is refused as a possible zip bomb";
+}
+
+// Asks for the whole huge pages inside the room just reserved (untouched yet)
+// to be given as huge pages: a document of many megabytes then costs a few page
+// faults instead of one per 4 KiB, which on virtual machines cost more than
+// unpacking the bytes. A hint; ordinary pages work the same.
+void AdviseHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 // ---------------------------------------------------------------- writing
@@ -142,7 +155,7 @@ const Member* Archive::find(std::string_view name) const {
     return found == members_.end() ? nullptr : &*found;
 }
 
-ReadResult Archive::read(std::string_view name) {
+ReadResult Archive::read(std::string_view name, std::uint64_t most) {
     ReadResult result;
     const Member* member = find(name);
     if (member == nullptr) {
@@ -155,12 +168,15 @@ ReadResult Archive::read(std::string_view name) {
     }
     const Limits& limits = state_->limits;
     const std::uint64_t left = limits.totalBytes - std::min(unpacked_, limits.totalBytes);
-    const bool totalBinds = left < limits.memberBytes;
-    const std::uint64_t allowed = std::min(limits.memberBytes, left);
+    const bool totalBinds = left < limits.memberBytes && left <= most;
+    const bool mostBinds = most < limits.memberBytes && most < left;
+    const std::uint64_t allowed = std::min({limits.memberBytes, left, most});
+    const std::uint64_t limit = mostBinds ? most : totalBinds ? limits.totalBytes : limits.memberBytes;
     // Refused at once when the archive says so; otherwise the bytes are counted as
     // they come, since the sizes an archive states need not be true.
     if (member->size > allowed) {
-        result.error = Bomb(name, totalBinds ? limits.totalBytes : limits.memberBytes, totalBinds);
+        result.error = Bomb(name, limit, totalBinds);
+        result.beyondLimit = true;
         return result;
     }
     const auto index = static_cast<zip_uint64_t>(member - members_.data());
@@ -169,7 +185,14 @@ ReadResult Archive::read(std::string_view name) {
         result.error = ReadFailure(name, zip_get_error(state_->archive));
         return result;
     }
+    // Room is made at once for the size the archive states as far as that is
+    // believable: within the limits, and within what the archive's own bytes
+    // unpack to at a high ratio, so that a false size costs at most a bounded
+    // multiple of the real input. Beyond it the bytes grow as they are unpacked.
+    constexpr std::uint64_t kBelievableRatio = 64;
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min({member->size, allowed, kBelievableRatio * state_->bytes.size()})));
+    AdviseHugePages(bytes.data(), bytes.capacity());
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t count = zip_fread(file, chunk, sizeof chunk);
@@ -179,7 +202,8 @@ ReadResult Archive::read(std::string_view name) {
         }
         if (count == 0) break;
         if (static_cast<std::uint64_t>(count) > allowed - bytes.size()) {
-            result.error = Bomb(name, totalBinds ? limits.totalBytes : limits.memberBytes, totalBinds);
+            result.error = Bomb(name, limit, totalBinds);
+            result.beyondLimit = true;
             break;
         }
         bytes.append(chunk, static_cast<std::size_t>(count));

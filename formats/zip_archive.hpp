@@ -40,6 +40,7 @@ struct Opened;
 struct ReadResult {
     std::string bytes;
     std::optional<std::string> error;  // a sentence naming the member; bytes then empty
+    bool beyondLimit = false;          // the error is that the member unpacks beyond a limit
 };
 
 class Archive {
@@ -54,8 +55,9 @@ public:
     const Member* find(std::string_view name) const;
     // Reads a member whole into memory; an error when there is none of that
     // name, it is encrypted, packed in a way the library cannot unpack, damaged
-    // (its checksum or sizes do not match), or beyond the limits.
-    ReadResult read(std::string_view name);
+    // (its checksum or sizes do not match), or beyond the limits, or beyond
+    // most bytes when that is given.
+    ReadResult read(std::string_view name, std::uint64_t most = UINT64_MAX);
     // Bytes unpacked by the reads so far, counted against Limits::totalBytes.
     std::uint64_t unpacked() const { return unpacked_; }
 

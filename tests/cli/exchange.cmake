@@ -29,6 +29,9 @@ wms_cli_case(exchange.csv_mac_line_ends 0 ARGS --list ${WMS_FIXTURES}/csv/mac_li
 wms_cli_refused(exchange.csv_extra_values 1 ${WMS_FIXTURES}/csv/extra_values.csv
   OUTPUT ${WMS_EXCHANGE_OUT}/extra_values.gpx
   ERROR "^[^\n]*/extra_values\\.csv:3: Data Error: Record with 5 values under a header of 3 columns\n\nIn record: A,51,5,-0,1\n")
+wms_cli_refused(exchange.poi_loader_fifth_value 1 ${WMS_FIXTURES}/csv/poi_loader_fifth_value.csv
+  OUTPUT ${WMS_EXCHANGE_OUT}/poi_loader_fifth_value.gpx
+  ERROR "^[^\n]*/poi_loader_fifth_value\\.csv:2: Data Error: Record with 5 values in a file without a header\n\nIn record: -0\\.12,51\\.5,\"Camera@30\",\"Mobile\",\"Tuesdays\"\n")
 wms_cli_case(exchange.csv_stray_byte 4
   ARGS ${WMS_FIXTURES}/csv/stray_byte.csv ${WMS_EXCHANGE_OUT}/stray_byte.gpx
   LOG "^Reading from [^\n]*\nLine 3 is not UTF-8: the file's texts are read in the code page WINDOWS-1252\nOutput to [^\n]*\n3 POI entries written\n$"

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/convert.hpp"
+#include "formats/zip_archive.hpp"
 #include "tests/cli/convert_run.hpp"
 #include "tests/test_support.hpp"
 
@@ -80,6 +82,46 @@ TEST_F(CategoriesConvertTest, CategoryInTheOutputWritesOneFilePerCategory) {
         ASSERT_TRUE(std::filesystem::exists(file));
         EXPECT_TRUE(std::filesystem::exists(path("out/" + std::string(w.file) + ".bmp")));
         EXPECT_EQ(Names(file), w.names);
+    }
+}
+
+// Each category's KMZ holds the pictures of the symbols its entries name, and
+// only those.
+TEST_F(CategoriesConvertTest, EachCategorysKmzHoldsItsSymbolsPictures) {
+    const auto placemark = [](const std::string& name, const std::string& style) {
+        return "<Placemark><name>" + name + "</name><styleUrl>#" + style +
+               "</styleUrl><Point><coordinates>1,2</coordinates></Point></Placemark>";
+    };
+    const std::string kml =
+        R"(<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>)"
+        R"(<Style id="p"><IconStyle><Icon><href>files/pump.png</href></Icon></IconStyle></Style>)"
+        R"(<Style id="c"><IconStyle><Icon><href>files/cup.png</href></Icon></IconStyle></Style>)"
+        "<Folder><name>Fuel</name>" + placemark("P1", "p") + "</Folder>"
+        "<Folder><name>Food</name>" + placemark("P2", "c") + placemark("P3", "p") + "</Folder></Document></kml>";
+    const std::vector<zip::NewMember> members = {
+        {"doc.kml", kml}, {"files/pump.png", "pump picture"}, {"files/cup.png", "cup picture"}};
+    const std::string in = write("in.kmz", zip::Write(members).bytes);
+    std::filesystem::create_directory(path("out"));
+    const ConvertRun run = Convert({in, path("out/{category}.kmz")});
+    ASSERT_EQ(run.status, kConvertDone) << run.err << run.out;
+    const struct {
+        const char* file;
+        std::vector<std::pair<std::string, std::string>> pictures;
+    } wanted[] = {
+        {"Fuel", {{"files/pump.png", "pump picture"}}},
+        {"Food", {{"files/cup.png", "cup picture"}, {"files/pump.png", "pump picture"}}},
+    };
+    for (const auto& w : wanted) {
+        SCOPED_TRACE(w.file);
+        zip::Opened opened = zip::Open(read(path("out/" + std::string(w.file) + ".kmz")));
+        ASSERT_TRUE(opened.archive) << opened.error;
+        std::vector<std::pair<std::string, std::string>> pictures;
+        std::vector<std::string> names;
+        for (const zip::Member& member : opened.archive->members()) names.push_back(member.name);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0], "doc.kml");
+        for (std::size_t i = 1; i < names.size(); ++i) pictures.emplace_back(names[i], opened.archive->read(names[i]).bytes);
+        EXPECT_EQ(pictures, w.pictures);
     }
 }
 

@@ -45,9 +45,11 @@ const TextFormat kTextFormats[] = {
     {"txt", "Waypoint\tWPT1\tMill\t\tN51.50000 W1.50000\t35 m\t\t0 m", "Mill"},
 };
 
-// The CSV reader's records follow a header line naming their columns.
+// The CSV reader's records follow a header line naming their columns, or
+// stand alone in POI-Loader's form: longitude, latitude, "name", "comment".
 const TextFormat kCsvFormat = {"csv", "-1.5,51.5,Mill", "Mill"};
 constexpr std::string_view kCsvHeader = "lon,lat,name";
+const TextFormat kPoiLoaderFormat = {"csv", "-1.5,51.5,\"Mill\",\"Old mill\"", "Mill"};
 
 // The text formats with what each file holds before its records.
 struct TextFile {
@@ -58,6 +60,7 @@ std::vector<TextFile> TextFiles() {
     std::vector<TextFile> files;
     for (const TextFormat& format : kTextFormats) files.push_back({format, ""});
     files.push_back({kCsvFormat, kCsvHeader});
+    files.push_back({kPoiLoaderFormat, ""});
     return files;
 }
 
@@ -369,6 +372,7 @@ std::vector<WholeFile> WholeFiles() {
                 "Waypoint\t001\tHome\tUser Waypoint\tN51.50000 W0.12500\t35 m\t\t0 m\tSymbol & Name\tFlag\r\n"
                 "Waypoint\tBRIDGE\tOld bridge\tUser Waypoint\tN51.46213 W10.30125\t1234 m\t\t25 m\tName\tFlag\r\n",
          true},
+        {"csv", "-0.12462,51.50073,\"Big Ben@30\",\"Westminster, \"\"tower\"\"\"\r\n  1.5 , -52.25 ,\"Mill\"\r\n", true},
     };
 }
 
@@ -419,7 +423,9 @@ TEST_F(ProgramTest, ALastLineWithoutItsLineEndIsReadWhole) {
 }
 
 TEST_F(ProgramTest, ATextFileCutShortInItsLastRecordIsADataError) {
-    for (const auto& format : kTextFormats) {
+    std::vector<TextFormat> formats(std::begin(kTextFormats), std::end(kTextFormats));
+    formats.push_back(kPoiLoaderFormat);  // cut inside its quoted comment
+    for (const auto& format : formats) {
         backend().messageBoxes.clear();
         test::CurrentDesktop().QuitRequested = false;
         const std::string record = format.record;
@@ -427,6 +433,49 @@ TEST_F(ProgramTest, ATextFileCutShortInItsLastRecordIsADataError) {
         EXPECT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"}) << format.extension;
         EXPECT_TRUE(QuitRequested());
         EXPECT_EQ(Poi(1).name.str(), format.name) << format.extension;
+    }
+}
+
+// Records a text reader cannot take whole: a "Data Error" naming the file's
+// line and what is wrong, the run stopped (the converter's exit status 1, as
+// for every reader), and the entries before the record kept.
+TEST_F(ProgramTest, ABadTextRecordIsADataErrorNamingItsLine) {
+    const std::string first = "-1.5,51.5,\"Mill\",\"Old mill\"\n";
+    const struct {
+        const char* name;
+        const char* extension;
+        std::string bytes;
+        const char* says;  // "" where only the title is sure (binary bytes)
+        const char* line;
+    } cases[] = {
+        {"POI-Loader longitude out of range", "csv", first + "181,2,\"c\",\"d\"\n", "Longitude value out of range", ":2"},
+        {"POI-Loader latitude out of range", "csv", first + "1,-90.5,\"c\",\"d\"\n", "Latitude value out of range", ":2"},
+        {"POI-Loader latitude not a number", "csv", first + "1,nan,\"c\"\n", "Cannot read the latitude", ":2"},
+        {"POI-Loader fifth value", "csv", first + "\r\n3,4,\"c\",\"d\",\"e\"\r\n",
+         "Record with 5 values in a file without a header", ":3"},
+        {"POI-Loader one value", "csv", first + "5\n", "Record with 1 values in a file without a header", ":2"},
+        // A name is what a cut inside the coordinates of the last line leaves out.
+        {"POI-Loader without a name", "csv", first + "-0.12462,51.5", "Record with 2 values in a file without a header",
+         ":2"},
+        {"POI-Loader unclosed quote", "csv", first + "3,4,\"c,\"d\n", "Quoted value not closed at the end of the file", ":2"},
+        {"POI-Loader line break inside an unclosed quote at the end", "csv", first + "3,4,\"c\",\"line\nbreak",
+         "Quoted value not closed at the end of the file", ":2"},
+        {"POI-Loader binary bytes after a record", "csv", first + Garbage(3000, 7), "", ":2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StartFreshRun();
+        backend().messageBoxes.clear();
+        test::CurrentDesktop().QuitRequested = false;
+        const std::string path = writeFile(std::string("bad.") + c.extension, c.bytes);
+        openFile(path);
+        ASSERT_EQ(backend().messageTitles(), std::vector<std::string>{"Data Error"});
+        EXPECT_NE(backend().messageBoxes[0].text.find(c.says), std::string::npos) << backend().messageBoxes[0].text;
+        EXPECT_EQ(RecordedFailure(), FailureKind::DataError);
+        EXPECT_EQ(RunReporter().RecordedPlace(), path + c.line);
+        EXPECT_TRUE(QuitRequested());
+        ASSERT_EQ(PoiCount(), 1);
+        EXPECT_EQ(Poi(1).name.str(), "Mill");
     }
 }
 

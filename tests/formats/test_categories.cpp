@@ -56,6 +56,32 @@ TEST(SharedTexts, EachDistinctTextIsKeptOnceAndForgottenWithTheEntries) {
     EXPECT_EQ(table.text(table.share("Again")), "Again");
 }
 
+// A symbol's picture is kept once, the first one given, and goes wherever the
+// shared texts go: with a swap, and away with clear() and release().
+TEST(SharedTexts, ASymbolsPictureFollowsTheSharedTexts) {
+    PoiTable table;
+    const SharedText pump = table.share("pump.png");
+    EXPECT_TRUE(table.setSymbolIcon(pump, "first"));
+    EXPECT_FALSE(table.setSymbolIcon(pump, "second"));
+    EXPECT_FALSE(table.setSymbolIcon(SharedText{}, "unset"));
+    EXPECT_FALSE(table.setSymbolIcon(table.share("cup.png"), ""));
+    EXPECT_EQ(table.symbolIcon(pump), "first");
+    EXPECT_EQ(table.symbolIconBytes(), 5u);
+    PoiTable other;
+    table.swap(other);
+    EXPECT_EQ(table.symbolIcon(pump), "");
+    EXPECT_EQ(table.symbolIconBytes(), 0u);
+    EXPECT_EQ(other.symbolIcon(pump), "first");
+    EXPECT_EQ(other.symbolIconBytes(), 5u);
+    other.clear();
+    EXPECT_EQ(other.symbolIcon(other.share("pump.png")), "");
+    EXPECT_EQ(other.symbolIconBytes(), 0u);
+    EXPECT_TRUE(other.setSymbolIcon(other.share("pump.png"), "again"));
+    other.release();
+    EXPECT_EQ(other.symbolIcon(other.share("pump.png")), "");
+    EXPECT_EQ(other.symbolIconBytes(), 0u);
+}
+
 // Each reader takes the category and the symbol from where its format keeps them.
 TEST_F(ProgramTest, EachReaderTakesCategoryAndSymbolFromItsFormat) {
     const std::string kml =

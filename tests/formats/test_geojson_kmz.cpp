@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +121,206 @@ TEST_F(ProgramTest, KmzReadsTheRootAndTheDocumentsItLinksTo) {
     EXPECT_TRUE(DataAltered());
 }
 
+// ---------------------------------------------------------------- KMZ icons
+
+std::string StyledPlacemark(const std::string& name, const std::string& style, const std::string& coordinates) {
+    return "<Placemark><name>" + name + "</name><styleUrl>#" + style + "</styleUrl><Point><coordinates>" +
+           coordinates + "</coordinates></Point></Placemark>";
+}
+
+std::string IconStyle(const std::string& id, const std::string& href) {
+    return "<Style id=\"" + id + "\"><IconStyle><Icon><href>" + href + "</href></Icon></IconStyle></Style>";
+}
+
+// The members of a written archive, by name, in their order.
+std::vector<std::pair<std::string, std::string>> Members(const std::string& bytes) {
+    std::vector<std::pair<std::string, std::string>> members;
+    zip::Opened opened = zip::Open(bytes);
+    EXPECT_TRUE(opened.archive) << opened.error;
+    if (!opened.archive) return members;
+    std::vector<std::string> names;
+    for (const zip::Member& member : opened.archive->members()) names.push_back(member.name);
+    for (const std::string& name : names) members.emplace_back(name, opened.archive->read(name).bytes);
+    return members;
+}
+
+// A member name that unpacks inside the folder it is unpacked in, on any system.
+bool SafeMemberName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find(':') != std::string::npos) {
+        return false;
+    }
+    std::istringstream parts(name);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ') return false;
+        for (char c : part) {
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+    }
+    return true;
+}
+
+struct SymbolIcon {
+    std::string entry, symbol, icon;  // icon: the picture's bytes, empty for none
+    friend bool operator==(const SymbolIcon&, const SymbolIcon&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SymbolIcon& row) {
+    return out << row.entry << " <" << row.symbol << "> " << row.icon.size() << " bytes";
+}
+
+std::vector<SymbolIcon> TableIcons() {
+    std::vector<SymbolIcon> rows;
+    for (int i = 1; i <= PoiCount(); ++i) {
+        rows.push_back({Poi(i).name.str(), std::string(RunTable().symbolName(Poi(i))),
+                        std::string(RunTable().symbolIcon(Poi(i).symbolName))});
+    }
+    return rows;
+}
+
+// A KMZ's style icons that are members of the archive are kept with their
+// symbols, wherever the style stands; an icon the archive lacks, or that lies
+// outside it, leaves the symbol its name only, as a KML file does; what cannot
+// be kept is counted and logged and the run does not end as plain success.
+TEST_F(ProgramTest, KmzKeepsTheIconsItsArchiveHolds) {
+    const std::string png = "\x89PNG\r\n\x1a\n fuel picture";
+    const std::string other = "\x89PNG\r\n\x1a\n another picture";
+    const std::string large(kMaxSymbolIconBytes + 1, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> members;
+        std::vector<SymbolIcon> table;
+        const char* logs;  // the line the log holds (its start), "" when nothing is altered
+        bool damageLast = false;
+    } cases[] = {
+        {"by style id, style after its placemark",
+         {{"doc.kml", Kml(StyledPlacemark("A", "s", "1,2") + IconStyle("s", "files/fuel.png"))},
+          {"files/fuel.png", png}},
+         {{"A", "fuel.png", png}}, ""},
+        {"through a StyleMap, an inline style, and a percent escape",
+         {{"doc.kml", Kml(IconStyle("n", "images/fuel.png") +
+                          "<StyleMap id=\"m\"><Pair><key>normal</key><styleUrl>#n</styleUrl></Pair></StyleMap>" +
+                          StyledPlacemark("A", "m", "1,2") + "<Placemark><name>B</name><Style><IconStyle><Icon>"
+                          "<href>my%20pump.png</href></Icon></IconStyle></Style><Point><coordinates>3,4"
+                          "</coordinates></Point></Placemark>")},
+          {"images/fuel.png", png}, {"my pump.png", other}},
+         {{"A", "fuel.png", png}, {"B", "my pump.png", other}}, ""},
+        {"a linked document in a folder naming an icon from the archive's top",
+         {{"doc.kml", Kml(Link("sub/more.kml"))},
+          {"sub/more.kml", Kml(IconStyle("s", "files/fuel.png") + StyledPlacemark("A", "s", "1,2"))},
+          {"files/fuel.png", png}},
+         {{"A", "fuel.png", png}}, ""},
+        {"icons outside the archive or missing from it",
+         {{"doc.kml", Kml(IconStyle("w", "http://maps.example.com/mapfiles/cafe.png") + IconStyle("u", "../../etc/passwd") +
+                          IconStyle("r", "/abs/root.png") + IconStyle("m", "files/missing.png") +
+                          StyledPlacemark("A", "w", "1,2") + StyledPlacemark("B", "u", "1,2") +
+                          StyledPlacemark("C", "r", "1,2") + StyledPlacemark("D", "m", "1,2"))},
+          {"files/fuel.png", png}, {"passwd", "secret"}, {"abs/root.png", png}},
+         {{"A", "cafe.png", ""}, {"B", "passwd", ""}, {"C", "root.png", ""}, {"D", "missing.png", ""}}, ""},
+        {"two different icons of one name in different folders: the first kept",
+         {{"doc.kml", Kml(IconStyle("a", "one/pin.png") + IconStyle("b", "two/pin.png") + IconStyle("c", "three/pin.png") +
+                          StyledPlacemark("A", "a", "1,2") + StyledPlacemark("B", "b", "1,2") +
+                          StyledPlacemark("C", "c", "1,2"))},
+          {"one/pin.png", png}, {"two/pin.png", other}, {"three/pin.png", png}},
+         {{"A", "pin.png", png}, {"B", "pin.png", png}, {"C", "pin.png", png}},
+         "1 icons with the name of an earlier, different one not kept: the first is kept"},
+        {"an icon beyond the limit",
+         {{"doc.kml", Kml(IconStyle("a", "big.png") + IconStyle("b", "fuel.png") + StyledPlacemark("A", "a", "1,2") +
+                          StyledPlacemark("B", "b", "1,2"))},
+          {"big.png", large}, {"fuel.png", png}},
+         {{"A", "big.png", ""}, {"B", "fuel.png", png}},
+         "1 icons larger than 1024 KiB, or beyond 64 MiB in all, not kept: their symbols keep the name"},
+        {"an icon whose member is damaged",
+         {{"doc.kml", Kml(IconStyle("a", "files/pin.png") + StyledPlacemark("A", "a", "1,2"))},
+          {"files/pin.png", png + std::string(200, 'p')}},
+         {{"A", "pin.png", ""}},
+         "1 icons that cannot be unpacked not kept: their symbols keep the name (", true},
+        {"a style naming a document, or a member through an escaped slash",
+         {{"doc.kml", Kml(IconStyle("a", "doc.kml") + IconStyle("b", "files%2Fpin.png") +
+                          StyledPlacemark("A", "a", "1,2") + StyledPlacemark("B", "b", "1,2"))},
+          {"files/pin.png", png}},
+         {{"A", "doc.kml", ""}, {"B", "files/pin.png", ""}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StartFreshRun();
+        std::string archive = Zip(c.members);
+        if (c.damageLast) {
+            // A byte of the last member's packed data changed: its checksum no longer matches.
+            const std::size_t header = archive.rfind("PK\x03\x04", archive.find("PK\x01\x02"));
+            const std::size_t data = header + 30 + c.members.back().first.size();
+            archive[data + 2] = static_cast<char>(archive[data + 2] ^ 0x55);
+        }
+        openFile(writeFile("icons.kmz", archive));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        EXPECT_EQ(TableIcons(), c.table);
+        const auto lines = LogLines();
+        if (*c.logs != '\0') {
+            EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                   [&c](const std::string& line) { return line.starts_with(c.logs); }),
+                      lines.end());
+        }
+        EXPECT_EQ(DataAltered(), *c.logs != '\0');
+
+        // Written again, each symbol keeps its picture, and the archive holds
+        // doc.kml first, then one member of a safe name per picture.
+        saveFile(pathIn("again.kmz"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        const auto written = Members(readFile(pathIn("again.kmz")));
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written[0].first, "doc.kml");
+        std::set<std::string> pictures;
+        for (const SymbolIcon& row : c.table) {
+            if (!row.icon.empty()) pictures.insert(row.symbol);
+        }
+        EXPECT_EQ(written.size(), 1 + pictures.size());
+        for (const auto& [name, bytes] : written) EXPECT_TRUE(SafeMemberName(name)) << name;
+        test::StartFreshRun();
+        openFile(pathIn("again.kmz"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        EXPECT_EQ(TableIcons(), c.table);
+        EXPECT_FALSE(DataAltered());
+    }
+}
+
+// Symbols with pictures, of any name (slashes, dots, letter case that only
+// differs, characters some systems refuse in file names), written to KMZ read
+// back to the same symbols and pictures, from archive members of safe names.
+TEST_F(ProgramTest, KmzIconsReadBackToTheSameSymbolsAndPictures) {
+    std::mt19937 random(2727);
+    const std::vector<std::string> names = {"pin.png", "PIN.png", "Pin.PNG", "a/b.png", "../../up.png", "/root.png",
+                                            "..", ".", "dots...", "c:\\x.png", "what?*<>|\".png", "100%.png",
+                                            "Caf\xC3\xA9.png", "tab\there", "files", "doc.kml", "files/pin.png", "pin.png/"};
+    for (int count : {1, 9, 300, 1100}) {
+        SCOPED_TRACE(std::to_string(count) + " entries");
+        test::StartFreshRun();
+        SetInputFileName(pathIn("in.gpx"));
+        std::vector<SymbolIcon> rows;
+        for (int i = 0; i < count; ++i) {
+            PoiEntry& entry = test::AddAt(51.5f, -0.1f, "P" + std::to_string(i));
+            entry.textIsUtf8 = true;
+            if (random() % 5 == 0) continue;
+            entry.symbolName = RunTable().share(names[random() % names.size()]);
+            if (RunTable().symbolIcon(entry.symbolName).empty() && random() % 4 != 0) {
+                std::string picture(std::uniform_int_distribution<std::size_t>(1, 3000)(random), '\0');
+                for (char& byte : picture) byte = static_cast<char>(random());
+                RunTable().setSymbolIcon(entry.symbolName, std::move(picture));
+            }
+        }
+        const std::vector<SymbolIcon> written = TableIcons();
+        saveFile(pathIn("out.kmz"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        EXPECT_FALSE(DataAltered());
+        for (const auto& [name, bytes] : Members(readFile(pathIn("out.kmz")))) EXPECT_TRUE(SafeMemberName(name)) << name;
+        openFile(pathIn("out.kmz"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        const std::vector<SymbolIcon> back = TableIcons();
+        ASSERT_EQ(back.size(), written.size());
+        for (std::size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], written[i]) << i;
+        EXPECT_FALSE(DataAltered());
+    }
+}
+
 // What the two writers write reads back through our own readers to the same
 // table, over random tables (texts with markup, quotes and non-ASCII letters).
 TEST_F(ProgramTest, GeoJsonAndKmzReadBackToTheSameTable) {
@@ -200,6 +401,11 @@ TEST_F(ProgramTest, Ogr2ogrReadsOurGeoJsonAndKmzToTheSamePoints) {
         entry->latitude = position[1];
         entry->name = "Point " + std::to_string(PoiCount());
     }
+    // Two symbols with pictures, which a KMZ holds beside its document.
+    Poi(1).symbolName = RunTable().share("fuel.png");
+    Poi(3).symbolName = RunTable().share("a/b.png");
+    RunTable().setSymbolIcon(Poi(1).symbolName, "\x89PNG\r\n\x1a\n fuel");
+    RunTable().setSymbolIcon(Poi(3).symbolName, "\x89PNG\r\n\x1a\n other");
     for (const std::string source : {"out.geojson", "out.kmz"}) {
         SCOPED_TRACE(source);
         const std::string path = pathIn(source);

@@ -41,17 +41,19 @@ TEST_F(ProgramTest, TwoNumbersFirstMakeAFileHeaderless) {
         const char* bytes;
         int entries;          // -1: a data error
         const char* comment;  // of the first entry
+        double longitude;     // of the first entry
     } cases[] = {
-        {"lon,lat,name\n1,2,a\n", 1, ""},                      // a header
-        {"1,2,\"a\",\"b\"\n", 1, "b"},                          // headerless
-        {"1;2;\"a\";\"b\"\n", 1, "b"},                          // semicolons too
-        {"181,2,\"a\",\"b\"\n", -1, ""},                        // longitude out of range
-        {"1,91,\"a\",\"b\"\n", -1, ""},                         // latitude out of range
+        {"lon,lat,name\n1,2,a\n", 1, "", 1},                      // a header
+        {"1,2,\"a\",\"b\"\n", 1, "b", 1},                          // headerless
+        {"1;2;\"a\";\"b\"\n", 1, "b", 1},                          // semicolons too
+        {"1,5;-2,25;\"a\";\"b\"\n", 1, "b", 1.5},                    // with decimal commas
+        {"181,2,\"a\",\"b\"\n", -1, "", 1},                        // longitude out of range
+        {"1,91,\"a\",\"b\"\n", -1, "", 1},                         // latitude out of range
         // Out of range, not a header that names x and y and holds no entries.
-        {"-200,51.5,\"x\",\"y\"\n", -1, ""},
-        {"1,x,\"a\",\"b\"\n", -1, ""},                          // not a number
-        {"1,2,\"a\",\"b\"\n3,4,\"c\",\"d\",\"extra\"\n", -1, ""},  // a fifth value would be lost
-        {"1,2,\"a\",\"b\"\n3,north,\"c\"\n", -1, ""},           // a later record's coordinates are checked
+        {"-200,51.5,\"x\",\"y\"\n", -1, "", 1},
+        {"1,x,\"a\",\"b\"\n", -1, "", 1},                          // not a number
+        {"1,2,\"a\",\"b\"\n3,4,\"c\",\"d\",\"extra\"\n", -1, "", 1},  // a fifth value would be lost
+        {"1,2,\"a\",\"b\"\n3,north,\"c\"\n", -1, "", 1},           // a later record's coordinates are checked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -64,6 +66,7 @@ TEST_F(ProgramTest, TwoNumbersFirstMakeAFileHeaderless) {
         ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
         ASSERT_EQ(PoiCount(), c.entries);
         EXPECT_EQ(Poi(1).comment.str(), c.comment);
+        EXPECT_EQ(Poi(1).longitude, c.longitude);
     }
 }
 

@@ -260,6 +260,28 @@ TEST(ZipBomb, AMemberThatUnderstatesItsSizeIsCountedByItsBytes) {
     EXPECT_LE(archive.unpacked(), kMiB);
 }
 
+// A read given its own bound (an icon's) stops at it, whether the member states
+// its size or understates it, says so, and unpacks no more than the bound.
+TEST(ZipBomb, AReadBoundedBelowTheLimitsStopsAtItsBound) {
+    for (const bool understated : {false, true}) {
+        SCOPED_TRACE(understated ? "size understated" : "size stated");
+        std::string archiveBytes = ArchiveOf({{"files/icon.png", std::string(3 * kMiB, 'i')}});
+        if (understated) SetField(archiveBytes, kStatedSize, 100);
+        zip::Archive archive = OpenOk(archiveBytes);
+        const zip::ReadResult read = archive.read("files/icon.png", kMiB);
+        ASSERT_TRUE(read.error);
+        EXPECT_TRUE(read.beyondLimit);
+        EXPECT_NE(read.error->find("unpacks to more than 1 MiB"), std::string::npos) << *read.error;
+        EXPECT_TRUE(read.bytes.empty());
+        EXPECT_LE(archive.unpacked(), kMiB);
+    }
+    zip::Archive archive = OpenOk(ArchiveOf({{"files/icon.png", "png"}}));
+    const zip::ReadResult small = archive.read("files/icon.png", kMiB);
+    EXPECT_FALSE(small.error);
+    EXPECT_FALSE(small.beyondLimit);
+    EXPECT_EQ(small.bytes, "png");
+}
+
 // A member that states it unpacks to 4 GiB is refused under the default
 // limits before anything is unpacked.
 TEST(ZipBomb, AMemberThatStatesAHugeSizeIsRefusedUnread) {
