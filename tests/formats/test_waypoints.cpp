@@ -102,7 +102,8 @@ TEST_F(WaypointsTest, GeneratedIdentsUseThePrefixAndThePosition) {
 TEST_F(WaypointsTest, FilledValuesComeFromTheOptionsInForceAtEachSave) {
     AddAt(1.0f, 1.0f);
     *AddEntry() = {.ident = "MINE"sv, .longitude = 2.0f, .latitude = 2.0f, .date = "01-JAN-99"sv, .time = "00:00:01"sv,
-                   .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7};
+                   .altitude = 120, .name = ""sv, .comment = ""sv, .proximity = 25.0f, .symbol = 7,
+                   .category = {}, .symbolName = {}};
     GarminOptions().altitude = 40;
     GarminOptions().proximity = 10.0f;
     GarminOptions().symbol = 3;
