@@ -1,6 +1,8 @@
 #include "formats/kml.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -418,15 +420,41 @@ private:
     }
 
     void resolveStyles() {
-        for (const auto& [position, url] : styled_) {
-            std::string id(StyleId(url));
+        for (const StyledRun& run : styled_) {
+            std::string id(StyleId(styleUrls_[run.url]));
             if (const auto map = styleMaps_.find(id); map != styleMaps_.end()) id = StyleId(map->second);
             const auto style = styles_.find(id);
-            if (style == styles_.end() || position > table_.PoiCount()) continue;
-            PoiEntry& entry = table_.Poi(position);
-            if (SetSharedText(table_, entry.symbolName, style->second)) losses_.add(InputLoss::LabelsCut);
+            if (style == styles_.end() || run.first > table_.PoiCount()) continue;
+            SharedText symbol;
+            const bool cut = SetSharedText(table_, symbol, style->second);
+            const std::int32_t last = std::min(run.first + run.count - 1, table_.PoiCount());
+            for (std::int32_t position = run.first; position <= last; ++position) {
+                table_.Poi(position).symbolName = symbol;
+                if (cut) losses_.add(InputLoss::LabelsCut);
+            }
         }
         styled_.clear();
+        styleUrls_.clear();
+        styleUrlIds_.clear();
+    }
+
+    // Notes that the entry at position takes the style its placemark's styleUrl
+    // names, once the document is read. Placemarks in a row mostly name the
+    // same style: they share one run, so that the note costs no memory per entry.
+    void noteStyled(std::int32_t position, const std::string& url) {
+        if (styleUrls_.empty() || styleUrls_[lastUrl_] != url) {
+            const auto [found, added] = styleUrlIds_.try_emplace(url, static_cast<std::uint32_t>(styleUrls_.size()));
+            if (added) styleUrls_.push_back(url);
+            lastUrl_ = found->second;
+        }
+        if (!styled_.empty()) {
+            StyledRun& run = styled_.back();
+            if (run.url == lastUrl_ && run.first + run.count == position) {
+                ++run.count;
+                return;
+            }
+        }
+        styled_.push_back({position, 1, lastUrl_});
     }
 
     void startField(Field field) {
@@ -512,7 +540,7 @@ private:
             entry->longitude = position.longitude;
             entry->latitude = position.latitude;
             entry->altitude = position.altitude;
-            if (styleLater) styled_.emplace_back(table_.PoiCount(), placemarkStyle_);
+            if (styleLater) noteStyled(table_.PoiCount(), placemarkStyle_);
         }
     }
 
@@ -550,7 +578,16 @@ private:
     std::optional<std::string> placemarkIcon_;  // the icon of the open placemark's own Style
     std::unordered_map<std::string, std::string> styles_;     // icon by style id
     std::unordered_map<std::string, std::string> styleMaps_;  // the normal style's url by StyleMap id
-    std::vector<std::pair<std::int32_t, std::string>> styled_;  // entries (positions) and their styleUrl
+    // Entries whose style is looked up at the end: runs of positions that name the same styleUrl.
+    struct StyledRun {
+        std::int32_t first;
+        std::int32_t count;
+        std::uint32_t url;  // in styleUrls_
+    };
+    std::vector<StyledRun> styled_;
+    std::vector<std::string> styleUrls_;                          // each styleUrl named, once
+    std::unordered_map<std::string, std::uint32_t> styleUrlIds_;  // its place in styleUrls_
+    std::uint32_t lastUrl_ = 0;
 };
 
 }  // namespace
