@@ -1,8 +1,10 @@
 #include "formats/kml.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -628,18 +630,35 @@ void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Rep
                  XmlEscaped(KmlIconHref(table.text(symbol)), unused) + "</href></Icon></IconStyle></Style>";
         writeLine(record);
     }
-    const auto writePlacemark = [&](const PoiEntry& entry, std::string_view indent) {
-        const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage, true);
+    EntryXmlTexts texts;
+    const auto writePlacemark = [&](const PoiEntry& entry, std::string_view in) {
+        XmlTextsOf(entry, settings.TextCodePage, true, texts);
         if (texts.changed) ++reporter.WriterChanges.changedTextEntries;
-        const std::string in(indent);
-        record = in + "<Placemark>\r\n" + in + "  <name>" + texts.name + "</name>\r\n" + in + "  <description>" +
-                 texts.comment + "</description>\r\n";
+        // Built piece by piece into the one record, which keeps its memory from entry to entry.
+        const auto add = [&record](std::initializer_list<std::string_view> pieces) {
+            for (std::string_view piece : pieces) record += piece;
+        };
+        const auto addNumber = [&record](auto number) {
+            char text[24];
+            record.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+        };
+        record.clear();
+        add({in, "<Placemark>\r\n", in, "  <name>", texts.name, "</name>\r\n", in, "  <description>", texts.comment,
+             "</description>\r\n"});
         if (!entry.symbolName.isUnset()) {
-            record += in + "  <styleUrl>#s" + std::to_string(styleOf[entry.symbolName.id]) + "</styleUrl>\r\n";
+            add({in, "  <styleUrl>#s"});
+            addNumber(styleOf[entry.symbolName.id]);
+            add({"</styleUrl>\r\n"});
         }
-        record += in + "  <Point><coordinates>" + DegreesText(entry.longitude) + "," + DegreesText(entry.latitude);
-        if (entry.altitude != kUnsetAltitude) record += "," + std::to_string(entry.altitude);
-        record += "</coordinates></Point>\r\n" + in + "</Placemark>";
+        add({in, "  <Point><coordinates>"});
+        AppendDegreesText(record, entry.longitude);
+        record += ',';
+        AppendDegreesText(record, entry.latitude);
+        if (entry.altitude != kUnsetAltitude) {
+            record += ',';
+            addNumber(entry.altitude);
+        }
+        add({"</coordinates></Point>\r\n", in, "</Placemark>"});
         writeLine(record);
     };
     // Entries without a category stand in the Document; the others are grouped
