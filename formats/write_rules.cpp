@@ -52,9 +52,11 @@ void CountWriterChanges(Reporter& reporter, const EntryChanges& changes) {
     if (changes.cut) ++reporter.WriterChanges.cutEntries;
 }
 
-std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes) {
-    std::string written(text);
-    for (char& c : written) {
+void AppendWrittenText(std::string& out, std::string_view text, Enclosure enclosure, EntryChanges& changes) {
+    const std::size_t start = out.size();
+    out.append(text);
+    for (std::size_t i = start; i < out.size(); ++i) {
+        char& c = out[i];
         if (static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable)) {
             c = ' ';
             changes.replaced = true;
@@ -63,6 +65,11 @@ std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges
             changes.replaced = true;
         }
     }
+}
+
+std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes) {
+    std::string written;
+    AppendWrittenText(written, text, enclosure, changes);
     return written;
 }
 
