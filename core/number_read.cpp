@@ -163,7 +163,11 @@ std::optional<std::int32_t> ParseWhole(std::string_view text) {
 
 std::string_view LeadingToken(std::string_view text, std::string_view terminators) {
     text = TrimLeft(text);
-    return text.substr(0, text.find_first_of(terminators));
+    // A plain loop: the terminators are few and the tokens short, where
+    // find_first_of would search the terminators once for every character.
+    std::size_t end = 0;
+    while (end < text.size() && !detail::OneOf(text[end], terminators)) ++end;
+    return text.substr(0, end);
 }
 
 std::optional<double> ReadFreeDecimal(std::string_view text) {
