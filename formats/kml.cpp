@@ -490,7 +490,8 @@ private:
     void endPoint() {
         pointDepth_ = 0;
         if (stopped_) return;
-        std::string tuple;
+        std::string& tuple = tuple_;  // kept from point to point for its memory
+        tuple.clear();
         for (char c : coordinates_.text()) {
             if (c == ' ' && !tuple.empty() && tuple.back() == ',') continue;
             tuple += c;
@@ -561,6 +562,7 @@ private:
     HtmlText descriptionMarkup_{description_};
     LineText coordinates_{kCoordinatesLimit};
     std::vector<Position> positions_;
+    std::string tuple_;  // the coordinates without blanks after commas
     InputLosses losses_;
     // The documents the file's network links name, gathered when asked for (KMZ).
     std::vector<std::string>* links_;
