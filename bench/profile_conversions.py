@@ -28,15 +28,15 @@ from cpu_compare import label, run_once  # noqa: E402
 
 DEFAULT_PAIRS = ["ov2:mxf", "ov2:asc", "mxf:ov2", "txt:ov2", "gpx:ov2", "ov2:gpx", "kml:ov2"]
 # Functions whose inclusive instruction counts split a run. Reading and writing
-# are the commands the converter runs for its inputs and its output.
+# are the session's calls the converter makes for its inputs and its output.
 PHASES = {
     "loader": [r"_dl_start"],
     "main": [r"main"],
     "exit": [r"exit"],
     "start": [r"__libc_start_main@@GLIBC_2\.34", r"__libc_start_main"],
     "call_main": [r"\(below main\)"],
-    "read": [r"wms::OpenCommand\(\)", r"wms::AppendCommand\(\)"],
-    "write": [r"wms::SaveCommand\(\)"],
+    "read": [r"wms::Session::open\(.*", r"wms::Session::append\(.*"],
+    "write": [r"wms::Session::save\(.*"],
 }
 LINE = re.compile(r"^\s*([\d,]+)\s+\([^)]*\)\s+(.*?):(.*) \[(.*)\]$")
 

@@ -255,6 +255,9 @@ bool OutputFile::open() {
         return false;
     }
     open_ = true;
+    // Room for a chunk and the record that fills it, taken once: grown by
+    // doubling, the buffer would copy itself and touch twice the pages.
+    buffer_.reserve(kWriteChunk + kWriteChunk / 16);
     return true;
 }
 

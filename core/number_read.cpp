@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -74,6 +75,13 @@ bool SplitDecimal(std::string_view text, DecimalParts& parts) {
 
 enum class Overflow { Fails, GivesInfinity };
 
+// The mantissas and powers of ten that doubles hold exactly.
+constexpr std::size_t kExactDigits = 15;
+constexpr long kExactPower = 22;
+constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::optional<double> ReadDecimal(std::string_view text, int impliedDecimals, Overflow overflow);
 
 }  // namespace
@@ -99,9 +107,21 @@ std::optional<double> ReadDecimal(std::string_view text, int impliedDecimals, Ov
     } else {
         exponent -= impliedDecimals;
     }
+    if (parts->digitCount == 0) return parts->negative ? -0.0 : 0.0;
+    // Most numbers have few digits: a mantissa below 2^53 and a power of ten up
+    // to 10^22 are both exact doubles, so one multiplication or division rounds
+    // once, to the same value the general conversion below gives.
+    if (parts->digitCount <= kExactDigits && exponent >= -kExactPower && exponent <= kExactPower) {
+        std::uint64_t mantissa = 0;
+        for (std::size_t i = 0; i < parts->digitCount; ++i) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(parts->digits[i] - '0');
+        }
+        const auto whole = static_cast<double>(mantissa);
+        const double value = exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
+        return parts->negative ? -value : value;
+    }
     // Read "digits e exponent" exactly: one correctly rounded conversion.
     char normal[kMaxDigits + 32];
-    if (parts->digitCount == 0) return parts->negative ? -0.0 : 0.0;
     std::copy_n(parts->digits, parts->digitCount, normal);
     char* tail = normal + parts->digitCount;
     *tail++ = 'e';
@@ -143,7 +163,11 @@ std::optional<std::int32_t> ParseWhole(std::string_view text) {
 
 std::string_view LeadingToken(std::string_view text, std::string_view terminators) {
     text = TrimLeft(text);
-    return text.substr(0, text.find_first_of(terminators));
+    // A plain loop: the terminators are few and the tokens short, where
+    // find_first_of would search the terminators once for every character.
+    std::size_t end = 0;
+    while (end < text.size() && !detail::OneOf(text[end], terminators)) ++end;
+    return text.substr(0, end);
 }
 
 std::optional<double> ReadFreeDecimal(std::string_view text) {

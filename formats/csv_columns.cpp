@@ -86,6 +86,8 @@ public:
         needed_ = 0;
     }
 
+    // Whether no character is open: the next byte begins one.
+    bool between() const { return needed_ == 0; }
     bool utf8() const { return firstBadLine_ == 0; }
     // Whether the file holds a character of more than one byte in UTF-8.
     bool sawCharacter() const { return sawCharacter_; }
@@ -168,9 +170,18 @@ private:
             if (first) {
                 if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
                 separator_ = DetectSeparator(bytes);
+                markOrdinary();
                 first = false;
             }
-            for (const char byte : bytes) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                // Inside a value, a run of ordinary characters goes in whole.
+                if (const std::size_t run = ordinaryRun(bytes.substr(i)); run > 0) {
+                    takeRun(bytes.substr(i, run));
+                    afterCarriageReturn = false;
+                    i += run - 1;
+                    continue;
+                }
+                const char byte = bytes[i];
                 // The LF of a CR LF: its line end is taken already.
                 if (afterCarriageReturn && byte == '\n') {
                     afterCarriageReturn = false;
@@ -197,6 +208,31 @@ private:
         if (started_ && !endValue(true)) return;
         settleLabels();
         if (header_) logWhatWasChanged();
+    }
+
+    // The length of the run of characters at the start of bytes that take()
+    // would each only add to the value being read and to the record as shown:
+    // ASCII bytes other than the separator, quotes, tabs and line ends, inside a
+    // value (not at its start, where blanks are skipped), while no UTF-8
+    // character is open. 0 when the next byte needs take().
+    std::size_t ordinaryRun(std::string_view bytes) const {
+        if (!started_ || (state_ != State::Unquoted && state_ != State::Quoted) || !utf8_.between()) return 0;
+        std::size_t n = 0;
+        while (n < bytes.size() && ordinary_[static_cast<unsigned char>(bytes[n])]) ++n;
+        return n;
+    }
+
+    // Which bytes ordinaryRun() passes over, once the separator is known.
+    void markOrdinary() {
+        ordinary_.fill(false);
+        for (unsigned c = 0; c < 0x80; ++c) ordinary_[c] = true;
+        for (const char special : {'"', '\n', '\r', '\t', separator_}) ordinary_[static_cast<unsigned char>(special)] = false;
+    }
+
+    // Takes a run of ordinary characters (see ordinaryRun) as take() would one by one.
+    void takeRun(std::string_view run) {
+        if (shown_.size() < kShownRecordLength) shown_.append(run.substr(0, kShownRecordLength - shown_.size()));
+        if (value_.size() <= kFieldLimit) value_.append(run.substr(0, kFieldLimit + 1 - value_.size()));
     }
 
     // Takes the next character; false when reading must stop.
@@ -476,6 +512,7 @@ private:
     Reporter& reporter_;
     Utf8Check utf8_;
     char separator_ = ',';
+    std::array<bool, 256> ordinary_{};  // see ordinaryRun()
     int firstEntry_ = 1;
     std::uint64_t line_ = 1;  // the line of the character being read
 

@@ -1,6 +1,7 @@
 #include "formats/gpx.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -331,6 +332,17 @@ void WriteElement(std::string& out, std::string_view name, std::string_view text
     out += ">\r\n";
 }
 
+// The same for text that is not yet escaped; changed is set when it had to be changed.
+void WriteEscapedElement(std::string& out, std::string_view name, std::string_view text, bool& changed) {
+    out += "    <";
+    out += name;
+    out += '>';
+    AppendXmlEscaped(out, text, changed);
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
 }  // namespace
 
 void ReadGpx(InputFile& in, PoiTable& table, const ConverterSettings& settings, Reporter& reporter) {
@@ -350,13 +362,22 @@ void WriteGpx(const PoiTable& table, OutputFile& out, const ConverterSettings& s
               R"( xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">)";
     out.writeLine(header);
     std::string record;
+    EntryXmlTexts texts;
     for (int i = 1; i <= table.PoiCount(); ++i) {
         const PoiEntry& entry = table.Poi(i);
-        const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage);
+        XmlTextsOf(entry, settings.TextCodePage, false, texts);
         bool changed = texts.changed;
-        record = "  <wpt lat=\"" + DegreesText(entry.latitude) + "\" lon=\"" + DegreesText(entry.longitude) + "\">\r\n";
+        record = "  <wpt lat=\"";
+        AppendDegreesText(record, entry.latitude);
+        record += "\" lon=\"";
+        AppendDegreesText(record, entry.longitude);
+        record += "\">\r\n";
         // The schema's order: ele, time, ..., name, cmt, desc.
-        if (entry.altitude != kUnsetAltitude) WriteElement(record, "ele", std::to_string(entry.altitude));
+        if (entry.altitude != kUnsetAltitude) {
+            char altitude[16];
+            WriteElement(record, "ele", std::string_view(altitude, std::to_chars(altitude, altitude + sizeof altitude,
+                                                                                 entry.altitude).ptr - altitude));
+        }
         if (!entry.date.isBlank()) {
             if (const auto moment = DateTimeText(entry)) {
                 WriteElement(record, "time", *moment);
@@ -366,8 +387,8 @@ void WriteGpx(const PoiTable& table, OutputFile& out, const ConverterSettings& s
         }
         if (!texts.name.empty()) WriteElement(record, "name", texts.name);
         if (!texts.comment.empty()) WriteElement(record, "desc", texts.comment);
-        if (!entry.symbolName.isUnset()) WriteElement(record, "sym", XmlEscaped(table.symbolName(entry), changed));
-        if (!entry.category.isUnset()) WriteElement(record, "type", XmlEscaped(table.category(entry), changed));
+        if (!entry.symbolName.isUnset()) WriteEscapedElement(record, "sym", table.symbolName(entry), changed);
+        if (!entry.category.isUnset()) WriteEscapedElement(record, "type", table.category(entry), changed);
         if (changed) ++reporter.WriterChanges.changedTextEntries;
         record += "  </wpt>";
         out.writeLine(record);

@@ -1,6 +1,10 @@
 #include "formats/kml.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -426,16 +430,42 @@ private:
     }
 
     void resolveStyles() {
-        for (const auto& [position, url] : styled_) {
-            std::string id(StyleId(url));
+        for (const StyledRun& run : styled_) {
+            std::string id(StyleId(styleUrls_[run.url]));
             if (const auto map = styleMaps_.find(id); map != styleMaps_.end()) id = StyleId(map->second);
             const auto style = styles_.find(id);
-            if (style == styles_.end() || position > table_.PoiCount()) continue;
-            PoiEntry& entry = table_.Poi(position);
-            if (SetSharedText(table_, entry.symbolName, style->second.name)) losses_.add(InputLoss::LabelsCut);
-            noteIcon(style->second.href, entry.symbolName);
+            if (style == styles_.end() || run.first > table_.PoiCount()) continue;
+            SharedText symbol;
+            const bool cut = SetSharedText(table_, symbol, style->second.name);
+            const std::int32_t last = std::min(run.first + run.count - 1, table_.PoiCount());
+            for (std::int32_t position = run.first; position <= last; ++position) {
+                table_.Poi(position).symbolName = symbol;
+                if (cut) losses_.add(InputLoss::LabelsCut);
+            }
+            noteIcon(style->second.href, symbol);
         }
         styled_.clear();
+        styleUrls_.clear();
+        styleUrlIds_.clear();
+    }
+
+    // Notes that the entry at position takes the style its placemark's styleUrl
+    // names, once the document is read. Placemarks in a row mostly name the
+    // same style: they share one run, so that the note costs no memory per entry.
+    void noteStyled(std::int32_t position, const std::string& url) {
+        if (styleUrls_.empty() || styleUrls_[lastUrl_] != url) {
+            const auto [found, added] = styleUrlIds_.try_emplace(url, static_cast<std::uint32_t>(styleUrls_.size()));
+            if (added) styleUrls_.push_back(url);
+            lastUrl_ = found->second;
+        }
+        if (!styled_.empty()) {
+            StyledRun& run = styled_.back();
+            if (run.url == lastUrl_ && run.first + run.count == position) {
+                ++run.count;
+                return;
+            }
+        }
+        styled_.push_back({position, 1, lastUrl_});
     }
 
     // For KMZ: the icon an entry's symbol came from, once per address.
@@ -475,7 +505,8 @@ private:
     void endPoint() {
         pointDepth_ = 0;
         if (stopped_) return;
-        std::string tuple;
+        std::string& tuple = tuple_;  // kept from point to point for its memory
+        tuple.clear();
         for (char c : coordinates_.text()) {
             if (c == ' ' && !tuple.empty() && tuple.back() == ',') continue;
             tuple += c;
@@ -530,7 +561,7 @@ private:
             entry->longitude = position.longitude;
             entry->latitude = position.latitude;
             entry->altitude = position.altitude;
-            if (styleLater) styled_.emplace_back(table_.PoiCount(), placemarkStyle_);
+            if (styleLater) noteStyled(table_.PoiCount(), placemarkStyle_);
         }
     }
 
@@ -549,6 +580,7 @@ private:
     HtmlText descriptionMarkup_{description_};
     LineText coordinates_{kCoordinatesLimit};
     std::vector<Position> positions_;
+    std::string tuple_;  // the coordinates without blanks after commas
     InputLosses losses_;
     // The documents and icons the file points at, gathered when asked for (KMZ).
     KmlDocumentLinks* links_;
@@ -573,7 +605,16 @@ private:
     std::optional<StyleIcon> placemarkIcon_;  // the icon of the open placemark's own Style
     std::unordered_map<std::string, StyleIcon> styles_;       // icon by style id
     std::unordered_map<std::string, std::string> styleMaps_;  // the normal style's url by StyleMap id
-    std::vector<std::pair<std::int32_t, std::string>> styled_;  // entries (positions) and their styleUrl
+    // Entries whose style is looked up at the end: runs of positions that name the same styleUrl.
+    struct StyledRun {
+        std::int32_t first;
+        std::int32_t count;
+        std::uint32_t url;  // in styleUrls_
+    };
+    std::vector<StyledRun> styled_;
+    std::vector<std::string> styleUrls_;                          // each styleUrl named, once
+    std::unordered_map<std::string, std::uint32_t> styleUrlIds_;  // its place in styleUrls_
+    std::uint32_t lastUrl_ = 0;
 };
 
 }  // namespace
@@ -620,18 +661,35 @@ void WriteKmlLines(const PoiTable& table, const ConverterSettings& settings, Rep
                  XmlEscaped(href, unused) + "</href></Icon></IconStyle></Style>";
         writeLine(record);
     }
-    const auto writePlacemark = [&](const PoiEntry& entry, std::string_view indent) {
-        const EntryXmlTexts texts = XmlTextsOf(entry, settings.TextCodePage, true);
+    EntryXmlTexts texts;
+    const auto writePlacemark = [&](const PoiEntry& entry, std::string_view in) {
+        XmlTextsOf(entry, settings.TextCodePage, true, texts);
         if (texts.changed) ++reporter.WriterChanges.changedTextEntries;
-        const std::string in(indent);
-        record = in + "<Placemark>\r\n" + in + "  <name>" + texts.name + "</name>\r\n" + in + "  <description>" +
-                 texts.comment + "</description>\r\n";
+        // Built piece by piece into the one record, which keeps its memory from entry to entry.
+        const auto add = [&record](std::initializer_list<std::string_view> pieces) {
+            for (std::string_view piece : pieces) record += piece;
+        };
+        const auto addNumber = [&record](auto number) {
+            char text[24];
+            record.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+        };
+        record.clear();
+        add({in, "<Placemark>\r\n", in, "  <name>", texts.name, "</name>\r\n", in, "  <description>", texts.comment,
+             "</description>\r\n"});
         if (!entry.symbolName.isUnset()) {
-            record += in + "  <styleUrl>#s" + std::to_string(styleOf[entry.symbolName.id]) + "</styleUrl>\r\n";
+            add({in, "  <styleUrl>#s"});
+            addNumber(styleOf[entry.symbolName.id]);
+            add({"</styleUrl>\r\n"});
         }
-        record += in + "  <Point><coordinates>" + DegreesText(entry.longitude) + "," + DegreesText(entry.latitude);
-        if (entry.altitude != kUnsetAltitude) record += "," + std::to_string(entry.altitude);
-        record += "</coordinates></Point>\r\n" + in + "</Placemark>";
+        add({in, "  <Point><coordinates>"});
+        AppendDegreesText(record, entry.longitude);
+        record += ',';
+        AppendDegreesText(record, entry.latitude);
+        if (entry.altitude != kUnsetAltitude) {
+            record += ',';
+            addNumber(entry.altitude);
+        }
+        add({"</coordinates></Point>\r\n", in, "</Placemark>"});
         writeLine(record);
     };
     // Entries without a category stand in the Document; the others are grouped

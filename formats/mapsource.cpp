@@ -285,8 +285,9 @@ void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings& 
     TextCuts cuts;
     LabelFields labels(settings);
     InputLosses losses;
-    ReadTextLines(in, LinePadding::ToBuffer, [&](std::string_view record,
-                                                                           const InputFile& in) {
+    // Lines are read as they are, up to the line buffer's length: no field is
+    // taken from a fixed column, and blanks after the last field count for nothing.
+    ReadTextLines(in, LinePadding::None, [&](std::string_view record, const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
             labels.readHeader(TrimRight(record));
@@ -296,8 +297,8 @@ void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings& 
                 DataErrorReport(reporter, DataErrorMode::Format, "File ends inside a record", kReadFieldsHint, record);
                 return false;
             }
-            // The fields are read from the line without its padding, so that
-            // the padding is not scanned again for every field.
+            // The fields are read from the line without its trailing blanks, so
+            // that they are not scanned again for every field.
             const bool goOn = ReadWaypointLine(table, reporter, TrimRight(record), *form, cuts, labels, losses);
             cuts.endEntry();
             return goOn;

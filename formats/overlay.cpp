@@ -156,17 +156,20 @@ std::int32_t OverlayUnits(double degrees) {
 
 void AppendInt32(std::string& bytes, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    const char little[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+                            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>(bits >> 24)};
+    bytes.append(little, sizeof little);
 }
 
-// The entry's record; what its name needed changed is noted in changes.
+// The entry's record; what its name needed changed is noted in changes. The
+// written name has as many bytes as the name, so the record's size is known first.
 void AppendPoiRecord(std::string& bytes, const PoiEntry& entry, EntryChanges& changes) {
-    const std::string name = WrittenText(NameOrIdent(entry), Enclosure::None, changes);
+    const std::string_view name = NameOrIdent(entry);
     bytes.push_back(static_cast<char>(kPoi));
     AppendInt32(bytes, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
     AppendInt32(bytes, OverlayUnits(entry.longitude));
     AppendInt32(bytes, OverlayUnits(entry.latitude));
-    bytes.append(name);
+    AppendWrittenText(bytes, name, Enclosure::None, changes);
     bytes.push_back('\0');
 }
 

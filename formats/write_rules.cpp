@@ -52,17 +52,32 @@ void CountWriterChanges(Reporter& reporter, const EntryChanges& changes) {
     if (changes.cut) ++reporter.WriterChanges.cutEntries;
 }
 
-std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes) {
-    std::string written(text);
-    for (char& c : written) {
-        if (static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable)) {
-            c = ' ';
+namespace {
+
+// What WrittenText does, in place.
+void MakeWritable(char* bytes, std::size_t size, Enclosure enclosure, EntryChanges& changes) {
+    for (char* c = bytes; c != bytes + size; ++c) {
+        if (static_cast<unsigned char>(*c) < static_cast<unsigned char>(kFirstPrintable)) {
+            *c = ' ';
             changes.replaced = true;
-        } else if (c == '"' && enclosure == Enclosure::DoubleQuotes) {
-            c = '\'';
+        } else if (*c == '"' && enclosure == Enclosure::DoubleQuotes) {
+            *c = '\'';
             changes.replaced = true;
         }
     }
+}
+
+}  // namespace
+
+void AppendWrittenText(std::string& out, std::string_view text, Enclosure enclosure, EntryChanges& changes) {
+    const std::size_t start = out.size();
+    out.append(text);
+    MakeWritable(out.data() + start, text.size(), enclosure, changes);
+}
+
+std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes) {
+    std::string written(text);
+    MakeWritable(written.data(), written.size(), enclosure, changes);
     return written;
 }
 

@@ -32,6 +32,8 @@ void CountWriterChanges(Reporter& reporter, const EntryChanges& changes);
 // inside double quotes a double quote becomes an apostrophe, so that no text
 // ends its field early. A replacement is noted in changes.
 std::string WrittenText(std::string_view text, Enclosure enclosure, EntryChanges& changes);
+// The same, added to the end of out: one byte for each byte of text.
+void AppendWrittenText(std::string& out, std::string_view text, Enclosure enclosure, EntryChanges& changes);
 
 // The name a format without an identifier field writes: the entry's name, or
 // its identifier where the name is blank (a waypoint known only by its

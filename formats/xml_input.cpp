@@ -28,10 +28,14 @@ constexpr std::size_t kItemLimit = 16 * 1024 * 1024;
 constexpr std::size_t kShownBefore = 100;
 constexpr std::size_t kShownLine = 256;
 
+// The name after its last colon (the prefix of a namespace), found in one pass.
 std::string_view LocalName(const XML_Char* name) {
-    std::string_view text(name);
-    if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
-    return text;
+    const char* local = name;
+    const char* end = name;
+    for (; *end != '\0'; ++end) {
+        if (*end == ':') local = end + 1;
+    }
+    return {local, static_cast<std::size_t>(end - local)};
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -294,7 +298,8 @@ void LineText::append(char c) {
 void LineText::append(std::string_view text) {
     while (!text.empty()) {
         const std::size_t run =
-            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsXmlSpace) - text.begin());
+            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), [](char c) { return IsXmlSpace(c); }) -
+                                     text.begin());
         if (run == 0) {
             append(text.front());
             text.remove_prefix(1);

@@ -1,5 +1,6 @@
 #include "formats/xml_output.hpp"
 
+#include <array>
 #include <charconv>
 #include <system_error>
 
@@ -7,16 +8,31 @@
 
 namespace wms {
 
-std::string XmlEscaped(std::string_view text, bool& changed) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
+namespace {
+
+// The bytes that go into XML as they are: all but markup characters, control
+// characters and the first byte of U+FFFE and U+FFFF.
+constexpr std::array<bool, 256> kXmlPlain = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 256; ++c) plain[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != 0xEF;
+    return plain;
+}();
+
+}  // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text, bool& changed) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        while (i < text.size() && kXmlPlain[static_cast<unsigned char>(text[i])]) ++i;
+        out.append(text.substr(start, i - start));
+        if (i == text.size()) break;
         const char c = text[i];
         // U+FFFE and U+FFFF are no characters in XML.
         if (const std::string_view three = text.substr(i, 3); three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {
             out += '?';
             changed = true;
-            i += 2;
+            i += 3;
             continue;
         }
         switch (c) {
@@ -38,7 +54,14 @@ std::string XmlEscaped(std::string_view text, bool& changed) {
                     out += c;
                 }
         }
+        ++i;
     }
+}
+
+std::string XmlEscaped(std::string_view text, bool& changed) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    AppendXmlEscaped(out, text, changed);
     return out;
 }
 
@@ -73,24 +96,56 @@ std::string HtmlSafe(std::string_view text) {
 
 }  // namespace
 
-EntryXmlTexts XmlTextsOf(const PoiEntry& entry, const std::string& codePage, bool commentIsHtml) {
+void XmlTextsOf(const PoiEntry& entry, const std::string& codePage, bool commentIsHtml, EntryXmlTexts& texts) {
     // Where the name is blank the identifier stands in for it; identifiers come
     // only from the 8-bit formats.
-    Converted name = entry.name.isBlank() ? TextAsUtf8(entry.ident.trimmed(), false, codePage)
-                                          : TextAsUtf8(entry.name.trimmed(), entry.textIsUtf8, codePage);
-    Converted comment = TextAsUtf8(entry.comment.trimmed(), entry.textIsUtf8, codePage);
-    if (commentIsHtml) comment.text = HtmlSafe(comment.text);
-    bool changed = name.changed || comment.changed;
-    EntryXmlTexts texts{XmlEscaped(name.text, changed), XmlEscaped(comment.text, changed), false};
+    const bool fromIdent = entry.name.isBlank();
+    const std::string_view nameAsHeld = fromIdent ? entry.ident.trimmed() : entry.name.trimmed();
+    const std::string_view commentAsHeld = entry.comment.trimmed();
+    bool changed = false;
+    // ASCII is the same text in UTF-8 and in every code page: it needs no conversion.
+    const bool nameIsAscii = IsAscii(nameAsHeld), commentIsAscii = IsAscii(commentAsHeld);
+    Converted name, comment;
+    if (!nameIsAscii) {
+        name = TextAsUtf8(nameAsHeld, !fromIdent && entry.textIsUtf8, codePage);
+        changed = name.changed;
+    }
+    if (!commentIsAscii) {
+        comment = TextAsUtf8(commentAsHeld, entry.textIsUtf8, codePage);
+        changed = comment.changed || changed;
+    }
+    std::string_view commentText = commentIsAscii ? commentAsHeld : std::string_view(comment.text);
+    if (commentIsHtml && commentText.find_first_of("<&") != std::string_view::npos) {
+        comment.text = HtmlSafe(commentText);
+        commentText = comment.text;
+    }
+    texts.name.clear();
+    texts.comment.clear();
+    AppendXmlEscaped(texts.name, nameIsAscii ? nameAsHeld : std::string_view(name.text), changed);
+    AppendXmlEscaped(texts.comment, commentText, changed);
     texts.changed = changed;
+}
+
+EntryXmlTexts XmlTextsOf(const PoiEntry& entry, const std::string& codePage, bool commentIsHtml) {
+    EntryXmlTexts texts;
+    XmlTextsOf(entry, codePage, commentIsHtml, texts);
     return texts;
 }
 
-std::string DegreesText(float value) {
+void AppendDegreesText(std::string& out, float value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc{}) return "0";
-    return std::string(buffer, result.ptr);
+    if (result.ec != std::errc{}) {
+        out += '0';
+        return;
+    }
+    out.append(buffer, result.ptr);
+}
+
+std::string DegreesText(float value) {
+    std::string text;
+    AppendDegreesText(text, value);
+    return text;
 }
 
 }  // namespace wms

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <clocale>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,36 @@ TEST(NumberRead, VeryLongMantissasKeepTheirScale) {
     EXPECT_DOUBLE_EQ(*ParseDecimal("1" + std::string(420, '0') + "e-420"), 1.0);
     EXPECT_DOUBLE_EQ(*ParseDecimal("12" + std::string(410, '0') + "." + std::string(30, '9') + "e-411"), 1.2);
     EXPECT_DOUBLE_EQ(*ParseDecimal("0." + std::string(399, '0') + "25e401"), 25.0);
+}
+
+// Every decimal number reads to the double nearest its value (ties to even), as
+// the standard library's correctly rounded conversion gives it: over random
+// numbers of few and of many digits, with and without a point and an exponent,
+// near the edges of exactness (15 and 16 digits, powers of ten around 22).
+TEST(NumberRead, DecimalsReadToTheNearestDouble) {
+    std::mt19937_64 random(28);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        const int count = 1 + static_cast<int>(random() % (round % 4 == 0 ? 25 : 17));
+        std::string text = digits(count);
+        if (random() % 4 != 0) text.insert(random() % (text.size() + 1), ".");
+        if (text == ".") text = "0.";
+        if (random() % 3 == 0) {
+            const long exponent = static_cast<long>(random() % 61) - 30;
+            text += (random() % 2 ? "e" : "E") + std::to_string(exponent);
+        }
+        if (random() % 2) text.insert(0, "-");
+        double wanted = 0.0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), wanted);
+        ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+        const std::optional<double> read = ParseDecimal(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(wanted)) << text;
+    }
 }
 
 TEST(NumberRead, WholeNumbers) {

@@ -175,6 +175,70 @@ TEST_F(ProgramTest, ALongCategoryIsCutOnACharacterBoundaryAndSaid) {
     EXPECT_TRUE(DataAltered());
 }
 
+// A placemark's styleUrl is looked up once the whole document is read, so that
+// styles may follow the placemarks that use them and a style defined twice
+// counts as its last definition: over random documents, each entry takes the
+// icon its styleUrl names at the end, whether its neighbours name the same style,
+// another, none, or a style of their own, and one placemark may hold several points.
+TEST_F(ProgramTest, KmlStyleUrlsNameTheStylesAsTheDocumentEndsThem) {
+    const std::string longIcon = [] {
+        std::string icon;
+        for (int i = 0; i < 100; ++i) icon += "\xC3\xA9";  // 200 bytes: cut to 128
+        return icon;
+    }();
+    const std::vector<std::string> urls = {"", "own", "#s0", "#s1", "#s2", "#s3", "#m", "#missing", "other.kml#s0"};
+    std::mt19937 random(28);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const int placemarks = round == 0 ? 0 : std::uniform_int_distribution<int>(1, 700)(random);
+        std::string kml = R"(<?xml version="1.0" encoding="UTF-8"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Style id="s0"><IconStyle><Icon><href>zero.png</href></Icon></IconStyle></Style>
+<Style id="s2"><IconStyle><Icon><href>first-two.png</href></Icon></IconStyle></Style>
+<StyleMap id="m"><Pair><key>normal</key><styleUrl>#s1</styleUrl></Pair></StyleMap>
+)";
+        std::vector<Labels> wanted;
+        int cut = 0;
+        std::size_t choice = 0;
+        for (int p = 0; p < placemarks; ++p) {
+            // Runs of the same choice, as files mostly hold, broken at random.
+            if (random() % 4 == 0) choice = random() % urls.size();
+            const std::string& url = urls[choice];
+            const std::string name = "P" + std::to_string(p);
+            kml += "<Placemark><name>" + name + "</name>";
+            if (url == "own") {
+                kml += "<Style><IconStyle><Icon><href>own.png</href></Icon></IconStyle></Style>";
+            } else if (!url.empty()) {
+                kml += "<styleUrl>" + url + "</styleUrl>";
+            }
+            const int points = random() % 5 == 0 ? 2 : 1;
+            kml += points == 2 ? "<MultiGeometry><Point><coordinates>1,2</coordinates></Point>"
+                                 "<Point><coordinates>3,4</coordinates></Point></MultiGeometry>"
+                               : "<Point><coordinates>1,2</coordinates></Point>";
+            kml += "</Placemark>\n";
+            const std::string symbol = url == "own"                                 ? "own.png"
+                                       : url == "#s0" || url == "other.kml#s0"      ? "zero.png"
+                                       : url == "#s1" || url == "#m"                ? "one.png"
+                                       : url == "#s2"                               ? "second-two.png"
+                                       : url == "#s3"                               ? longIcon.substr(0, 128)
+                                                                                    : "";
+            for (int i = 0; i < points; ++i) wanted.push_back({name, "", symbol});
+            if (url == "#s3") cut += points;
+        }
+        kml += R"(<Style id="s1"><IconStyle><Icon><href>one.png</href></Icon></IconStyle></Style>
+<Style id="s2"><IconStyle><Icon><href>second-two.png</href></Icon></IconStyle></Style>
+<Style id="s3"><IconStyle><Icon><href>)" + longIcon + R"(</href></Icon></IconStyle></Style>
+</Document></kml>)";
+        test::StartFreshRun();
+        SetCapacity(2000);
+        openFile(writeFile("styles.kml", kml));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        ASSERT_EQ(TableLabels(), wanted);
+        const std::vector<std::string> lines = LogLines();
+        const std::string said = std::to_string(cut) + " entries with a category or symbol cut to 128 bytes";
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), said) != lines.end(), cut > 0) << said;
+    }
+}
+
 // Random texts a category or symbol may hold: markup, path and escape
 // characters, quotes, non-ASCII letters, the longest a field keeps.
 std::string RandomLabel(std::mt19937& random) {

@@ -238,6 +238,37 @@ TEST_F(CsvTest, BadHeadersAndValuesAreDataErrors) {
     }
 }
 
+// A value is kept up to 1024 bytes, whatever it holds: a longer one is no
+// number; and a record is shown in a report up to its 256th byte.
+TEST_F(CsvTest, ValuesAndShownRecordsStopAtTheirLengths) {
+    const std::string zeros1022(1022, '0');
+    const struct {
+        std::string longitude;
+        bool reads;
+    } numbers[] = {
+        {"1." + zeros1022, true},                 // 1024 bytes
+        {"1." + zeros1022 + "0", false},          // 1025
+        {"\"1." + zeros1022 + "\"", true},      // quoted, 1024 inside the quotes
+        {"\"1." + zeros1022 + "0\"", false},
+        {"  1." + zeros1022.substr(2) + "  ", true},  // blanks around it are not kept
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(c.longitude.size());
+        open("long.csv", "lon,lat\n" + c.longitude + ",2\n");
+        if (c.reads) {
+            ASSERT_EQ(dataError(), "");
+            ASSERT_EQ(PoiCount(), 1);
+            EXPECT_EQ(Poi(1).longitude, 1.0);
+        } else {
+            EXPECT_NE(dataError().find("Cannot read the longitude"), std::string::npos) << dataError();
+        }
+    }
+    const std::string name = "\"" + std::string(100, 'a') + "\r\n" + std::string(300, 'b') + "\"";
+    open("long.csv", "lon,lat,name\n1,north," + name + "\n");
+    const std::string shown = ("1,north,\"" + std::string(100, 'a') + " " + std::string(300, 'b')).substr(0, 256);
+    EXPECT_NE(dataError().find("In record: " + shown + "\r"), std::string::npos) << dataError();
+}
+
 TEST_F(CsvTest, LongValuesAreCutAndTheStorageLimitHolds) {
     open("long.csv", "lon,lat,name\n1,2," + std::string(100, 'x') + std::string(20, 'e') + "\xC3\xA9" +
                          std::string(5000, 'y') + "\n");

@@ -112,6 +112,28 @@ TEST_F(KmlTest, WritesOneDocumentAndReadsItBack) {
     ExpectSameTexts(before, true);
 }
 
+// A description is HTML: each comment that HTML would read as markup or as a
+// character reference is written so that it reads back as the same text,
+// whether it holds a "<", an "&", both or neither.
+TEST_F(KmlTest, CommentsThatLookLikeMarkupReadBackAsWritten) {
+    const char* comments[] = {"Fish &amp; Chips", "&#233; and &nbsp;", "&x;", "a < b & c", "<p>x", "<b>&lt;",
+                              "say \"hi\" > 'bye'", "plain", ""};
+    for (const char* comment : comments) {
+        SCOPED_TRACE(comment);
+        test::StartFreshRun();
+        PoiEntry* entry = AddEntry();
+        entry->longitude = 1.5;
+        entry->latitude = 51.5;
+        entry->name = comment;
+        entry->comment = comment;
+        const auto before = Table();
+        bytesWrittenBy(WriteKml, "out.kml");
+        openFile(pathIn("out.kml"));
+        ASSERT_EQ(dataError(), "");
+        ExpectSameTexts(before, true);
+    }
+}
+
 TEST_F(KmlTest, BadCoordinatesAreDataErrors) {
     const struct {
         const char* coordinates;

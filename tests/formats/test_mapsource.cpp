@@ -175,6 +175,47 @@ TEST_F(MapSourceTest, GridLines) {
     }
 }
 
+// A line is read up to its 512th character, and blanks after its last field
+// count for nothing: a proximity that starts at the 512th character is read,
+// one after it is not; a grid line or a waypoint line followed by blanks and
+// tabs reads as without them.
+TEST_F(MapSourceTest, LinesAreReadUpToTheirLengthLimitWhateverBlanksFollow) {
+    const auto lineWithProximityAt = [](std::size_t column) {
+        const std::string after = "\tUser Waypoint\tN1 E1\t35 m\t\t";
+        const std::string name(column - std::string("Waypoint\t001\t").size() - after.size(), 'n');
+        return "Waypoint\t001\t" + name + after + "7 m\tSymbol & Name\r\n";
+    };
+    const struct {
+        std::string bytes;
+        float proximity;  // of the last entry
+        int entries;
+    } cases[] = {
+        {lineWithProximityAt(511), 7.0f, 1},
+        {lineWithProximityAt(512), kUnsetProximity, 1},
+        {Waypoint("N1 E1", "35 m", "7 m").substr(0, Waypoint("N1 E1", "35 m", "7 m").size() - 2) +
+             std::string(600, ' ') + "\t \t\r\n",
+         7.0f, 1},
+        {"Grid\tLat/Lon hddd.ddddd" + std::string(40, ' ') + "\t\r\n" + Waypoint("N1 E1", "35 m", "7 m"), 7.0f, 1},
+        {Waypoint("N1 E1", "35 m", "7 m") + std::string(700, ' ') + "\r\n" + Waypoint("N2 E2", "", "8 m"), 8.0f, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        readFresh(c.bytes);
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        ASSERT_EQ(PoiCount(), c.entries);
+        EXPECT_EQ(Poi(PoiCount()).proximity, c.proximity);
+        EXPECT_EQ(Poi(PoiCount()).altitude, c.entries == 1 ? 35 : kUnsetAltitude);
+    }
+    // A grid line cut short of its grid's name is refused, with or without blanks after it.
+    for (const std::string& grid : {std::string("Grid\tLat/Lon"), "Grid\tLat/Lon" + std::string(600, ' ')}) {
+        readFresh(grid + "\r\n" + Waypoint("N1 E1"));
+        EXPECT_EQ(PoiCount(), 0);
+        ASSERT_EQ(backend().messageBoxes.size(), 1u);
+        EXPECT_EQ(backend().messageBoxes[0].text,
+                  "Unsupported Coordinate system\r\rIn record: Grid\tLat/Lon\rCorrect format is: " + kAcceptedGrids);
+    }
+}
+
 // Files as MapSource writes them in the two grids of degrees and minutes: header
 // lines, waypoints, then a route and a track, which are not read. Each position
 // is the value written, rounded once to the table's single precision (its
