@@ -419,7 +419,11 @@ private slots:
                 QCOMPARE(cancel->text(), QString("Cancel"));
                 QTest::mouseClick(cancel, Qt::LeftButton);
             } else if (how == "Escape") {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                // The field the dialog keeps its focus in: on a busy machine the
+                // dialog's window may not be active yet, so that no widget of the
+                // program has the keyboard focus.
+                QWidget* field = dialog->focusWidget();
+                QTest::keyClick(field != nullptr ? field : dialog, Qt::Key_Escape);
             } else {
                 dialog->close();
             }
