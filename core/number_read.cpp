@@ -170,14 +170,29 @@ std::string_view LeadingToken(std::string_view text, std::string_view terminator
     return text.substr(0, end);
 }
 
+namespace {
+// LeadingToken with the free-form terminators known when compiling: each
+// character costs a few comparisons and the call no set-up.
+std::string_view FreeFormToken(std::string_view text) {
+    static_assert(kFreeFormTerminators == " ,/", "the comparisons below test these three");
+    text = TrimLeft(text);
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == ' ' || c == ',' || c == '/') break;
+    }
+    return text.substr(0, end);
+}
+}  // namespace
+
 std::optional<double> ReadFreeDecimal(std::string_view text) {
-    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+    const std::string_view token = FreeFormToken(text);
     if (token.empty()) return std::nullopt;
     return ParseDecimal(token);
 }
 
 std::optional<std::int32_t> ReadFreeWhole(std::string_view text) {
-    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+    const std::string_view token = FreeFormToken(text);
     if (token.empty()) return std::nullopt;
     return ParseWhole(token);
 }

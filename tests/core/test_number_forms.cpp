@@ -138,6 +138,25 @@ TEST(NumberRead, WholeNumbers) {
     EXPECT_EQ(ParseWhole("-"), std::nullopt);
 }
 
+// Over random texts, the free-form readers take the token that the general
+// token cut gives for their terminators, and read it as the whole or decimal
+// readers do.
+TEST(NumberRead, FreeFormReadsTheLeadingTokenProperty) {
+    constexpr std::string_view kAlphabet = "  1234567890.-+eE,/;\tx\xB0";
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::size_t> length(0, 16);
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+    for (int n = 0; n < 100000; ++n) {
+        std::string text(length(random), ' ');
+        for (char& c : text) c = kAlphabet[pick(random)];
+        const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+        const std::optional<double> decimal = token.empty() ? std::nullopt : ParseDecimal(token);
+        const std::optional<std::int32_t> whole = token.empty() ? std::nullopt : ParseWhole(token);
+        ASSERT_EQ(ReadFreeDecimal(text), decimal) << '"' << text << '"';
+        ASSERT_EQ(ReadFreeWhole(text), whole) << '"' << text << '"';
+    }
+}
+
 TEST(NumberRead, FreeFormEndsAtBlankCommaOrSlash) {
     EXPECT_EQ(ReadFreeWhole("35 m"), 35);
     EXPECT_EQ(ReadFreeWhole("  115 ft"), 115);
