@@ -2,6 +2,7 @@
 #include "toolkit/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -198,25 +199,41 @@ std::optional<std::int32_t> ReadFreeWhole(std::string_view text) {
 }
 
 namespace {
-std::string WithoutBlanks(std::string_view field) {
+// Hands read the field without its blanks. Most fields hold none and are read
+// where they stand; the others are packed on the stack (fixed fields are a few
+// characters), and only a longer one into a string.
+template <typename Read>
+auto ReadWithoutBlanks(std::string_view field, Read read) {
+    if (std::find(field.begin(), field.end(), ' ') == field.end()) return read(field);
+    constexpr std::size_t kPackedOnStack = 64;
+    if (field.size() <= kPackedOnStack) {
+        std::array<char, kPackedOnStack> packed;
+        std::size_t n = 0;
+        for (const char c : field) {
+            if (c != ' ') packed[n++] = c;
+        }
+        return read(std::string_view(packed.data(), n));
+    }
     std::string packed;
-    for (char c : field) {
+    for (const char c : field) {
         if (c != ' ') packed.push_back(c);
     }
-    return packed;
+    return read(std::string_view(packed));
 }
 }  // namespace
 
 std::optional<double> ReadFixedDecimal(std::string_view field, int impliedDecimals) {
-    const std::string packed = WithoutBlanks(field);
-    if (packed.empty()) return 0.0;
-    return ParseDecimal(packed, impliedDecimals);
+    return ReadWithoutBlanks(field, [impliedDecimals](std::string_view packed) -> std::optional<double> {
+        if (packed.empty()) return 0.0;
+        return ParseDecimal(packed, impliedDecimals);
+    });
 }
 
 std::optional<std::int32_t> ReadFixedWhole(std::string_view field) {
-    const std::string packed = WithoutBlanks(field);
-    if (packed.empty()) return 0;
-    return ParseWhole(packed);
+    return ReadWithoutBlanks(field, [](std::string_view packed) -> std::optional<std::int32_t> {
+        if (packed.empty()) return 0;
+        return ParseWhole(packed);
+    });
 }
 
 // ---------------------------------------------------------------- separated values
