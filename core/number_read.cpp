@@ -2,6 +2,7 @@
 #include "toolkit/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -170,38 +171,69 @@ std::string_view LeadingToken(std::string_view text, std::string_view terminator
     return text.substr(0, end);
 }
 
+namespace {
+// LeadingToken with the free-form terminators known when compiling: each
+// character costs a few comparisons and the call no set-up.
+std::string_view FreeFormToken(std::string_view text) {
+    static_assert(kFreeFormTerminators == " ,/", "the comparisons below test these three");
+    text = TrimLeft(text);
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == ' ' || c == ',' || c == '/') break;
+    }
+    return text.substr(0, end);
+}
+}  // namespace
+
 std::optional<double> ReadFreeDecimal(std::string_view text) {
-    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+    const std::string_view token = FreeFormToken(text);
     if (token.empty()) return std::nullopt;
     return ParseDecimal(token);
 }
 
 std::optional<std::int32_t> ReadFreeWhole(std::string_view text) {
-    const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+    const std::string_view token = FreeFormToken(text);
     if (token.empty()) return std::nullopt;
     return ParseWhole(token);
 }
 
 namespace {
-std::string WithoutBlanks(std::string_view field) {
+// Hands read the field without its blanks. Most fields hold none and are read
+// where they stand; the others are packed on the stack (fixed fields are a few
+// characters), and only a longer one into a string.
+template <typename Read>
+auto ReadWithoutBlanks(std::string_view field, Read read) {
+    if (std::find(field.begin(), field.end(), ' ') == field.end()) return read(field);
+    constexpr std::size_t kPackedOnStack = 64;
+    if (field.size() <= kPackedOnStack) {
+        std::array<char, kPackedOnStack> packed;
+        std::size_t n = 0;
+        for (const char c : field) {
+            if (c != ' ') packed[n++] = c;
+        }
+        return read(std::string_view(packed.data(), n));
+    }
     std::string packed;
-    for (char c : field) {
+    for (const char c : field) {
         if (c != ' ') packed.push_back(c);
     }
-    return packed;
+    return read(std::string_view(packed));
 }
 }  // namespace
 
 std::optional<double> ReadFixedDecimal(std::string_view field, int impliedDecimals) {
-    const std::string packed = WithoutBlanks(field);
-    if (packed.empty()) return 0.0;
-    return ParseDecimal(packed, impliedDecimals);
+    return ReadWithoutBlanks(field, [impliedDecimals](std::string_view packed) -> std::optional<double> {
+        if (packed.empty()) return 0.0;
+        return ParseDecimal(packed, impliedDecimals);
+    });
 }
 
 std::optional<std::int32_t> ReadFixedWhole(std::string_view field) {
-    const std::string packed = WithoutBlanks(field);
-    if (packed.empty()) return 0;
-    return ParseWhole(packed);
+    return ReadWithoutBlanks(field, [](std::string_view packed) -> std::optional<std::int32_t> {
+        if (packed.empty()) return 0;
+        return ParseWhole(packed);
+    });
 }
 
 // ---------------------------------------------------------------- separated values

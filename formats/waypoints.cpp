@@ -193,6 +193,13 @@ private:
     WordText word_;
 };
 
+// Whether the line's characters from start on are expected, where the line is
+// taken to go on in blanks after its end ("U LAT LON DM" holds "LAT LON DM ").
+bool ColumnsHold(std::string_view line, std::size_t start, std::string_view expected) {
+    const std::string_view held = line.substr(std::min(start, line.size()), expected.size());
+    return expected.starts_with(held) && IsBlank(expected.substr(held.size()));
+}
+
 // Reads one "W" line into a new entry. Returns false when reading must stop (the
 // table is full or the line is malformed); the entry then keeps what was read.
 // lineEnded is false for a last line that stops at the end of the file: if it is
@@ -312,13 +319,16 @@ void WriteWaypoints(const PoiTable& table, OutputFile& out, const ConverterSetti
 
 void ReadWaypoints(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
-    ReadTextLines(in, LinePadding::ToBuffer, [&](std::string_view line, const InputFile& file) {
+    // Lines are read as they are, up to the line buffer's length: a record's
+    // words and description are read without its trailing blanks, and the
+    // columns of the "U" line compare as though blanks followed the line's end.
+    ReadTextLines(in, LinePadding::None, [&](std::string_view line, const InputFile& file) {
         if (line[0] == 'W') {
             const bool goOn = ReadWaypointRecord(table, reporter, line, file.lineEnded(), cuts);
             cuts.endEntry();
             return goOn;
         }
-        if (line[0] == 'U' && line.substr(2, kCoordinateSystem.size()) != kCoordinateSystem) {
+        if (line[0] == 'U' && !ColumnsHold(line, 2, kCoordinateSystem)) {
             DataErrorReport(reporter, DataErrorMode::Format, "Unsupported Coordinate system ", "U LAT LON DM", line);
             return false;
         }

@@ -110,17 +110,20 @@ AngleParseResult ParseDecimalDegrees(std::string_view text, const AxisTexts& axi
 }
 
 // Degrees, then optional minutes, then optional seconds; the sign in front of the
-// degrees applies to the whole value.
-AngleParseResult ParseMarkedDegrees(std::string_view text, const AxisTexts& axis, const FormTexts& form) {
+// degrees applies to the whole value. firstMark is where the form's first mark
+// occurs first in text.
+AngleParseResult ParseMarkedDegrees(std::string_view text, std::size_t firstMark, const AxisTexts& axis,
+                                    const FormTexts& form) {
     float sign = 1.0f;
     if (const std::string_view unpadded = TrimLeft(text); !unpadded.empty() && unpadded.front() == '-') {
         sign = -1.0f;
+        // Blanks and a minus sign are never marks, so the mark lies beyond them
+        // and moves back by as many characters as were dropped.
+        firstMark -= text.size() - (unpadded.size() - 1);
         text = unpadded.substr(1);
     }
 
-    // The caller chose this form because the first mark occurs, and a leading
-    // minus sign is never a mark, so it is still there.
-    const auto [degreesText, afterDegrees] = SplitAt(text, text.find(form.firstMark));
+    const auto [degreesText, afterDegrees] = SplitAt(text, firstMark);
     const std::optional<float> degrees = ReadRealNumber(degreesText);
     if (!degrees) return Unreadable(axis, form.degreesHint);
     float value = *degrees;
@@ -156,7 +159,10 @@ AngleParseResult ParseMarkedDegrees(std::string_view text, const AxisTexts& axis
 }  // namespace
 
 std::optional<float> ReadRealNumber(std::string_view text) {
-    const std::optional<double> value = ParseDecimalOrInfinity(LeadingToken(text, " "));
+    // The number runs from the first non-blank to the next blank; blanks are
+    // the one terminator, so a library search finds the end.
+    const std::string_view unpadded = TrimLeft(text);
+    const std::optional<double> value = ParseDecimalOrInfinity(unpadded.substr(0, unpadded.find(' ')));
     if (!value) return std::nullopt;
     // Beyond the float range (1e39, 1e999) the value is an infinity of the same
     // sign, which the range tests then refuse as out of range.
@@ -165,11 +171,14 @@ std::optional<float> ReadRealNumber(std::string_view text) {
 
 AngleParseResult ParseAngleField(std::string_view text, Axis axis) {
     const AxisTexts& texts = axis == Axis::Longitude ? kLongitudeTexts : kLatitudeTexts;
-    if (text.find(kApostropheForm.firstMark) != std::string_view::npos) {
-        return ParseMarkedDegrees(text, texts, kApostropheForm);
+    // An apostrophe anywhere chooses the apostrophe form, even after a colon;
+    // otherwise a colon chooses the colon form. Where the mark was found is
+    // handed on, so that the field is not searched for it again.
+    if (const std::size_t mark = text.find(kApostropheForm.firstMark); mark != std::string_view::npos) {
+        return ParseMarkedDegrees(text, mark, texts, kApostropheForm);
     }
-    if (text.find(kColonForm.firstMark) != std::string_view::npos) {
-        return ParseMarkedDegrees(text, texts, kColonForm);
+    if (const std::size_t mark = text.find(kColonForm.firstMark); mark != std::string_view::npos) {
+        return ParseMarkedDegrees(text, mark, texts, kColonForm);
     }
     return ParseDecimalDegrees(text, texts);
 }

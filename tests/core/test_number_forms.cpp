@@ -138,6 +138,54 @@ TEST(NumberRead, WholeNumbers) {
     EXPECT_EQ(ParseWhole("-"), std::nullopt);
 }
 
+// Over random texts, the free-form readers take the token that the general
+// token cut gives for their terminators, and read it as the whole or decimal
+// readers do.
+TEST(NumberRead, FreeFormReadsTheLeadingTokenProperty) {
+    constexpr std::string_view kAlphabet = "  1234567890.-+eE,/;\tx\xB0";
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::size_t> length(0, 16);
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+    for (int n = 0; n < 100000; ++n) {
+        std::string text(length(random), ' ');
+        for (char& c : text) c = kAlphabet[pick(random)];
+        const std::string_view token = LeadingToken(text, kFreeFormTerminators);
+        const std::optional<double> decimal = token.empty() ? std::nullopt : ParseDecimal(token);
+        const std::optional<std::int32_t> whole = token.empty() ? std::nullopt : ParseWhole(token);
+        ASSERT_EQ(ReadFreeDecimal(text), decimal) << '"' << text << '"';
+        ASSERT_EQ(ReadFreeWhole(text), whole) << '"' << text << '"';
+    }
+}
+
+// Over random fields, short and past the length packed on the stack, with and
+// without blanks: the fixed-field readers read the field with its blanks taken
+// out, and an all-blank or empty field as 0.
+TEST(NumberRead, FixedFieldsIgnoreEveryBlankProperty) {
+    // Short fields of any number-like characters; long ones of digits and
+    // blanks, which read as a number however long.
+    constexpr std::string_view kAlphabet = "    1234567890.-+eEx";
+    constexpr std::string_view kDigits = "   1234567890";
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::size_t> length(0, 80);
+    std::uniform_int_distribution<std::size_t> pick(0, 1000);
+    std::uniform_int_distribution<int> decimals(0, 4);
+    for (int n = 0; n < 100000; ++n) {
+        const bool shortField = n % 2 == 0;
+        const std::string_view alphabet = shortField ? kAlphabet : kDigits;
+        std::string field(length(random) % (shortField ? 12 : 81), ' ');
+        for (char& c : field) c = alphabet[pick(random) % alphabet.size()];
+        std::string packed;
+        for (const char c : field) {
+            if (c != ' ') packed.push_back(c);
+        }
+        const int implied = decimals(random);
+        const std::optional<double> decimal = packed.empty() ? std::optional<double>(0.0) : ParseDecimal(packed, implied);
+        const std::optional<std::int32_t> whole = packed.empty() ? std::optional<std::int32_t>(0) : ParseWhole(packed);
+        ASSERT_EQ(ReadFixedDecimal(field, implied), decimal) << '"' << field << '"';
+        ASSERT_EQ(ReadFixedWhole(field), whole) << '"' << field << '"';
+    }
+}
+
 TEST(NumberRead, FreeFormEndsAtBlankCommaOrSlash) {
     EXPECT_EQ(ReadFreeWhole("35 m"), 35);
     EXPECT_EQ(ReadFreeWhole("  115 ft"), 115);

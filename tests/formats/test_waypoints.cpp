@@ -324,6 +324,42 @@ TEST_F(WaypointsTest, RejectsOtherCoordinateSystems) {
     }
 }
 
+// A line is read up to its 512th character, and the "U" line's columns count as
+// blank past its end: the coordinate system may stop at "DM" or go on after a
+// blank, and blanks after a record's last field change nothing.
+TEST_F(WaypointsTest, LinesReadAsThoughBlanksFollowedThemUpToTheirLengthLimit) {
+    const std::string fields = "W WPT1 N0100.0000 E00100.0000 14-JUN-03 16:06:00 12";
+    const std::string cutRecord = fields + std::string(512 - fields.size(), ' ');  // 512 characters
+    const struct {
+        std::string line;
+        int altitude;  // of the second entry
+        const char* name;
+    } cases[] = {
+        {"U LAT LON DM\r\n", -9999, "Home"},
+        {"U LAT LON DM\n", -9999, "Home"},
+        {"U LAT LON DM ANYTHING\r\n", -9999, "Home"},
+        {"U LAT LON DM" + std::string(600, ' ') + "\r\n", -9999, "Home"},
+        {"W WPT1 N0100.0000 E00100.0000 14-JUN-03 16:06:00 12 Inn" + std::string(600, ' ') + "\r\n", 12, "Inn"},
+        {"W WPT1 N0100.0000 E00100.0000 14-JUN-03 16:06:00 12" + std::string(600, ' ') + "Inn\r\n", 12, ""},
+        // A description that starts at the 513th character is past what is
+        // read; one that starts at the 512th keeps its first character.
+        {cutRecord + "Inn\r\n", 12, ""},
+        {cutRecord.substr(0, cutRecord.size() - 1) + "Inn\r\n", 12, "I"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        test::StartFreshRun();
+        backend().messageBoxes.clear();
+        read(Record("N0100.0000", "E00100.0000") + c.line + Record("N0200.0000", "E00200.0000"));
+        ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
+        const bool record = c.line[0] == 'W';
+        ASSERT_EQ(PoiCount(), record ? 3 : 2);
+        EXPECT_EQ(Poi(2).altitude, record ? c.altitude : -9999);
+        EXPECT_EQ(Poi(2).name.str(), record ? std::string(c.name) : "Home");
+        EXPECT_EQ(Poi(PoiCount()).latitude, 2.0f);
+    }
+}
+
 TEST_F(WaypointsTest, MalformedRecordsAreReportedAndKeepWhatWasRead) {
     struct Case {
         std::string line;
