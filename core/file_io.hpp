@@ -104,22 +104,17 @@ private:
     bool inMemory_ = false;
 };
 
-// Whether ReadTextLines pads each line with blanks to the line buffer's length,
-// for readers that take fields from fixed columns.
-enum class LinePadding { None, ToBuffer };
-
 // The loop of every text reader: opens the input (a failure is reported and
-// nothing is read), reads it line by line, skips empty lines, pads the others
-// when asked, and hands each to `record` until it returns false (reading stops)
+// nothing is read), reads it line by line, skips empty lines, and hands each
+// other line to `record` until it returns false (reading stops)
 // or the file ends. A `record` that also takes the InputFile can ask it whether
 // the line had its line end (a last line without one may have been cut short).
 template <typename Record>
-void ReadTextLines(InputFile& in, LinePadding padding, Record record) {
+void ReadTextLines(InputFile& in, Record record) {
     if (!in.open()) return;
     std::string line;
     while (in.readLine(line)) {
         if (line.empty()) continue;
-        if (padding == LinePadding::ToBuffer) line.resize(kLineBufferLength, ' ');
         if constexpr (std::is_invocable_v<Record&, std::string_view, const InputFile&>) {
             if (!record(std::string_view(line), std::as_const(in))) return;
         } else {

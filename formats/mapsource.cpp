@@ -287,7 +287,7 @@ void ReadMapSourceText(InputFile& in, PoiTable& table, const ConverterSettings& 
     InputLosses losses;
     // Lines are read as they are, up to the line buffer's length: no field is
     // taken from a fixed column, and blanks after the last field count for nothing.
-    ReadTextLines(in, LinePadding::None, [&](std::string_view record, const InputFile& in) {
+    ReadTextLines(in, [&](std::string_view record, const InputFile& in) {
         if (record.starts_with(kHeaderKind)) {
             tabsOfWholeLine = TabsIn(record) >= kTabsPastProximity ? kTabsPastProximity : kTabsToProximity;
             labels.readHeader(TrimRight(record));

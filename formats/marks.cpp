@@ -127,7 +127,7 @@ void WriteMarks(const PoiTable& table, OutputFile& out, const ConverterSettings&
 void ReadMarks(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
     MarkValues values;
-    ReadTextLines(in, LinePadding::None, [&](std::string_view line) {
+    ReadTextLines(in, [&](std::string_view line) {
         if (table.full()) {
             ReportStorageLimit(table, reporter);
             return false;

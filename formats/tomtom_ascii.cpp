@@ -277,7 +277,7 @@ std::string GridRecord(const PoiEntry& entry, EntryChanges& changes) {
 
 void ReadTomTomAscii(InputFile& in, PoiTable& table, const ConverterSettings&, Reporter& reporter) {
     TextCuts cuts;
-    ReadTextLines(in, LinePadding::None, [&](std::string_view record, const InputFile& file) {
+    ReadTextLines(in, [&](std::string_view record, const InputFile& file) {
         const std::string_view line = TrimLeft(record);
         if (!line.empty() && line.front() == ';') return true;
         return ReadRecord(table, reporter, record, line, file.lineEnded(), cuts) == AfterRecord::GoOn;

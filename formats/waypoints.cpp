@@ -322,7 +322,7 @@ void ReadWaypoints(InputFile& in, PoiTable& table, const ConverterSettings&, Rep
     // Lines are read as they are, up to the line buffer's length: a record's
     // words and description are read without its trailing blanks, and the
     // columns of the "U" line compare as though blanks followed the line's end.
-    ReadTextLines(in, LinePadding::None, [&](std::string_view line, const InputFile& file) {
+    ReadTextLines(in, [&](std::string_view line, const InputFile& file) {
         if (line[0] == 'W') {
             const bool goOn = ReadWaypointRecord(table, reporter, line, file.lineEnded(), cuts);
             cuts.endEntry();
