@@ -65,18 +65,17 @@ TextArea::TextArea(EventSink sink, QWidget* parent) : QPlainTextEdit(parent), si
     // Select All, also in the log's context menu.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* copy = new QAction("&Copy", this);
-    copy->setObjectName("copyLog");
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &TextArea::copyLog);
-    addAction(copy);
-    auto* all = new QAction("Select &All", this);
-    all->setObjectName("selectAllLog");
-    all->setShortcut(QKeySequence::SelectAll);
-    all->setShortcutContext(Qt::WidgetShortcut);
-    connect(all, &QAction::triggered, this, &QPlainTextEdit::selectAll);
-    addAction(all);
+    const auto addLogAction = [this](const char* label, const char* name, QKeySequence::StandardKey key) {
+        auto* action = new QAction(label, this);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        addAction(action);
+        return action;
+    };
+    connect(addLogAction("&Copy", "copyLog", QKeySequence::Copy), &QAction::triggered, this, &TextArea::copyLog);
+    connect(addLogAction("Select &All", "selectAllLog", QKeySequence::SelectAll), &QAction::triggered, this,
+            &QPlainTextEdit::selectAll);
 }
 
 QString TextArea::text() const {
