@@ -246,7 +246,9 @@ TEST(AngleReaderProperty, SameResultsAsTheSearchingReader) {
         const std::optional<float> number = ReadRealNumber(text);
         const std::optional<float> numberThen = before::ReadRealNumber(text);
         ASSERT_EQ(number.has_value(), numberThen.has_value()) << '"' << text << '"';
-        if (number) ASSERT_EQ(0, std::memcmp(&*number, &*numberThen, sizeof(float))) << '"' << text << '"';
+        if (number) {
+            ASSERT_EQ(0, std::memcmp(&*number, &*numberThen, sizeof(float))) << '"' << text << '"';
+        }
         for (const Axis axis : {Axis::Longitude, Axis::Latitude}) {
             const AngleParseResult now = ParseAngleField(text, axis);
             const AngleParseResult then = before::ParseAngleField(text, axis);
