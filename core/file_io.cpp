@@ -84,6 +84,7 @@ bool InputFile::open() {
             ReportFileError(reporter_, FailureKind::InputUnreadable, "Cannot open", path, errno);
             return false;
         }
+        sizeHint_ = none ? 0 : memory_.size();
         reporter_.setReading(this);
         return true;
     }
@@ -92,7 +93,9 @@ bool InputFile::open() {
     std::string_view reason;
     if (file_ != nullptr) {
         struct stat info {};
-        if (fstat(fileno(file_), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        const bool known = fstat(fileno(file_), &info) == 0;
+        if (known && S_ISREG(info.st_mode) && info.st_size > 0) sizeHint_ = static_cast<std::uint64_t>(info.st_size);
+        if (known && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
             // A device never ends (/dev/zero) or is no file of points at all.
             if (S_ISDIR(info.st_mode)) {
                 error = EISDIR;

@@ -79,6 +79,12 @@ public:
     bool skip(std::uint64_t n);
     // Bytes consumed so far.
     std::uint64_t offset() const { return offset_; }
+    // The size of the whole input when it is known (a regular file, bytes held
+    // in memory), else 0: a reader may take it all in one buffer of that size.
+    std::uint64_t sizeHint() const { return sizeHint_; }
+    // For a reader working on bytes it has already read: whether the run was
+    // cancelled, in which case reading ends as a cancelled read does.
+    bool checkCancelled() { return stopIfCancelled(); }
     const std::string& path() const { return path_; }
     Reporter& reporter() const { return reporter_; }
 
@@ -95,6 +101,7 @@ private:
     std::string path_;
     Reporter& reporter_;
     std::uint64_t offset_ = 0;
+    std::uint64_t sizeHint_ = 0;
     std::uint64_t number_ = 0;
     bool failed_ = false;
     bool checkedEncoding_ = false;

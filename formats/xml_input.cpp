@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <iconv.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "core/file_io.hpp"
 #include "core/text_encoding.hpp"
 #include "formats/data_error_report.hpp"
+#include "formats/xml_plain.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
@@ -24,6 +26,11 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 // The longest tag (with its attributes), comment or declaration read: expat
 // holds one whole until its end, and nothing in a GPX or KML file needs more.
 constexpr std::size_t kItemLimit = 16 * 1024 * 1024;
+// A document up to this size is read whole, and read by the fast reader when
+// it is plain XML; a larger one is streamed through expat.
+constexpr std::size_t kWholeLimit = 64 * 1024 * 1024;
+// How often (in elements) the fast reader looks for a cancel.
+constexpr std::uint32_t kCancelCheckEvery = 4096;
 // How much of the line around an error the report shows.
 constexpr std::size_t kShownBefore = 100;
 constexpr std::size_t kShownLine = 256;
@@ -81,9 +88,61 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     return singleByte && KeepsAscii(*info) ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
+// The bytes of a document read whole, in pages of their own: taken at once
+// (the kernel fills them in one go rather than one fault at a time), grown
+// without copying, and always followed by a NUL byte.
+class WholeDocument {
+public:
+    WholeDocument() = default;
+    WholeDocument(const WholeDocument&) = delete;
+    WholeDocument& operator=(const WholeDocument&) = delete;
+    ~WholeDocument() { release(); }
+
+    std::string_view view() const { return {data_, size_}; }
+
+    // Reads the input whole when it is at most kWholeLimit bytes; false (with
+    // the bytes read so far held) when it is longer or a read failed.
+    bool read(InputFile& in) {
+        const std::uint64_t hint = in.sizeHint();
+        // One byte more than expected, so that the end shows without another read.
+        std::size_t room = hint > 0 && hint < kWholeLimit ? static_cast<std::size_t>(hint) + 1 : kPieceSize;
+        for (;;) {
+            reserve(room + 1);  // and the NUL after
+            size_ += in.readText(data_ + size_, room - size_, true);  // expat decodes UTF-16, not UTF-32
+            if (in.failed()) return false;
+            if (size_ < room) return true;
+            if (room > kWholeLimit) return false;
+            room = std::min(room * 2, kWholeLimit + 1);
+        }
+    }
+
+    void release() {
+        if (data_ != nullptr) munmap(data_, capacity_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    void reserve(std::size_t bytes) {
+        const std::size_t page = 4096;
+        bytes = (bytes + page - 1) / page * page;
+        if (bytes <= capacity_) return;
+        void* grown = data_ == nullptr
+                          ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                          : mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        capacity_ = bytes;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 }  // namespace
 
-struct XmlInput::Impl {
+struct XmlInput::Impl final : PlainXmlHandler {
     InputFile& in;
     XmlHandler& handler;
     std::string fileKind;
@@ -92,21 +151,42 @@ struct XmlInput::Impl {
     bool refusedEntities = false; // the DOCTYPE declared an entity
     bool entitiesUnchecked = false;  // a DTD outside the document could declare entities
     bool checkingTag = false;        // Default is given the start tag being read
+    // The document read whole (when it is not too long), and while the fast
+    // reader reads it, where its current event begins.
+    WholeDocument whole;
+    std::string_view document;
+    bool plain = false;
+    bool expatOnly = false;
+    const char* eventAt = nullptr;
+    XmlPlace place;                  // the place last counted
+    std::uint32_t untilCancelCheck = kCancelCheckEvery;
 
     Impl(InputFile& file, XmlHandler& h, std::string_view kind) : in(file), handler(h), fileKind(kind) {}
 
-    std::string position() const {
-        return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-               std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    std::string position() {
+        std::uint64_t line = 0, column = 0;
+        if (plain) {
+            place = PlaceIn(document, eventAt, place);
+            line = place.line;
+            column = place.column;
+        } else {
+            line = XML_GetCurrentLineNumber(parser);
+            column = XML_GetCurrentColumnNumber(parser);
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column + 1);
     }
 
-    // The line of the file at the current position, as far as expat still holds it.
+    // The line of the file at the current position, as far as the buffer
+    // holds it (expat holds the current piece and some bytes before it).
     std::string currentLine() const {
+        if (plain) return LineAround(document, static_cast<std::size_t>(eventAt - document.data()));
         int offset = 0, size = 0;
         const char* context = XML_GetInputContext(parser, &offset, &size);
         if (context == nullptr || offset < 0 || offset > size) return {};
-        const std::string_view buffer(context, static_cast<std::size_t>(size));
-        const std::size_t at = static_cast<std::size_t>(offset);
+        return LineAround({context, static_cast<std::size_t>(size)}, static_cast<std::size_t>(offset));
+    }
+
+    static std::string LineAround(std::string_view buffer, std::size_t at) {
         std::size_t begin = buffer.find_last_of("\r\n", at == 0 ? 0 : at - 1);
         begin = (begin == std::string_view::npos || at == 0) ? 0 : begin + 1;
         if (at - begin > kShownBefore) begin = at - kShownBefore;
@@ -125,7 +205,26 @@ struct XmlInput::Impl {
 
     void stopParser() {
         stopped = true;
-        XML_StopParser(parser, XML_FALSE);
+        stopRequested = true;
+        if (!plain) XML_StopParser(parser, XML_FALSE);
+    }
+
+    // The fast reader's events.
+    void start(const char* at, std::string_view name, const char** attributes) override {
+        eventAt = at;
+        if (--untilCancelCheck == 0) {
+            untilCancelCheck = kCancelCheckEvery;
+            if (in.checkCancelled()) return stopParser();
+        }
+        handler.startElement(name, attributes);
+    }
+    void end(const char* at, std::string_view name) override {
+        eventAt = at;
+        handler.endElement(name);
+    }
+    void characters(const char* at, std::string_view text) override {
+        eventAt = at;
+        handler.characters(text);
     }
 
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -219,6 +318,7 @@ XmlInput::~XmlInput() {
 void XmlInput::stop() { impl_->stopParser(); }
 
 void XmlInput::wantCharacters(bool wanted) {
+    impl_->wantsCharacters = wanted;
     XML_SetCharacterDataHandler(impl_->parser, wanted ? Impl::Characters : nullptr);
 }
 
@@ -226,18 +326,48 @@ void XmlInput::reportDataError(DataErrorMode mode, std::string_view message, std
     impl_->report(mode, message, hint);
 }
 
+std::string XmlInput::place() { return impl_->position(); }
+
+void XmlInput::readWithExpatOnly() { impl_->expatOnly = true; }
+
 void XmlInput::run() {
     if (impl_->parser == nullptr) throw std::bad_alloc();
     InputFile& in = impl_->in;
     if (!in.open()) return;
+    // Read whole, a plain document is read by the fast reader; any other (or one
+    // too long to hold) goes to expat, from the bytes already read on.
+    const bool whole = impl_->whole.read(in);
+    if (in.failed()) return;
+    std::string_view& document = impl_->document;
+    document = impl_->whole.view();
+    if (whole && document.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == std::string_view::npos) return;  // an empty file
+    if (whole && !impl_->expatOnly && IsPlainXml(document)) {
+        impl_->plain = true;
+        ReadPlainXml(document, *impl_);
+        if (!impl_->stopped) impl_->handler.endDocument();
+        return;
+    }
     bool content = false;  // anything but white space and a byte-order mark seen
     std::uint64_t fed = 0;
     std::size_t pieceSize = kPieceSize;
+    std::size_t handedOn = 0;  // of the bytes read whole
     for (;;) {
         void* buffer = XML_GetBuffer(impl_->parser, static_cast<int>(pieceSize));
         if (buffer == nullptr) throw std::bad_alloc();
-        const std::size_t got = in.readText(buffer, pieceSize, true);  // expat decodes UTF-16, not UTF-32
-        if (in.failed()) return;
+        std::size_t got = 0;
+        if (handedOn < document.size()) {
+            got = std::min(pieceSize, document.size() - handedOn);
+            std::memcpy(buffer, document.data() + handedOn, got);
+            handedOn += got;
+            if (handedOn == document.size() && !whole) {
+                impl_->whole.release();  // its bytes are in expat's hands now
+                document = {};
+                handedOn = 0;
+            }
+        } else if (!whole) {
+            got = in.readText(buffer, pieceSize, true);
+            if (in.failed()) return;
+        }
         const std::string_view piece(static_cast<const char*>(buffer), got);
         if (!content) {
             content = piece.find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string_view::npos;

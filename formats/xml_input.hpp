@@ -1,8 +1,11 @@
 #pragma once
-// Streaming XML input for the GPX and KML readers, through expat.
+// XML input for the GPX and KML readers.
 //
-// The input file is fed to expat in pieces, so no more than one
-// piece (and the unfinished item expat keeps) is held at a time. Element names reach the reader without their
+// A file of up to 64 MiB is read whole; when it is plain XML (formats/xml_plain.hpp,
+// nearly every GPX and KML file) a fast reader hands its events in place. Any
+// other document, and a longer one, is fed to expat in pieces, so no more than one
+// piece (and the unfinished item expat keeps) is held at a time. Both hand the
+// same events at the same places. Element names reach the reader without their
 // namespace prefix. A document is never allowed to reach outside itself: no
 // external entity or DTD is loaded, and a document whose DOCTYPE declares
 // entities is refused before any of them is used (which also stops "billion
@@ -58,6 +61,11 @@ public:
     // A data error at the current position: the message is followed by the line
     // and column, the record shows the line of the file being read.
     void reportDataError(DataErrorMode mode, std::string_view message, std::string_view hint);
+    // The current position as reports name it: "line L, column C".
+    std::string place();
+
+    // Reads every document with expat, to compare the fast reader with it.
+    void readWithExpatOnly();
 
     struct Impl;
 
