@@ -16,6 +16,8 @@ constexpr std::size_t kItemLimit = 1 << 20;
 constexpr std::size_t kReferenceLimit = 12;
 // The deepest nesting taken.
 constexpr std::size_t kDepthLimit = 4096;
+// The most attributes a tag may have (each is compared with those before it).
+constexpr std::size_t kAttributeLimit = 32;
 
 enum : std::uint8_t {
     kNameStart = 1,  // A-Z a-z _ :
@@ -376,6 +378,7 @@ private:
             if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
             const char quote = *p_++;
             if (!Emit) {
+                if (offsets_.size() == 2 * kAttributeLimit) return false;
                 for (std::size_t i = 0; i < offsets_.size(); i += 2) {
                     if (values_.compare(offsets_[i], attribute.size(), attribute) == 0 &&
                         values_[offsets_[i] + attribute.size()] == '\0') {

@@ -11,7 +11,7 @@
 // The reader is used only for a document IsPlainXml accepts. That check is
 // strict: a name that is not ASCII, an unusual declaration, an entity other
 // than the predefined five, a tag, comment or CDATA section longer than 1 MiB,
-// nesting deeper than 4096 elements,
+// nesting deeper than 4096 elements, a tag with more than 32 attributes,
 // a byte that is not a character XML allows, or any malformation makes it
 // answer false, and the document then goes to expat, which reads it (or refuses
 // it) with its own messages. So the fast reader never has to word an error.

@@ -83,6 +83,15 @@ TEST(PlainXml, FixedDocumentsGiveExpatsEvents) {
         {"<a>\n<b>\n</b\n>\n</a>", true},
         {"  \n<a>\xEF\xBB\xBF</a>", true},
     };
+    std::string manyAttributes = "<a";
+    for (int i = 0; i < 33; ++i) manyAttributes += " b" + std::to_string(i) + "=\"\"";
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
+    for (int i = 0; i < 5000; ++i) deep += "</a>";
+    for (const std::string& document : {manyAttributes + "/>", deep}) {
+        EXPECT_FALSE(IsPlainXml(document));  // left to expat
+        EXPECT_EQ(fuzz::CompareXmlReaders(document, Listening::Everything), "");
+    }
     for (const Case& c : cases) {
         for (const Listening listening : {Listening::Everything, Listening::SomeElements, Listening::ReportAtThird}) {
             EXPECT_EQ(ExpectSameEvents(c.document, listening), c.plain) << c.document;
