@@ -1,11 +1,12 @@
 // XML parsing for the GPX and KML readers: expat (streamed in 64 KiB pieces, as
-// the readers feed it) against pugixml (the whole file parsed in place), each
+// the readers feed it) against pugixml (the whole file parsed in place) and the
+// program's own reader of plain XML (checked whole, then read in place), each
 // taking the same fields out of the same bytes (position, name, description,
 // elevation, time), beside the floor of only getting the bytes (a copy, a read
 // of the file).
 //
 //   wms_bench_xml                        the Google Benchmark timings
-//   wms_bench_xml --once PARSER FILE     one read of FILE (expat, pugixml, read, and
+//   wms_bench_xml --once PARSER FILE     one read of FILE (expat, plain, pugixml, read, and
 //                                        pugixml-huge, read-huge: in huge pages),
 //                                        for timing whole processes
 //   wms_bench_xml --make FILE COUNT      writes the GPX or KML document of COUNT points
@@ -33,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/xml_plain.hpp"
 
 namespace {
 
@@ -129,7 +132,7 @@ std::string MakeDocument(bool kml, int count) {
 // ---------------------------------------------------------------- expat
 
 // The readers' way: element events, text gathered only inside a kept field.
-struct ExpatReader {
+struct FieldTaker {
     enum class Field { None, Name, Desc, Ele, Time, Coordinates };
     bool kml;
     Points& out;
@@ -138,9 +141,58 @@ struct ExpatReader {
     int depth = 0, pointDepth = 0;
     Field field = Field::None;
     std::string text;
+
+    FieldTaker(bool isKml, Points& points) : kml(isKml), out(points) {}
+
+    void start(std::string_view name, const char** attributes) {
+        ++depth;
+        if (name == (kml ? "Placemark" : "wpt")) {
+            current = Point{};
+            inPoint = true;
+            pointDepth = depth;
+            for (const char** a = attributes; !kml && *a != nullptr; a += 2) {
+                const std::string_view attribute = LocalName(a[0]);
+                if (attribute == "lat") current.lat = Number(a[1]);
+                if (attribute == "lon") current.lon = Number(a[1]);
+            }
+            return;
+        }
+        if (!inPoint) return;
+        text.clear();
+        if (name == "name") field = Field::Name;
+        else if (name == (kml ? "description" : "desc")) field = Field::Desc;
+        else if (!kml && name == "ele") field = Field::Ele;
+        else if (!kml && name == "time") field = Field::Time;
+        else if (kml && name == "coordinates") field = Field::Coordinates;
+    }
+    void end() {
+        if (inPoint && depth == pointDepth) {
+            out.add() = current;
+            inPoint = false;
+        } else if (field != Field::None) {
+            Point& p = current;
+            switch (field) {
+                case Field::Name: Keep(p.name, p.nameLength, text); break;
+                case Field::Desc: Keep(p.desc, p.descLength, text); break;
+                case Field::Time: Keep(p.time, p.timeLength, text); break;
+                case Field::Ele: p.ele = Number(text); break;
+                case Field::Coordinates: Coordinates(text, p); break;
+                case Field::None: break;
+            }
+            field = Field::None;
+        }
+        --depth;
+    }
+    void characters(std::string_view s) {
+        if (field != Field::None && text.size() < 4096) text.append(s);
+    }
+};
+
+struct ExpatReader {
+    FieldTaker taker;
     XML_Parser parser;
 
-    ExpatReader(bool isKml, Points& points) : kml(isKml), out(points) {
+    ExpatReader(bool isKml, Points& points) : taker(isKml, points) {
         parser = XML_ParserCreate(nullptr);
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, Start, End);
@@ -151,50 +203,11 @@ struct ExpatReader {
     ~ExpatReader() { XML_ParserFree(parser); }
 
     static void XMLCALL Start(void* data, const XML_Char* rawName, const XML_Char** attributes) {
-        auto& r = *static_cast<ExpatReader*>(data);
-        const std::string_view name = LocalName(rawName);
-        ++r.depth;
-        if (name == (r.kml ? "Placemark" : "wpt")) {
-            r.current = Point{};
-            r.inPoint = true;
-            r.pointDepth = r.depth;
-            for (const char** a = attributes; !r.kml && *a != nullptr; a += 2) {
-                const std::string_view attribute = LocalName(a[0]);
-                if (attribute == "lat") r.current.lat = Number(a[1]);
-                if (attribute == "lon") r.current.lon = Number(a[1]);
-            }
-            return;
-        }
-        if (!r.inPoint) return;
-        r.text.clear();
-        if (name == "name") r.field = Field::Name;
-        else if (name == (r.kml ? "description" : "desc")) r.field = Field::Desc;
-        else if (!r.kml && name == "ele") r.field = Field::Ele;
-        else if (!r.kml && name == "time") r.field = Field::Time;
-        else if (r.kml && name == "coordinates") r.field = Field::Coordinates;
+        static_cast<ExpatReader*>(data)->taker.start(LocalName(rawName), attributes);
     }
-    static void XMLCALL End(void* data, const XML_Char*) {
-        auto& r = *static_cast<ExpatReader*>(data);
-        if (r.inPoint && r.depth == r.pointDepth) {
-            r.out.add() = r.current;
-            r.inPoint = false;
-        } else if (r.field != Field::None) {
-            Point& p = r.current;
-            switch (r.field) {
-                case Field::Name: Keep(p.name, p.nameLength, r.text); break;
-                case Field::Desc: Keep(p.desc, p.descLength, r.text); break;
-                case Field::Time: Keep(p.time, p.timeLength, r.text); break;
-                case Field::Ele: p.ele = Number(r.text); break;
-                case Field::Coordinates: Coordinates(r.text, p); break;
-                case Field::None: break;
-            }
-            r.field = Field::None;
-        }
-        --r.depth;
-    }
+    static void XMLCALL End(void* data, const XML_Char*) { static_cast<ExpatReader*>(data)->taker.end(); }
     static void XMLCALL Characters(void* data, const XML_Char* s, int length) {
-        auto& r = *static_cast<ExpatReader*>(data);
-        if (r.field != Field::None && r.text.size() < 4096) r.text.append(s, static_cast<std::size_t>(length));
+        static_cast<ExpatReader*>(data)->taker.characters({s, static_cast<std::size_t>(length)});
     }
     static void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int,
                                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -233,6 +246,25 @@ bool ExpatFromFile(const char* path, bool kml, Points& points) {
     });
     ::close(fd);
     return ok;
+}
+
+// ---------------------------------------------------------------- the program's plain XML reader
+
+// The converter's own way for plain XML: a check of the whole document, then its
+// events read in place (formats/xml_plain.hpp). The document needs a NUL after it.
+struct PlainReader final : wms::PlainXmlHandler {
+    FieldTaker taker;
+    PlainReader(bool isKml, Points& points) : taker(isKml, points) { wantsCharacters = true; }
+    void start(const char*, std::string_view name, const char** attributes) override { taker.start(name, attributes); }
+    void end(const char*, std::string_view) override { taker.end(); }
+    void characters(const char*, std::string_view text) override { taker.characters(text); }
+};
+
+bool PlainInPlace(std::string_view doc, bool kml, Points& points) {
+    if (!wms::IsPlainXml(doc)) return false;
+    PlainReader reader(kml, points);
+    wms::ReadPlainXml(doc, reader);
+    return true;
 }
 
 // ---------------------------------------------------------------- pugixml
@@ -366,6 +398,13 @@ std::pair<char*, std::size_t> ReadWholeHuge(const char* path) {
     return {bytes, done};
 }
 
+bool PlainFromFile(const char* path, bool kml, Points& points) {
+    std::vector<char> bytes = ReadWhole(path);
+    const std::size_t size = bytes.size();
+    bytes.push_back('\0');
+    return PlainInPlace({bytes.data(), size}, kml, points);
+}
+
 bool PugiFromFile(const char* path, bool kml, Points& points) {
     std::vector<char> bytes = ReadWhole(path);
     return PugiInPlace(bytes.data(), bytes.size(), kml, points);
@@ -436,6 +475,18 @@ void BM_Expat(benchmark::State& state) {
     Finish(state, doc, points.size());
 }
 
+// In place without changing the bytes: no copy.
+void BM_Plain(benchmark::State& state) {
+    const bool kml = state.range(0) == 1;
+    const std::string& doc = Document(kml, static_cast<int>(state.range(1)));
+    Points points = PointList(state);
+    for (auto _ : state) {
+        points.clear();
+        if (!PlainInPlace(doc, kml, points)) state.SkipWithError("the plain reader refused the document");
+    }
+    Finish(state, doc, points.size());
+}
+
 // The copy into a buffer of its own is part of it: parsing in place changes the bytes.
 void BM_Pugixml(benchmark::State& state) {
     const bool kml = state.range(0) == 1;
@@ -474,8 +525,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FloorCopy)->Apply(Sizes);
 BENCHMARK(BM_FloorReadFile)->Apply(Sizes);
 BENCHMARK(BM_Expat)->Apply(Sizes);
+BENCHMARK(BM_Plain)->Apply(Sizes);
 BENCHMARK(BM_Pugixml)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_File, expat, ExpatFromFile)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_File, plain, PlainFromFile)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_File, pugixml, PugiFromFile)->Apply(Sizes);
 
 // ---------------------------------------------------------------- one run, hostile input
@@ -488,6 +541,8 @@ int Once(std::string_view parser, const char* path) {
     bool ok = false;
     if (parser == "expat") {
         ok = ExpatFromFile(path, kml, points);
+    } else if (parser == "plain") {
+        ok = PlainFromFile(path, kml, points);
     } else if (parser == "pugixml") {
         ok = PugiFromFile(path, kml, points);
     } else if (parser == "pugixml-huge") {

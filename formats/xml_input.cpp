@@ -104,8 +104,9 @@ public:
     // the bytes read so far held) when it is longer or a read failed.
     bool read(InputFile& in) {
         const std::uint64_t hint = in.sizeHint();
+        if (hint >= kWholeLimit) return false;  // streamed from its start
         // One byte more than expected, so that the end shows without another read.
-        std::size_t room = hint > 0 && hint < kWholeLimit ? static_cast<std::size_t>(hint) + 1 : kPieceSize;
+        std::size_t room = hint > 0 ? static_cast<std::size_t>(hint) + 1 : kPieceSize;
         for (;;) {
             reserve(room + 1);  // and the NUL after
             size_ += in.readText(data_ + size_, room - size_, true);  // expat decodes UTF-16, not UTF-32
