@@ -97,7 +97,41 @@ std::optional<double> ParseDecimalOrInfinity(std::string_view text) {
 
 namespace {
 
+// The common form, [+-]digits[.digits] with at most 15 digits in all and a
+// power of ten up to 10^22: read in one pass, to the value the general reading
+// below gives (a mantissa below 2^53 and the power are exact doubles, and one
+// multiplication or division rounds once). nullopt for any other text.
+std::optional<double> ReadPlainDecimal(std::string_view text, int impliedDecimals) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    std::uint64_t mantissa = 0;
+    long digits = 0;
+    long point = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            if (++digits > static_cast<long>(kExactDigits)) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (c == '.' && point < 0) {
+            point = digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    const long exponent = point >= 0 ? point - digits : -static_cast<long>(impliedDecimals);
+    if (exponent < -kExactPower || exponent > kExactPower) return std::nullopt;
+    const auto whole = static_cast<double>(mantissa);
+    const double value = exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
+    return negative ? -value : value;
+}
+
 std::optional<double> ReadDecimal(std::string_view text, int impliedDecimals, Overflow overflow) {
+    if (const std::optional<double> plain = ReadPlainDecimal(text, impliedDecimals)) return plain;
     DecimalParts split;
     if (!SplitDecimal(text, split)) return std::nullopt;
     const DecimalParts* parts = &split;
