@@ -398,11 +398,31 @@ std::pair<char*, std::size_t> ReadWholeHuge(const char* path) {
     return {bytes, done};
 }
 
+// As the converter reads a file for it: into pages taken at once (MAP_POPULATE),
+// with the NUL after the bytes that an untouched page gives.
 bool PlainFromFile(const char* path, bool kml, Points& points) {
-    std::vector<char> bytes = ReadWhole(path);
-    const std::size_t size = bytes.size();
-    bytes.push_back('\0');
-    return PlainInPlace({bytes.data(), size}, kml, points);
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const std::size_t room = (size + 1 + 4095) / 4096 * 4096;
+    void* pages = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    char* bytes = static_cast<char*>(pages);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const bool ok = PlainInPlace({bytes, done}, kml, points);
+    ::munmap(pages, room);
+    return ok;
 }
 
 bool PugiFromFile(const char* path, bool kml, Points& points) {
