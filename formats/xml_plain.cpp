@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/text.hpp"
+
 namespace wms {
 
 namespace {
@@ -172,9 +174,7 @@ private:
             if (text.size() != candidate.size()) continue;
             bool same = true;
             for (std::size_t i = 0; i < text.size() && same; ++i) {
-                char c = text[i];
-                if (ignoreCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                same = c == candidate[i];
+                same = (ignoreCase ? AsciiUpper(text[i]) : text[i]) == candidate[i];
             }
             if (same) return true;
         }
