@@ -88,9 +88,11 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     return singleByte && KeepsAscii(*info) ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
-// The bytes of a document read whole, in pages of their own: taken at once
-// (the kernel fills them in one go rather than one fault at a time), grown
-// without copying, and always followed by a NUL byte.
+// The bytes of a document read whole, in pages of their own: grown without
+// copying, always followed by a NUL byte, and for a document of megabytes in
+// 2 MiB pages where the system gives them (first touches of ordinary pages cost
+// one page fault each 4 KiB, which on virtual machines costs more than reading
+// the bytes; a small document's pages are taken at once).
 class WholeDocument {
 public:
     WholeDocument() = default;
@@ -124,16 +126,40 @@ public:
     }
 
 private:
+    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
     void reserve(std::size_t bytes) {
-        const std::size_t page = 4096;
-        bytes = (bytes + page - 1) / page * page;
+        bytes = (bytes + kPage - 1) / kPage * kPage;
         if (bytes <= capacity_) return;
-        void* grown = data_ == nullptr
-                          ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                          : mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
-        if (grown == MAP_FAILED) throw std::bad_alloc();
-        data_ = static_cast<char*>(grown);
+        if (data_ != nullptr) {
+            void* grown = mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+            if (grown == MAP_FAILED) throw std::bad_alloc();
+            data_ = static_cast<char*>(grown);
+            capacity_ = bytes;
+            return;
+        }
+        if (bytes < kHugePage) {
+            void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (pages == MAP_FAILED) throw std::bad_alloc();
+            data_ = static_cast<char*>(pages);
+            capacity_ = bytes;
+            return;
+        }
+        // Whole huge pages on a huge page's boundary: a little more is mapped
+        // and the ends outside it handed back.
+        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* pages = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(pages);
+        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+        if (aligned > start) munmap(pages, aligned - start);
+        if (const std::size_t after = kHugePage - (aligned - start); after > 0) {
+            munmap(reinterpret_cast<void*>(aligned + bytes), after);
+        }
+        data_ = reinterpret_cast<char*>(aligned);
         capacity_ = bytes;
+        ::madvise(data_, capacity_, MADV_HUGEPAGE);  // a hint; ordinary pages work the same
     }
 
     char* data_ = nullptr;
