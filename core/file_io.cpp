@@ -76,6 +76,7 @@ bool InputFile::open() {
         // A stream over the bytes held. fmemopen needs one byte at least: for
         // none it is given a spare byte and starts past it, at the end.
         const bool none = memory_.empty();
+        memoryEmpty_ = none;
         if (none) memory_.push_back('\0');
         file_ = fmemopen(memory_.data(), memory_.size(), "rb");
         if (file_ != nullptr && none) std::fseek(file_, 0, SEEK_END);
@@ -233,6 +234,20 @@ std::size_t InputFile::readText(void* buffer, std::size_t n, bool readsUtf16) {
         if (begin_ != end_ && !checkTextEncoding(readsUtf16)) return 0;
     }
     return read(buffer, n);
+}
+
+const std::string* InputFile::takeHeldText(bool readsUtf16) {
+    if (!inMemory_ || memoryEmpty_ || offset_ != 0 || failed_) return nullptr;
+    if (!checkedEncoding_) {
+        if (begin_ == end_) refill();
+        if (begin_ != end_ && !checkTextEncoding(readsUtf16)) return nullptr;
+    }
+    if (failed_) return nullptr;
+    // All of it is read now: the stream stands at its end.
+    begin_ = end_ = 0;
+    std::fseek(file_, 0, SEEK_END);
+    offset_ = memory_.size();
+    return &memory_;
 }
 
 bool InputFile::skip(std::uint64_t n) {

@@ -82,6 +82,11 @@ public:
     // The size of the whole input when it is known (a regular file, bytes held
     // in memory), else 0: a reader may take it all in one buffer of that size.
     std::uint64_t sizeHint() const { return sizeHint_; }
+    // For a reader that takes its input whole: the bytes of an input held in
+    // memory, all at once and without a copy (a NUL follows them), checked as
+    // readText checks text and then counted as read. nullptr for a file on disk,
+    // after a read, or when the check failed (and was reported).
+    const std::string* takeHeldText(bool readsUtf16);
     // For a reader working on bytes it has already read: whether the run was
     // cancelled, in which case reading ends as a cancelled read does.
     bool checkCancelled() { return stopIfCancelled(); }
@@ -109,6 +114,7 @@ private:
     bool lineEnded_ = false;
     std::string memory_;
     bool inMemory_ = false;
+    bool memoryEmpty_ = false;  // memory_ holds only the spare byte fmemopen needs
 };
 
 // The loop of every text reader: opens the input (a failure is reported and

@@ -361,12 +361,14 @@ void XmlInput::run() {
     if (impl_->parser == nullptr) throw std::bad_alloc();
     InputFile& in = impl_->in;
     if (!in.open()) return;
-    // Read whole, a plain document is read by the fast reader; any other (or one
-    // too long to hold) goes to expat, from the bytes already read on.
-    const bool whole = impl_->whole.read(in);
-    if (in.failed()) return;
+    // Read whole (or taken as held in memory), a plain document is read by the
+    // fast reader; any other (or one too long to hold) goes to expat, from the
+    // bytes already read on.
     std::string_view& document = impl_->document;
-    document = impl_->whole.view();
+    const std::string* held = in.takeHeldText(true);  // expat decodes UTF-16, not UTF-32
+    const bool whole = held != nullptr || (!in.failed() && impl_->whole.read(in));
+    if (in.failed()) return;
+    document = held != nullptr ? std::string_view(*held) : impl_->whole.view();
     if (whole && document.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == std::string_view::npos) return;  // an empty file
     if (whole && !impl_->expatOnly && IsPlainXml(document)) {
         impl_->plain = true;

@@ -1,5 +1,8 @@
 #include "fuzz/xml_check.hpp"
 
+#include <fstream>
+#include <optional>
+
 #include "core/file_io.hpp"
 #include "core/reporter.hpp"
 #include "formats/xml_input.hpp"
@@ -85,17 +88,25 @@ private:
 
 }  // namespace
 
-std::string XmlEventsOf(const std::string& document, bool expatOnly, Listening listening) {
+std::string XmlEventsOf(const std::string& document, bool expatOnly, Listening listening, const std::string& path) {
     RecordingReporter reporter;
-    InputFile in("test.xml", document, reporter);
-    Recorder recorder(in, listening);
+    if (!path.empty()) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+    }
+    std::optional<InputFile> in;
+    if (path.empty()) {
+        in.emplace("test.xml", document, reporter);
+    } else {
+        in.emplace(path, reporter);
+    }
+    Recorder recorder(*in, listening);
     std::string events = recorder.run(expatOnly);
     return events + reporter.shown;
 }
 
-std::string CompareXmlReaders(const std::string& document, Listening listening) {
-    const std::string fast = XmlEventsOf(document, false, listening);
-    const std::string expat = XmlEventsOf(document, true, listening);
+std::string CompareXmlReaders(const std::string& document, Listening listening, const std::string& path) {
+    const std::string fast = XmlEventsOf(document, false, listening, path);
+    const std::string expat = XmlEventsOf(document, true, listening, path);
     if (fast == expat) return {};
     return "as read:\n" + fast + "\nby expat alone:\n" + expat;
 }

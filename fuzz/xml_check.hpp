@@ -14,10 +14,12 @@ namespace wms::fuzz {
 // wanted everywhere, in some elements only, and with a report that stops reading.
 enum class Listening { Everything, SomeElements, ReportAtThird };
 
-// The events and reports of one reading of the document.
-std::string XmlEventsOf(const std::string& document, bool expatOnly, Listening listening);
+// The events and reports of one reading of the document: held in memory (as a
+// KMZ archive's documents are), or written to the file `path` and read from it.
+std::string XmlEventsOf(const std::string& document, bool expatOnly, Listening listening,
+                        const std::string& path = "");
 
 // "" when both readings match; else both, for the failure message.
-std::string CompareXmlReaders(const std::string& document, Listening listening);
+std::string CompareXmlReaders(const std::string& document, Listening listening, const std::string& path = "");
 
 }  // namespace wms::fuzz

@@ -13,20 +13,27 @@
 
 #include "formats/xml_plain.hpp"
 #include "fuzz/xml_check.hpp"
+#include "tests/test_support.hpp"
 
 namespace wms {
 namespace {
 
 using fuzz::Listening;
 
-// Compares both readers on a document; returns whether the fast reader took it.
-bool ExpectSameEvents(const std::string& document, Listening listening) {
+// Compares both readers on a document held in memory and, when a path is
+// given, on the same bytes in a file; returns whether the fast reader took it.
+bool ExpectSameEvents(const std::string& document, Listening listening, const std::string& path = "") {
     const bool plain = IsPlainXml(document);
     EXPECT_EQ(fuzz::CompareXmlReaders(document, listening), "") << "plain: " << plain << "\ndocument:\n" << document;
+    if (!path.empty()) {
+        EXPECT_EQ(fuzz::CompareXmlReaders(document, listening, path), "") << "from a file\n" << document;
+    }
     return plain;
 }
 
 TEST(PlainXml, FixedDocumentsGiveExpatsEvents) {
+    const test::TestFolder folder;
+    const std::string path = folder.pathIn("document.xml");
     struct Case {
         const char* document;
         bool plain;
@@ -90,11 +97,11 @@ TEST(PlainXml, FixedDocumentsGiveExpatsEvents) {
     for (int i = 0; i < 5000; ++i) deep += "</a>";
     for (const std::string& document : {manyAttributes + "/>", deep}) {
         EXPECT_FALSE(IsPlainXml(document));  // left to expat
-        EXPECT_EQ(fuzz::CompareXmlReaders(document, Listening::Everything), "");
+        EXPECT_EQ(fuzz::CompareXmlReaders(document, Listening::Everything, path), "");
     }
     for (const Case& c : cases) {
         for (const Listening listening : {Listening::Everything, Listening::SomeElements, Listening::ReportAtThird}) {
-            EXPECT_EQ(ExpectSameEvents(c.document, listening), c.plain) << c.document;
+            EXPECT_EQ(ExpectSameEvents(c.document, listening, path), c.plain) << c.document;
         }
     }
 }
@@ -222,6 +229,7 @@ TEST(PlainXml, RandomDocumentsGiveExpatsEvents) {
 }
 
 TEST(PlainXml, LongDocumentKeepsPlacesAcrossExpatsPieces) {
+    const test::TestFolder folder;
     // Longer than one of the pieces expat is fed, with multibyte characters
     // and CR LF line ends all the way.
     std::string document = "<gpx>\r\n";
@@ -230,7 +238,9 @@ TEST(PlainXml, LongDocumentKeepsPlacesAcrossExpatsPieces) {
                     std::to_string(i) + " &amp; \xE2\x82\xAC</name>\r\n  </wpt>\r\n";
     }
     document += "</gpx>\r\n";
-    EXPECT_TRUE(ExpectSameEvents(document, Listening::SomeElements));
+    // Over 2 MiB in the file: read into huge pages.
+    for (int i = 0; document.size() < 2500 * 1024; ++i) document += "<!-- a comment that pads the file -->\r\n";
+    EXPECT_TRUE(ExpectSameEvents(document, Listening::SomeElements, folder.pathIn("long.gpx")));
 }
 
 TEST(PlainXml, PlacesCountLinesAndCharactersAsExpatDoes) {
