@@ -33,6 +33,9 @@ void ReportArchiveError(Reporter& reporter, std::string_view message) {
 // The whole archive; false when reading failed or it is beyond the limit (reported).
 bool ReadWhole(InputFile& in, std::string& bytes) {
     if (!in.open()) return false;
+    // Room for the whole file at once, when its size is known and within the
+    // limit: grown piece by piece, the bytes would be copied again and again.
+    if (in.sizeHint() <= zip::kMaxTotalBytes) bytes.reserve(static_cast<std::size_t>(in.sizeHint()) + kPiece);
     for (;;) {
         const std::size_t size = bytes.size();
         bytes.resize(size + kPiece);
