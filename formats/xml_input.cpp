@@ -28,7 +28,7 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 constexpr std::size_t kItemLimit = 16 * 1024 * 1024;
 // A document up to this size is read whole, and read by the fast reader when
 // it is plain XML; a larger one is streamed through expat.
-constexpr std::size_t kWholeLimit = 64 * 1024 * 1024;
+constexpr std::size_t kWholeLimit = 256 * 1024 * 1024;
 // How often (in elements) the fast reader looks for a cancel.
 constexpr std::uint32_t kCancelCheckEvery = 4096;
 // How much of the line around an error the report shows.

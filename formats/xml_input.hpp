@@ -1,7 +1,7 @@
 #pragma once
 // XML input for the GPX and KML readers.
 //
-// A file of up to 64 MiB is read whole; when it is plain XML (formats/xml_plain.hpp,
+// A file of up to 256 MiB is read whole; when it is plain XML (formats/xml_plain.hpp,
 // nearly every GPX and KML file) a fast reader hands its events in place. Any
 // other document, and a longer one, is fed to expat in pieces, so no more than one
 // piece (and the unfinished item expat keeps) is held at a time. Both hand the
