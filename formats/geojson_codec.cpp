@@ -1,11 +1,15 @@
 #include "formats/geojson_codec.hpp"
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -966,6 +970,48 @@ private:
     std::size_t replacedSurrogates_ = 0;
 };
 
+// ---------------------------------------------------------------- the parser's index
+
+// The first stage of the parser writes one 32-bit index per structural
+// character (a brace, bracket, colon, comma, string or number) into an array it
+// allocates for the whole text: a file of points holds about one every three
+// bytes, so 14 MB of GeoJSON writes 16 MB of index. Touched a 4 KiB page at a
+// time, that is four thousand page faults, which on virtual machines cost more
+// than the parse itself. The array is given the same hint as the text's buffer:
+// huge pages where the system offers them.
+//
+// The parser keeps its implementation (and so the array) private. An explicit
+// instantiation of a template may name a private member, so a pointer to it is
+// taken that way; nothing else of the parser is touched, and with a library
+// whose parser has no such member this file no longer compiles.
+using ParserImplementationMember = std::unique_ptr<simdjson::internal::dom_parser_implementation> od::parser::*;
+ParserImplementationMember ParserImplementation();
+template <ParserImplementationMember member>
+struct ParserImplementationAccess {
+    friend ParserImplementationMember ParserImplementation() { return member; }
+};
+template struct ParserImplementationAccess<&od::parser::implementation>;
+
+// Allocates the parser for length bytes of text as iterate() would (which then
+// uses what is there), its index hinted into huge pages. A text too small to
+// fill a huge page, or an allocation that fails, is left to iterate(), which
+// tries again and reports the failure.
+void PrepareParser(od::parser& parser, std::size_t length) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (length * sizeof(std::uint32_t) < 2 * kHugePage) return;
+    if (parser.allocate(length, parser.max_depth()) != simdjson::SUCCESS) return;
+    const auto& implementation = parser.*ParserImplementation();
+    if (!implementation || !implementation->structural_indexes) return;
+    // The array holds at least one index per byte of text; only whole pages
+    // inside it are hinted.
+    const auto begin = reinterpret_cast<std::uintptr_t>(implementation->structural_indexes.get());
+    const auto end = begin + length * sizeof(std::uint32_t);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::uintptr_t page = pageSize > 0 ? static_cast<std::uintptr_t>(pageSize) : 4096;
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+}
+
 }  // namespace
 
 std::string Describe(const Error& error) {
@@ -992,6 +1038,7 @@ Decoded DecodeEach(const char* text, std::size_t size, std::size_t readable,
     Decoder decoder(whole, take, out);
     od::parser parser(kMaxTextBytes);
     od::document doc;
+    PrepareParser(parser, size - start);
     const error_code code =
         parser.iterate(simdjson::padded_string_view(text + start, size - start, readable - start)).get(doc);
     if (code != simdjson::SUCCESS) {

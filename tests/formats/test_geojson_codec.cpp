@@ -136,6 +136,37 @@ TEST(GeoJsonRoundTrip, RandomPointListsReadBackAsWritten) {
     }
 }
 
+// Documents of several megabytes, whose parser index is allocated and hinted
+// before the parse: read back whole, and a fault near their end (a bad
+// coordinate, then bytes that are not UTF-8) still named at its line with the
+// points before it kept (none for text that is no UTF-8: that is found first).
+TEST(GeoJsonRoundTrip, LargeDocumentsReadBackAndNameTheirFaults) {
+    std::mt19937 random(2700);
+    std::vector<Point> points = RandomPoints(random, 6000);
+    for (Point& point : points) point.comment += std::string(400 + random() % 600, 'c');
+    const std::string text = EncodeOk(points);
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    ExpectSamePoints(DecodeOk(text).points, points);
+
+    const std::size_t lastLine = points.size() + 1;  // one feature a line after the collection's first
+    const std::size_t lastFeature = text.rfind("\n{") + 1;
+    std::string bad = text;
+    bad.insert(text.find("[", text.find("coordinates", lastFeature)) + 1, "1e400,");
+    const Decoded refused = geojson::Decode(bad);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->line, lastLine) << geojson::Describe(*refused.error);
+    EXPECT_NE(refused.error->message.find("Feature 6000: the coordinate \"1e400\" is out of range"), std::string::npos)
+        << refused.error->message;
+    ExpectSamePoints(refused.points, std::vector<Point>(points.begin(), points.end() - 1));
+
+    bad = text;
+    bad.insert(lastFeature, "\xFF");
+    const Decoded notUtf8 = geojson::Decode(bad);
+    ASSERT_TRUE(notUtf8.error);
+    EXPECT_EQ(geojson::Describe(*notUtf8.error), "line " + std::to_string(lastLine) + ", column 1: The text is not UTF-8");
+    EXPECT_TRUE(notUtf8.points.empty());
+}
+
 // The numbers alone, over many random bit patterns of each axis's range: the
 // shortest text the encoder writes reads back to the very same float.
 TEST(GeoJsonRoundTrip, EveryFloatReadsBackToTheSameBits) {
