@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,34 @@ TEST(GeoJsonRoundTrip, EveryFloatReadsBackToTheSameBits) {
         points.push_back(point);
     }
     ExpectSamePoints(DecodeOk(EncodeOk(points)).points, points);
+}
+
+// Decimals as other programs write them, from one digit to more than a double
+// holds (plain decimals of up to 15 digits take a shorter way than the rest):
+// each reads to the float of its correctly rounded double, -0 keeping its sign.
+TEST(GeoJsonDecode, DecimalsOfEveryLengthReadAsCorrectlyRounded) {
+    std::mt19937 random(1946);
+    std::vector<std::string> texts = {"0", "-0", "-0.0", "180", "-180.000000000000", "0.1", "0.30000000000000004",
+                                      "89.999999999999999", "1.000000000000001", "123.456789012345", "0.000000000000001"};
+    while (texts.size() < 20000) {
+        std::string text = random() % 2 ? "-" : "";
+        text += std::to_string(random() % 180);
+        const int decimals = static_cast<int>(random() % 19);
+        if (decimals > 0) text += '.';
+        for (int i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
+        texts.push_back(text);
+    }
+    std::string document = R"({"type":"MultiPoint","coordinates":[)";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        document += (i ? ",[" : "[") + texts[i] + ",0]";
+    }
+    const Decoded decoded = DecodeOk(document + "]}");
+    ASSERT_EQ(decoded.points.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        ASSERT_TRUE(SameBits(decoded.points[i].longitude, static_cast<float>(expected))) << texts[i];
+    }
 }
 
 TEST(GeoJsonEncode, WritesOneFeatureCollectionWithOnlyThePropertiesHeld) {
@@ -428,6 +457,11 @@ TEST(GeoJsonDecode, MalformedDocumentsAreRefusedAtTheirPlace) {
         {"NaN", PointAt("[NaN,0]"), "no string, number, true, false or null", 1, 32},
         {"Infinity", PointAt("[1,-Infinity]"), "malformed", 1, 34},
         {"a leading zero", PointAt("[01,0]"), "\"01\" is malformed", 1, 32},
+        {"a leading zero before a point", PointAt("[0,-01.5]"), "\"-01.5\" is malformed", 1, 34},
+        {"two zeros", PointAt("[00,0]"), "\"00\" is malformed", 1, 32},
+        {"no digit before the point", PointAt("[-.5,0]"), "\"-.5\" is malformed", 1, 32},
+        {"no digit after the point", PointAt("[1.,0]"), "\"1.\" is malformed", 1, 32},
+        {"two points", PointAt("[1.5.5,0]"), "\"1.5.5\" is malformed", 1, 32},
         {"a bare word in a passed-over member", R"({"type":"Point","coordinates":[1,1],"x":nul})", "no string, number", 1, 41},
         {"a bad number in a passed-over member", R"({"type":"Point","coordinates":[1,1],"x":[1.]})", "\"1.\" is malformed", 1, 42},
         {"a missing comma", PointAt("[1 2]"), "comma, colon, bracket or brace", 1, 34},
