@@ -182,7 +182,7 @@ bool FitsFloat(double value) {
 // The first '"' or '\\' in [p, end), or end when there is none. Reads eight
 // bytes at a time, up to seven past end: the decoder's text is always followed
 // by kPadding bytes it may read.
-const char* QuoteOrBackslash(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* QuoteOrBackslash(const char* p, const char* end) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
         for (; p < end; p += 8) {
