@@ -383,6 +383,40 @@ TEST(GeoJsonDecode, TextInTheCallersBufferIsReadInPlace) {
     EXPECT_EQ(cramped.error->message, "The text has no room for the parser after it");
 }
 
+// The end of a string is searched for eight bytes at a time: names of every
+// length across those steps, with an escaped quote, backslash or bracket at
+// every place, and keys written with escapes, read as written; the spare bytes
+// after the text hold quotes and backslashes, which must never be taken for the
+// text's own.
+TEST(GeoJsonDecode, EscapesAtEveryPlaceOfAStringAreRead) {
+    const auto decodeInBuffer = [](const std::string& text) {
+        std::vector<char> buffer(text.begin(), text.end());
+        for (std::size_t i = 0; i < geojson::kPadding; ++i) buffer.push_back(i % 2 ? '"' : '\\');
+        std::vector<Point> points;
+        const Decoded decoded = geojson::DecodeEach(buffer.data(), text.size(), buffer.size(), [&](const Point& point) {
+            points.push_back(point);
+            return true;
+        });
+        EXPECT_FALSE(decoded.error) << geojson::Describe(*decoded.error) << "\n" << text;
+        return points;
+    };
+    const std::pair<std::string, std::string> escapes[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\u005d", "]"}};
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'p');
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const auto& [written, meant] : escapes) {
+                SCOPED_TRACE("length " + std::to_string(length) + ", escape at " + std::to_string(at));
+                const std::string raw = std::string(at, 'a') + written + std::string(length - at, 'b');
+                const std::vector<Point> points = decodeInBuffer(
+                    Feature(PointAt("[1,2]"), R"({"na\u006de":")" + raw + R"(","sym":")" + plain + R"("})"));
+                ASSERT_EQ(points.size(), 1u);
+                EXPECT_EQ(points[0].name, std::string(at, 'a') + meant + std::string(length - at, 'b'));
+                EXPECT_EQ(points[0].symbol, plain);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the saved-places export
 
 // The export of a map service's saved places, in its current form (location
