@@ -323,9 +323,9 @@ std::string_view TypeName(od::json_type type) {
 // ---------------------------------------------------------------- the walk
 
 // A text field and how strong the property was that gave it: a property earlier
-// in the field's list (a lower rank) wins over a later one.
-// The text is held where it lies in the document, or in the slot's own string
-// when it had escapes (its unescaped form lives only until the next string).
+// in the field's list (a lower rank) wins over a later one. The text is held
+// where it lies in the document, or in the slot's own string when it had
+// escapes (its unescaped form lives only until the next string is read).
 struct Slot {
     std::string_view value;
     std::string owned;
