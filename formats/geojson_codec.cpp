@@ -1,11 +1,18 @@
 #include "formats/geojson_codec.hpp"
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -127,8 +134,71 @@ std::optional<double> NumberValue(std::string_view text) {
     return value;
 }
 
+// The value of a plain decimal number ("-5.25478", "51", "0.5": no exponent, at
+// most 15 digits), computed exactly as the general reading does but without it:
+// the digits make a whole number that a double holds exactly, and one division
+// by an exact power of ten rounds once, to the nearest double, as the general
+// reading does. false for any other text, which the caller reads the general
+// way (and so refuses what is no JSON number as before).
+bool PlainDecimalValue(std::string_view text, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    const std::size_t integerStart = i;
+    std::uint64_t digits = 0;
+    std::size_t count = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+        ++i;
+        ++count;
+    }
+    // JSON allows no leading zero ("01"), and a number needs a digit before any point.
+    if (i == integerStart || (text[integerStart] == '0' && i - integerStart > 1)) return false;
+    std::size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t fractionStart = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
+            digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+            ++i;
+            ++count;
+        }
+        decimals = i - fractionStart;
+        if (decimals == 0) return false;
+    }
+    // More digits, an exponent or anything else: the general reading.
+    if (i != text.size() || count > 15) return false;
+    value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
 bool FitsFloat(double value) {
     return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// The first '"' or '\\' in [p, end), or end when there is none. Reads eight
+// bytes at a time, up to seven past end: the decoder's text is always followed
+// by kPadding bytes it may read.
+[[gnu::always_inline]] inline const char* QuoteOrBackslash(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+        for (; p < end; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            // A byte of x is zero where the word holds the character; the lowest
+            // zero byte sets the lowest high bit of (x - ones) & ~x.
+            const std::uint64_t quotes = word ^ (kOnes * '"'), backslashes = word ^ (kOnes * '\\');
+            const std::uint64_t found = (((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes)) & kHighs;
+            if (found != 0) return std::min(p + std::countr_zero(found) / 8, end);
+        }
+        return end;
+    } else {
+        while (p < end && *p != '"' && *p != '\\') ++p;
+        return p;
+    }
 }
 
 // ---------------------------------------------------------------- places
@@ -253,14 +323,25 @@ std::string_view TypeName(od::json_type type) {
 // ---------------------------------------------------------------- the walk
 
 // A text field and how strong the property was that gave it: a property earlier
-// in the field's list (a lower rank) wins over a later one.
+// in the field's list (a lower rank) wins over a later one. The text is held
+// where it lies in the document, or in the slot's own string when it had
+// escapes (its unescaped form lives only until the next string is read).
 struct Slot {
-    std::string value;
+    std::string_view value;
+    std::string owned;
     int rank = INT_MAX;
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
     bool wants(int candidate) const { return candidate < rank; }
-    void set(int candidate, std::string&& text) {
+    void set(int candidate, std::string_view text, bool inDocument) {
         rank = candidate;
-        value = std::move(text);
+        if (inDocument) {
+            value = text;
+        } else {
+            owned.assign(text);
+            value = owned;
+        }
     }
 };
 
@@ -387,6 +468,10 @@ public:
 private:
     // ------------------------------------------------------------ errors
 
+    // Whether text lies in the document itself (not in a scratch string).
+    bool inDocument(std::string_view text) const {
+        return text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size();
+    }
     std::size_t offsetOf(const char* at) const {
         if (at < text_.data() || at > text_.data() + text_.size()) return text_.size();
         return static_cast<std::size_t>(at - text_.data());
@@ -444,8 +529,7 @@ private:
     bool keyOf(od::field& field, std::string_view& key) {
         const char* raw = field.key().raw();
         const char* end = text_.data() + text_.size();
-        const char* p = raw;
-        while (p < end && *p != '"' && *p != '\\') ++p;
+        const char* p = QuoteOrBackslash(raw, end);
         if (p < end && *p == '"') {
             key = std::string_view(raw, static_cast<std::size_t>(p - raw));
             return true;
@@ -471,8 +555,8 @@ private:
     // The text of a string value (valid until the next string is read).
     bool stringOf(od::value& value, std::string_view& content) {
         const std::string_view token = value.raw_json_token();
-        std::size_t end = 1;
-        while (end < token.size() && token[end] != '"' && token[end] != '\\') ++end;
+        const std::size_t end =
+            token.empty() ? 1 : static_cast<std::size_t>(QuoteOrBackslash(token.data() + 1, token.data() + token.size()) - token.data());
         if (end < token.size() && token[end] == '"') {
             content = token.substr(1, end - 1);
             return true;
@@ -732,11 +816,16 @@ private:
         double numbers[3] = {0, 0, 0};
         std::size_t count = 0;
         const bool read = elements(value, depth, [&](od::value& element) {
-            std::string_view text;
-            if (!isA(element, od::json_type::number, "A coordinate is") || !numberTextOf(element, text)) return false;
-            const std::optional<double> number = NumberValue(text);
-            if (!number) return fail(text.data(), "The coordinate " + Quoted(text) + " is out of range");
-            if (count < 3) numbers[count] = *number;
+            if (!isA(element, od::json_type::number, "A coordinate is")) return false;
+            double number = 0;
+            if (!PlainDecimalValue(TrimRight(element.raw_json_token(), kWhiteSpace), number)) {
+                std::string_view text;
+                if (!numberTextOf(element, text)) return false;
+                const std::optional<double> value = NumberValue(text);
+                if (!value) return fail(text.data(), "The coordinate " + Quoted(text) + " is out of range");
+                number = *value;
+            }
+            if (count < 3) numbers[count] = number;
             ++count;
             return true;
         });
@@ -807,7 +896,7 @@ private:
         } else {
             return check(value, depth);
         }
-        if (!text.empty()) (texts.*rule->slot).set(rule->rank, std::string(text));
+        if (!text.empty()) (texts.*rule->slot).set(rule->rank, text, inDocument(text));
         return true;
     }
 
@@ -894,10 +983,10 @@ private:
             positions_.clear();
             return true;
         }
-        point_.name = texts.name.value;
-        point_.comment = texts.comment.value;
-        point_.category = texts.category.value;
-        point_.symbol = texts.symbol.value;
+        point_.name.assign(texts.name.value);
+        point_.comment.assign(texts.comment.value);
+        point_.category.assign(texts.category.value);
+        point_.symbol.assign(texts.symbol.value);
         for (const Position& position : positions_) {
             point_.longitude = position.longitude;
             point_.latitude = position.latitude;
@@ -966,6 +1055,48 @@ private:
     std::size_t replacedSurrogates_ = 0;
 };
 
+// ---------------------------------------------------------------- the parser's index
+
+// The first stage of the parser writes one 32-bit index per structural
+// character (a brace, bracket, colon, comma, string or number) into an array it
+// allocates for the whole text: a file of points holds about one every three
+// bytes, so 14 MB of GeoJSON writes 16 MB of index. Touched a 4 KiB page at a
+// time, that is four thousand page faults, which on virtual machines cost more
+// than the parse itself. The array is given the same hint as the text's buffer:
+// huge pages where the system offers them.
+//
+// The parser keeps its implementation (and so the array) private. An explicit
+// instantiation of a template may name a private member, so a pointer to it is
+// taken that way; nothing else of the parser is touched, and with a library
+// whose parser has no such member this file no longer compiles.
+using ParserImplementationMember = std::unique_ptr<simdjson::internal::dom_parser_implementation> od::parser::*;
+ParserImplementationMember ParserImplementation();
+template <ParserImplementationMember member>
+struct ParserImplementationAccess {
+    friend ParserImplementationMember ParserImplementation() { return member; }
+};
+template struct ParserImplementationAccess<&od::parser::implementation>;
+
+// Allocates the parser for length bytes of text as iterate() would (which then
+// uses what is there), its index hinted into huge pages. A text too small to
+// fill a huge page, or an allocation that fails, is left to iterate(), which
+// tries again and reports the failure.
+void PrepareParser(od::parser& parser, std::size_t length) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (length * sizeof(std::uint32_t) < 2 * kHugePage) return;
+    if (parser.allocate(length, parser.max_depth()) != simdjson::SUCCESS) return;
+    const auto& implementation = parser.*ParserImplementation();
+    if (!implementation || !implementation->structural_indexes) return;
+    // The array holds at least one index per byte of text; only whole pages
+    // inside it are hinted.
+    const auto begin = reinterpret_cast<std::uintptr_t>(implementation->structural_indexes.get());
+    const auto end = begin + length * sizeof(std::uint32_t);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::uintptr_t page = pageSize > 0 ? static_cast<std::uintptr_t>(pageSize) : 4096;
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+}
+
 }  // namespace
 
 std::string Describe(const Error& error) {
@@ -992,6 +1123,7 @@ Decoded DecodeEach(const char* text, std::size_t size, std::size_t readable,
     Decoder decoder(whole, take, out);
     od::parser parser(kMaxTextBytes);
     od::document doc;
+    PrepareParser(parser, size - start);
     const error_code code =
         parser.iterate(simdjson::padded_string_view(text + start, size - start, readable - start)).get(doc);
     if (code != simdjson::SUCCESS) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,37 @@ TEST(GeoJsonRoundTrip, RandomPointListsReadBackAsWritten) {
     }
 }
 
+// Documents of several megabytes, whose parser index is allocated and hinted
+// before the parse: read back whole, and a fault near their end (a bad
+// coordinate, then bytes that are not UTF-8) still named at its line with the
+// points before it kept (none for text that is no UTF-8: that is found first).
+TEST(GeoJsonRoundTrip, LargeDocumentsReadBackAndNameTheirFaults) {
+    std::mt19937 random(2700);
+    std::vector<Point> points = RandomPoints(random, 6000);
+    for (Point& point : points) point.comment += std::string(400 + random() % 600, 'c');
+    const std::string text = EncodeOk(points);
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    ExpectSamePoints(DecodeOk(text).points, points);
+
+    const std::size_t lastLine = points.size() + 1;  // one feature a line after the collection's first
+    const std::size_t lastFeature = text.rfind("\n{") + 1;
+    std::string bad = text;
+    bad.insert(text.find("[", text.find("coordinates", lastFeature)) + 1, "1e400,");
+    const Decoded refused = geojson::Decode(bad);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->line, lastLine) << geojson::Describe(*refused.error);
+    EXPECT_NE(refused.error->message.find("Feature 6000: the coordinate \"1e400\" is out of range"), std::string::npos)
+        << refused.error->message;
+    ExpectSamePoints(refused.points, std::vector<Point>(points.begin(), points.end() - 1));
+
+    bad = text;
+    bad.insert(lastFeature, "\xFF");
+    const Decoded notUtf8 = geojson::Decode(bad);
+    ASSERT_TRUE(notUtf8.error);
+    EXPECT_EQ(geojson::Describe(*notUtf8.error), "line " + std::to_string(lastLine) + ", column 1: The text is not UTF-8");
+    EXPECT_TRUE(notUtf8.points.empty());
+}
+
 // The numbers alone, over many random bit patterns of each axis's range: the
 // shortest text the encoder writes reads back to the very same float.
 TEST(GeoJsonRoundTrip, EveryFloatReadsBackToTheSameBits) {
@@ -152,6 +184,34 @@ TEST(GeoJsonRoundTrip, EveryFloatReadsBackToTheSameBits) {
         points.push_back(point);
     }
     ExpectSamePoints(DecodeOk(EncodeOk(points)).points, points);
+}
+
+// Decimals as other programs write them, from one digit to more than a double
+// holds (plain decimals of up to 15 digits take a shorter way than the rest):
+// each reads to the float of its correctly rounded double, -0 keeping its sign.
+TEST(GeoJsonDecode, DecimalsOfEveryLengthReadAsCorrectlyRounded) {
+    std::mt19937 random(1946);
+    std::vector<std::string> texts = {"0", "-0", "-0.0", "180", "-180.000000000000", "0.1", "0.30000000000000004",
+                                      "89.999999999999999", "1.000000000000001", "123.456789012345", "0.000000000000001"};
+    while (texts.size() < 20000) {
+        std::string text = random() % 2 ? "-" : "";
+        text += std::to_string(random() % 180);
+        const int decimals = static_cast<int>(random() % 19);
+        if (decimals > 0) text += '.';
+        for (int i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
+        texts.push_back(text);
+    }
+    std::string document = R"({"type":"MultiPoint","coordinates":[)";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        document += (i ? ",[" : "[") + texts[i] + ",0]";
+    }
+    const Decoded decoded = DecodeOk(document + "]}");
+    ASSERT_EQ(decoded.points.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        ASSERT_TRUE(SameBits(decoded.points[i].longitude, static_cast<float>(expected))) << texts[i];
+    }
 }
 
 TEST(GeoJsonEncode, WritesOneFeatureCollectionWithOnlyThePropertiesHeld) {
@@ -323,6 +383,40 @@ TEST(GeoJsonDecode, TextInTheCallersBufferIsReadInPlace) {
     EXPECT_EQ(cramped.error->message, "The text has no room for the parser after it");
 }
 
+// The end of a string is searched for eight bytes at a time: names of every
+// length across those steps, with an escaped quote, backslash or bracket at
+// every place, and keys written with escapes, read as written; the spare bytes
+// after the text hold quotes and backslashes, which must never be taken for the
+// text's own.
+TEST(GeoJsonDecode, EscapesAtEveryPlaceOfAStringAreRead) {
+    const auto decodeInBuffer = [](const std::string& text) {
+        std::vector<char> buffer(text.begin(), text.end());
+        for (std::size_t i = 0; i < geojson::kPadding; ++i) buffer.push_back(i % 2 ? '"' : '\\');
+        std::vector<Point> points;
+        const Decoded decoded = geojson::DecodeEach(buffer.data(), text.size(), buffer.size(), [&](const Point& point) {
+            points.push_back(point);
+            return true;
+        });
+        EXPECT_FALSE(decoded.error) << geojson::Describe(*decoded.error) << "\n" << text;
+        return points;
+    };
+    const std::pair<std::string, std::string> escapes[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\u005d", "]"}};
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'p');
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const auto& [written, meant] : escapes) {
+                SCOPED_TRACE("length " + std::to_string(length) + ", escape at " + std::to_string(at));
+                const std::string raw = std::string(at, 'a') + written + std::string(length - at, 'b');
+                const std::vector<Point> points = decodeInBuffer(
+                    Feature(PointAt("[1,2]"), R"({"na\u006de":")" + raw + R"(","sym":")" + plain + R"("})"));
+                ASSERT_EQ(points.size(), 1u);
+                EXPECT_EQ(points[0].name, std::string(at, 'a') + meant + std::string(length - at, 'b'));
+                EXPECT_EQ(points[0].symbol, plain);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the saved-places export
 
 // The export of a map service's saved places, in its current form (location
@@ -397,6 +491,11 @@ TEST(GeoJsonDecode, MalformedDocumentsAreRefusedAtTheirPlace) {
         {"NaN", PointAt("[NaN,0]"), "no string, number, true, false or null", 1, 32},
         {"Infinity", PointAt("[1,-Infinity]"), "malformed", 1, 34},
         {"a leading zero", PointAt("[01,0]"), "\"01\" is malformed", 1, 32},
+        {"a leading zero before a point", PointAt("[0,-01.5]"), "\"-01.5\" is malformed", 1, 34},
+        {"two zeros", PointAt("[00,0]"), "\"00\" is malformed", 1, 32},
+        {"no digit before the point", PointAt("[-.5,0]"), "\"-.5\" is malformed", 1, 32},
+        {"no digit after the point", PointAt("[1.,0]"), "\"1.\" is malformed", 1, 32},
+        {"two points", PointAt("[1.5.5,0]"), "\"1.5.5\" is malformed", 1, 32},
         {"a bare word in a passed-over member", R"({"type":"Point","coordinates":[1,1],"x":nul})", "no string, number", 1, 41},
         {"a bad number in a passed-over member", R"({"type":"Point","coordinates":[1,1],"x":[1.]})", "\"1.\" is malformed", 1, 42},
         {"a missing comma", PointAt("[1 2]"), "comma, colon, bracket or brace", 1, 34},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -322,12 +323,15 @@ TEST_F(ProgramTest, KmzIconsReadBackToTheSameSymbolsAndPictures) {
 }
 
 // What the two writers write reads back through our own readers to the same
-// table, over random tables (texts with markup, quotes and non-ASCII letters).
+// table, over random tables (texts with markup, quotes and non-ASCII letters),
+// up to a full window's table (its GeoJSON beyond a megabyte, where the parser's
+// index is prepared before the parse).
 TEST_F(ProgramTest, GeoJsonAndKmzReadBackToTheSameTable) {
     std::mt19937 random(27);
-    const std::vector<std::string> words = {"Caf\xC3\xA9", "<b>&amp;</b>", "\"quoted\"", "back\\slash", "plain", "\xE6\x9D\xB1"};
+    const std::vector<std::string> words = {"Caf\xC3\xA9", "<b>&amp;</b>", "\"quoted\"", "back\\slash", "plain", "\xE6\x9D\xB1",
+                                            "[{\"a\":[1,2]}]"};
     for (const char* extension : {"geojson", "json", "kmz"}) {
-        for (int count : {1, 7, 300}) {
+        for (int count : {1, 7, 300, kDefaultPoiCapacity}) {
             SCOPED_TRACE(std::string(extension) + " with " + std::to_string(count) + " entries");
             test::StartFreshRun();
             SetInputFileName(pathIn("in.gpx"));
@@ -346,6 +350,9 @@ TEST_F(ProgramTest, GeoJsonAndKmzReadBackToTheSameTable) {
             saveFile(path);
             ASSERT_TRUE(backend().messageBoxes.empty()) << backend().messageBoxes[0].text;
             EXPECT_FALSE(DataAltered());
+            if (count == kDefaultPoiCapacity && extension[0] != 'k') {
+                ASSERT_GT(std::filesystem::file_size(path), 1u << 20);
+            }
             openFile(path);
             ASSERT_TRUE(backend().messageBoxes.empty());
             ASSERT_EQ(PoiCount(), count);
