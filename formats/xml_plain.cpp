@@ -152,6 +152,17 @@ private:
         while (Is(*p_, kSpace)) ++p_;
     }
 
+    // S? = S? and an opening quote, after an attribute's name; p_ moves past the quote.
+    bool equalsAndQuote(char& quote) {
+        skipSpace();
+        if (*p_ != '=') return false;
+        ++p_;
+        skipSpace();
+        if (*p_ != '"' && *p_ != '\'') return false;
+        quote = *p_++;
+        return true;
+    }
+
     // S? = S? and a quoted value of the declaration, compared exactly or ignoring letter case.
     bool declarationValue(std::string_view name, std::initializer_list<std::string_view> accepted,
                           bool ignoreCase) {
@@ -159,12 +170,8 @@ private:
         skipSpace();
         if (p_ == before || !StartsWith(p_, end_, name)) return false;
         p_ += name.size();
-        skipSpace();
-        if (p_ == end_ || *p_ != '=') return false;
-        ++p_;
-        skipSpace();
-        if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-        const char quote = *p_++;
+        char quote = 0;
+        if (!equalsAndQuote(quote)) return false;
         const char* value = p_;
         while (p_ != end_ && *p_ != quote) ++p_;
         if (p_ == end_) return false;
@@ -370,13 +377,8 @@ private:
             }
             if (p_ == beforeSpace) return false;  // attributes are set apart by white space
             const std::string_view attribute = name();
-            if (attribute.empty()) return false;
-            skipSpace();
-            if (p_ == end_ || *p_ != '=') return false;
-            ++p_;
-            skipSpace();
-            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-            const char quote = *p_++;
+            char quote = 0;
+            if (attribute.empty() || !equalsAndQuote(quote)) return false;
             if (!Emit) {
                 if (offsets_.size() == 2 * kAttributeLimit) return false;
                 for (std::size_t i = 0; i < offsets_.size(); i += 2) {
