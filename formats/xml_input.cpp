@@ -89,10 +89,10 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 }
 
 // The bytes of a document read whole, in pages of their own: grown without
-// copying, always followed by a NUL byte, and for a document of megabytes in
-// 2 MiB pages where the system gives them (first touches of ordinary pages cost
-// one page fault each 4 KiB, which on virtual machines costs more than reading
-// the bytes; a small document's pages are taken at once).
+// copying, always followed by a NUL byte, and from 256 KiB on in 2 MiB pages
+// where the system gives them (first touches of ordinary pages cost one page
+// fault each 4 KiB, which on virtual machines costs more than reading the bytes;
+// a small document's pages are taken at once).
 class WholeDocument {
 public:
     WholeDocument() = default;
@@ -139,7 +139,7 @@ private:
             capacity_ = bytes;
             return;
         }
-        if (bytes < kHugePage) {
+        if (bytes < kHugePage / 8) {
             void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (pages == MAP_FAILED) throw std::bad_alloc();
             data_ = static_cast<char*>(pages);
