@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_encoding.hpp"
 #include "toolkit/text.hpp"
 
 namespace wms {
@@ -76,25 +77,6 @@ std::size_t Utf8Length(const char* p, const char* end) {
         return 4;
     }
     return 0;
-}
-
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // Whether a character reference may name the code point: a character XML allows.
@@ -298,7 +280,7 @@ private:
             if (code > 0x10FFFF) return false;
         }
         if (!IsXmlCharacter(code)) return false;
-        AppendUtf8(out, code);
+        AppendUtf8(out, static_cast<char32_t>(code));
         return true;
     }
 
