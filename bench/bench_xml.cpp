@@ -250,8 +250,8 @@ bool ExpatFromFile(const char* path, bool kml, Points& points) {
 
 // ---------------------------------------------------------------- the program's plain XML reader
 
-// The converter's own way for plain XML: a check of the whole document, then its
-// events read in place (formats/xml_plain.hpp). The document needs a NUL after it.
+// The converter's own way for plain XML: its events read in place, each item
+// checked as it is read (formats/xml_plain.hpp). The document needs a NUL after it.
 struct PlainReader final : wms::PlainXmlHandler {
     FieldTaker taker;
     PlainReader(bool isKml, Points& points) : taker(isKml, points) { wantsCharacters = true; }
@@ -261,10 +261,8 @@ struct PlainReader final : wms::PlainXmlHandler {
 };
 
 bool PlainInPlace(std::string_view doc, bool kml, Points& points) {
-    if (!wms::IsPlainXml(doc)) return false;
     PlainReader reader(kml, points);
-    wms::ReadPlainXml(doc, reader);
-    return true;
+    return wms::ReadPlainXml(doc, reader).plain;
 }
 
 // ---------------------------------------------------------------- pugixml

@@ -45,7 +45,9 @@ std::string_view LocalName(const XML_Char* name) {
     return {local, static_cast<std::size_t>(end - local)};
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsXmlSpace(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+}
 
 // The ASCII characters an XML document needs must keep their ASCII bytes in any
 // encoding expat accepts through an unknown-encoding handler.
@@ -186,6 +188,13 @@ struct XmlInput::Impl final : PlainXmlHandler {
     bool expatOnly = false;
     const char* eventAt = nullptr;
     XmlPlace place;                  // the place last counted
+    // When the fast reader handed over the events of the start of a document
+    // that turned out not to be plain, expat reads it all again and passes
+    // over its events before this byte (and the end of an empty-element tag
+    // placed right there, when the fast reader handed that too).
+    XML_Index resumeAt = 0;
+    bool resumeAfterEmptyEnd = false;
+    bool passingOver = false;
     std::uint32_t untilCancelCheck = kCancelCheckEvery;
 
     Impl(InputFile& file, XmlHandler& h, std::string_view kind) : in(file), handler(h), fileKind(kind) {}
@@ -254,8 +263,21 @@ struct XmlInput::Impl final : PlainXmlHandler {
         handler.characters(text);
     }
 
+    // Whether expat's current event was handed over by the fast reader already.
+    bool handedAlready(bool end) {
+        const XML_Index at = XML_GetCurrentByteIndex(parser);
+        if (at < resumeAt) return true;
+        if (at == resumeAt && end && resumeAfterEmptyEnd) {
+            resumeAfterEmptyEnd = false;
+            return true;
+        }
+        passingOver = false;
+        return false;
+    }
+
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes) {
         auto* self = static_cast<Impl*>(data);
+        if (self->passingOver && self->handedAlready(false)) return;
         if (self->entitiesUnchecked) {
             // The tag as written goes to Default, which looks for an entity
             // that expat dropped from an attribute value.
@@ -267,10 +289,14 @@ struct XmlInput::Impl final : PlainXmlHandler {
         self->handler.startElement(LocalName(name), attributes);
     }
     static void XMLCALL End(void* data, const XML_Char* name) {
-        static_cast<Impl*>(data)->handler.endElement(LocalName(name));
+        auto* self = static_cast<Impl*>(data);
+        if (self->passingOver && self->handedAlready(true)) return;
+        self->handler.endElement(LocalName(name));
     }
     static void XMLCALL Characters(void* data, const XML_Char* text, int length) {
-        static_cast<Impl*>(data)->handler.characters({text, static_cast<std::size_t>(length)});
+        auto* self = static_cast<Impl*>(data);
+        if (self->passingOver && self->handedAlready(false)) return;
+        self->handler.characters({text, static_cast<std::size_t>(length)});
     }
     // Any entity declaration ends reading: nothing a document declares is expanded.
     static void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
@@ -370,11 +396,17 @@ void XmlInput::run() {
     if (in.failed()) return;
     document = held != nullptr ? std::string_view(*held) : impl_->whole.view();
     if (whole && document.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == std::string_view::npos) return;  // an empty file
-    if (whole && !impl_->expatOnly && IsPlainXml(document)) {
+    if (whole && !impl_->expatOnly) {
         impl_->plain = true;
-        ReadPlainXml(document, *impl_);
-        if (!impl_->stopped) impl_->handler.endDocument();
-        return;
+        const PlainXmlRead read = ReadPlainXml(document, *impl_);
+        if (read.plain) {
+            if (!impl_->stopped) impl_->handler.endDocument();
+            return;
+        }
+        impl_->plain = false;
+        impl_->resumeAt = static_cast<XML_Index>(read.resumeAt - document.data());
+        impl_->resumeAfterEmptyEnd = read.emptyEndAtResume;
+        impl_->passingOver = impl_->resumeAt > 0 || impl_->resumeAfterEmptyEnd;
     }
     bool content = false;  // anything but white space and a byte-order mark seen
     std::uint64_t fed = 0;
@@ -455,15 +487,21 @@ void LineText::append(char c) {
 }
 
 void LineText::append(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t run =
-            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), [](char c) { return IsXmlSpace(c); }) -
-                                     text.begin());
-        if (run == 0) {
-            append(text.front());
-            text.remove_prefix(1);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (IsXmlSpace(*p)) {
+            // White space is counted (leading white space dropped) and written
+            // only before a character that follows it.
+            if (!text_.empty()) {
+                if (pendingBlanks_ <= limit_) ++pendingBlanks_;
+                pendingBreak_ = pendingBreak_ || *p != ' ' || foldBlanks_;
+            }
+            ++p;
             continue;
         }
+        const char* run = p;
+        while (p != end && !IsXmlSpace(*p)) ++p;
         // A run of other characters goes in whole, after the blank before it,
         // as far as one byte past the limit (enough to know the text was cut).
         if (cut()) return;
@@ -473,8 +511,7 @@ void LineText::append(std::string_view text) {
             pendingBreak_ = false;
         }
         const std::size_t room = limit_ + 1 > text_.size() ? limit_ + 1 - text_.size() : 0;
-        text_.append(text.substr(0, std::min(run, room)));
-        text.remove_prefix(run);
+        text_.append(run, std::min(static_cast<std::size_t>(p - run), room));
     }
 }
 

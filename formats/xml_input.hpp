@@ -2,11 +2,12 @@
 // XML input for the GPX and KML readers.
 //
 // A file of up to 256 MiB is read whole; when it is plain XML (formats/xml_plain.hpp,
-// nearly every GPX and KML file) a fast reader hands its events in place. Any
-// other document, and a longer one, is fed to expat in pieces, so no more than one
-// piece (and the unfinished item expat keeps) is held at a time. Both hand the
-// same events at the same places. Element names reach the reader without their
-// namespace prefix. A document is never allowed to reach outside itself: no
+// nearly every GPX and KML file) a fast reader hands its events in place. Where
+// a document stops being plain, expat reads it from its start and hands on its
+// events from that place. A longer document is fed to expat in pieces, so no
+// more than one piece (and the unfinished item expat keeps) is held at a time.
+// Both hand the same events at the same places. Element names reach the
+// reader without their namespace prefix. A document is never allowed to reach outside itself: no
 // external entity or DTD is loaded, and a document whose DOCTYPE declares
 // entities is refused before any of them is used (which also stops "billion
 // laughs" documents at once). An entity used but not declared is refused as

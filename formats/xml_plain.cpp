@@ -96,14 +96,22 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
     return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
 }
 
-// One reader for both passes: Check (Emit false) looks at every byte and answers
-// whether the document is plain; Emit (true) hands its events to the handler,
-// trusting what the check found, and skips text no one wants.
+// One reader for both uses: it looks at every byte and answers whether the
+// document is plain; with Emit it also hands the events of each item (a tag, a
+// run of text, a comment or a CDATA section) to the handler once the item is
+// found plain, so a document that stops being plain has had exactly the events
+// before that item handed over.
 template <bool Emit>
 class Scanner {
 public:
     Scanner(std::string_view document, PlainXmlHandler* handler)
-        : p_(document.data()), end_(document.data() + document.size()), handler_(handler) {}
+        : p_(document.data()), end_(document.data() + document.size()), handler_(handler), item_(p_) {}
+
+    // Where the item that was not plain begins (after run() answered false).
+    const char* item() const { return item_; }
+    // Whether the last event handed over is the end of an empty-element tag
+    // that ends where that item begins.
+    bool emptyEndAtItem() const { return emptyEndAt_ == item_; }
 
     bool run() {
         if (StartsWith(p_, end_, "\xEF\xBB\xBF")) p_ += 3;
@@ -123,6 +131,7 @@ public:
         if (Emit && handler_->stopRequested) return true;
         // After it: the same.
         for (;;) {
+            item_ = p_;
             skipSpace();
             if (p_ == end_) return true;
             if (!StartsWith(p_, end_, "<!--") || !comment()) return false;
@@ -213,7 +222,7 @@ private:
         const char* body = p_ + 4;
         const char* dashes = Find(body, end_, "--");
         if (dashes == nullptr || dashes + 2 == end_ || dashes[2] != '>') return false;
-        if (!Emit && (static_cast<std::size_t>(dashes - p_) > kItemLimit || !checkChars(body, dashes))) return false;
+        if (static_cast<std::size_t>(dashes - p_) > kItemLimit || !checkChars(body, dashes)) return false;
         p_ = dashes + 3;
         return true;
     }
@@ -223,7 +232,7 @@ private:
         const char* body = p_ + 9;
         const char* close = Find(body, end_, "]]>");
         if (close == nullptr) return false;
-        if (!Emit && (static_cast<std::size_t>(close - p_) > kItemLimit || !checkChars(body, close))) return false;
+        if (static_cast<std::size_t>(close - p_) > kItemLimit || !checkChars(body, close)) return false;
         if constexpr (Emit) {
             if (handler_->wantsCharacters) emitNormalised(body, close);
         }
@@ -338,8 +347,7 @@ private:
     bool startTag() {
         const char* at = p_;
         ++p_;
-        std::string_view element = name();
-        if (Emit) element = localName(element);
+        const std::string_view element = name();
         values_.clear();
         offsets_.clear();
         bool empty = false;
@@ -361,13 +369,11 @@ private:
             const std::string_view attribute = name();
             char quote = 0;
             if (attribute.empty() || !equalsAndQuote(quote)) return false;
-            if (!Emit) {
-                if (offsets_.size() == 2 * kAttributeLimit) return false;
-                for (std::size_t i = 0; i < offsets_.size(); i += 2) {
-                    if (values_.compare(offsets_[i], attribute.size(), attribute) == 0 &&
-                        values_[offsets_[i] + attribute.size()] == '\0') {
-                        return false;  // the same attribute twice
-                    }
+            if (offsets_.size() == 2 * kAttributeLimit) return false;
+            for (std::size_t i = 0; i < offsets_.size(); i += 2) {
+                if (values_.compare(offsets_[i], attribute.size(), attribute) == 0 &&
+                    values_[offsets_[i] + attribute.size()] == '\0') {
+                    return false;  // the same attribute twice
                 }
             }
             offsets_.push_back(values_.size());
@@ -376,102 +382,106 @@ private:
             offsets_.push_back(values_.size());
             if (!attributeValue(quote)) return false;
             values_ += '\0';
-            if (!Emit && static_cast<std::size_t>(p_ - at) > kItemLimit) return false;
+            if (static_cast<std::size_t>(p_ - at) > kItemLimit) return false;
         }
-        if (!Emit && static_cast<std::size_t>(p_ - at) > kItemLimit) return false;
+        if (static_cast<std::size_t>(p_ - at) > kItemLimit) return false;
+        if (!empty && open_.size() == kDepthLimit) return false;
         if constexpr (Emit) {
             attributes_.clear();
             for (const std::size_t offset : offsets_) attributes_.push_back(values_.data() + offset);
             attributes_.push_back(nullptr);
-            handler_->start(at, element, attributes_.data());
+            const std::string_view local = localName(element);
+            handler_->start(at, local, attributes_.data());
             // An empty-element tag is one item: its end follows even a stop
             // asked for at its start, as with expat, placed after the tag.
-            if (empty) handler_->end(p_, element);
+            if (empty) {
+                handler_->end(p_, local);
+                emptyEndAt_ = p_;
+            }
             if (handler_->stopRequested) return true;
         }
-        if (empty) return true;
-        if (!Emit && open_.size() == kDepthLimit) return false;
-        open_.push_back(element);
+        if (!empty) open_.push_back(element);
         return true;
     }
 
-    // An end tag at p_ ("</"). It must name the element last opened: the check
-    // compares the name in place (no name character may follow it); reading
-    // then takes the name as checked.
+    // An end tag at p_ ("</"). It must name the element last opened, compared
+    // in place (no name character may follow it).
     bool endTag() {
         const char* at = p_;
         p_ += 2;
         const std::string_view element = open_.back();
-        if constexpr (Emit) {
-            p_ = static_cast<const char*>(std::memchr(p_, '>', static_cast<std::size_t>(end_ - p_)));
-        } else {
-            if (!StartsWith(p_, end_, element)) return false;
-            p_ += element.size();
-            if (Is(*p_, kName)) return false;
-            skipSpace();
-            if (*p_ != '>') return false;
-        }
+        if (!StartsWith(p_, end_, element)) return false;
+        p_ += element.size();
+        if (Is(*p_, kName)) return false;
+        skipSpace();
+        if (*p_ != '>') return false;
         ++p_;
         open_.pop_back();
-        if constexpr (Emit) handler_->end(at, element);
+        if constexpr (Emit) handler_->end(at, localName(element));
         return true;
     }
 
-    // Text up to the next '<' (checked, or handed over when wanted).
+    // Text up to the next '<': checked, then handed over when wanted.
     bool text() {
-        if constexpr (Emit) {
-            if (!handler_->wantsCharacters) {
-                const void* next = std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_));
-                p_ = next == nullptr ? end_ : static_cast<const char*>(next);
-                return true;
-            }
-            const char* run = p_;
-            for (;;) {
-                while (!Is(*p_, kWantedStop)) ++p_;
-                if (p_ != run) handler_->characters(run, {run, static_cast<std::size_t>(p_ - run)});
-                if (p_ == end_ || *p_ == '<' || handler_->stopRequested) return true;
-                const char* at = p_;
-                if (*p_ == '\r') {
-                    ++p_;
-                    if (p_ != end_ && *p_ == '\n') ++p_;
-                    handler_->characters(at, "\n");
-                } else {
-                    decoded_.clear();
-                    reference(decoded_);
-                    handler_->characters(at, decoded_);
-                }
-                if (handler_->stopRequested) return true;
-                run = p_;
-            }
-        } else {
-            for (;;) {
-                while (!Is(*p_, kTextStop)) ++p_;
-                if (p_ == end_ || *p_ == '<') return true;
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '&') {
-                    decoded_.clear();
-                    if (!reference(decoded_)) return false;
-                } else if (c == '\r') {
-                    ++p_;
-                } else if (c == ']') {
-                    if (StartsWith(p_, end_, "]]>")) return false;
-                    ++p_;
-                } else if (c >= 0x80) {
-                    const std::size_t n = Utf8Length(p_, end_);
-                    if (n == 0) return false;
-                    p_ += n;
-                } else {
-                    return false;  // a control byte
-                }
+        const char* run = p_;
+        for (;;) {
+            while (!Is(*p_, kTextStop)) ++p_;
+            if (p_ == end_ || *p_ == '<') break;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '&') {
+                decoded_.clear();
+                if (!reference(decoded_)) return false;
+            } else if (c == '\r') {
+                ++p_;
+            } else if (c == ']') {
+                if (StartsWith(p_, end_, "]]>")) return false;
+                ++p_;
+            } else if (c >= 0x80) {
+                const std::size_t n = Utf8Length(p_, end_);
+                if (n == 0) return false;
+                p_ += n;
+            } else {
+                return false;  // a control byte
             }
         }
+        if constexpr (Emit) {
+            if (handler_->wantsCharacters) emitText(run, p_);
+        }
+        return true;
+    }
+
+    // Hands over the checked text [p, end): line ends made LF, references decoded.
+    void emitText(const char* p, const char* end) {
+        const char* after = p_;
+        p_ = p;
+        const char* run = p_;
+        for (;;) {
+            while (!Is(*p_, kWantedStop)) ++p_;
+            if (p_ != run) handler_->characters(run, {run, static_cast<std::size_t>(p_ - run)});
+            if (p_ == end || handler_->stopRequested) break;
+            const char* at = p_;
+            if (*p_ == '\r') {
+                ++p_;
+                if (p_ != end_ && *p_ == '\n') ++p_;
+                handler_->characters(at, "\n");
+            } else {
+                decoded_.clear();
+                reference(decoded_);
+                handler_->characters(at, decoded_);
+            }
+            if (handler_->stopRequested) break;
+            run = p_;
+        }
+        p_ = after;
     }
 
     // The root element and all inside it, from its start tag at p_.
     bool content() {
+        item_ = p_;
         if (!startTag()) return false;
         while (!open_.empty()) {
             if (Emit && handler_->stopRequested) return true;
+            item_ = p_;
             if (p_ == end_) return false;  // the document ends inside an element
             if (*p_ != '<') {
                 if (!text()) return false;
@@ -502,13 +512,19 @@ private:
     std::vector<std::size_t> offsets_;    // where each begins in values_
     std::vector<const char*> attributes_;
     std::string decoded_;                 // a reference in text, decoded
+    const char* item_;                    // where the item being read begins
+    const char* emptyEndAt_ = nullptr;    // where the last empty-element tag's end was placed
 };
 
 }  // namespace
 
 bool IsPlainXml(std::string_view document) { return Scanner<false>(document, nullptr).run(); }
 
-void ReadPlainXml(std::string_view document, PlainXmlHandler& handler) { Scanner<true>(document, &handler).run(); }
+PlainXmlRead ReadPlainXml(std::string_view document, PlainXmlHandler& handler) {
+    Scanner<true> scanner(document, &handler);
+    if (scanner.run()) return {};
+    return {false, scanner.item(), scanner.emptyEndAtItem()};
+}
 
 XmlPlace PlaceIn(std::string_view document, const char* at, XmlPlace from) {
     XmlPlace place = from.at != nullptr && from.at <= at ? from : XmlPlace{1, 0, document.data()};

@@ -8,13 +8,16 @@
 // attribute values normalised, line ends as LF; element names without their
 // namespace prefix), at a fraction of the cost.
 //
-// The reader is used only for a document IsPlainXml accepts. That check is
-// strict: a name that is not ASCII, an unusual declaration, an entity other
-// than the predefined five, a tag, comment or CDATA section longer than 1 MiB,
-// nesting deeper than 4096 elements, a tag with more than 32 attributes,
-// a byte that is not a character XML allows, or any malformation makes it
-// answer false, and the document then goes to expat, which reads it (or refuses
-// it) with its own messages. So the fast reader never has to word an error.
+// The reader checks every byte as it goes and hands the events of an item (a
+// tag, a run of text, a comment, a CDATA section) only once the item is found
+// plain. The check is strict: a name that is not ASCII, an unusual declaration,
+// an entity other than the predefined five, a tag, comment or CDATA section
+// longer than 1 MiB, nesting deeper than 4096 elements, a tag with more than 32
+// attributes, a byte that is not a character XML allows, or any malformation
+// ends it there, and the caller hands the document to expat, which reads it (or
+// refuses it) with its own messages, passing over the events already handed.
+// So the fast reader never has to word an error, and a plain document is read
+// in one pass.
 
 #include <cstdint>
 #include <string_view>
@@ -43,8 +46,19 @@ public:
 // std::string's data has).
 bool IsPlainXml(std::string_view document);
 
-// Hands the events of a document IsPlainXml accepted to the handler, until its end or a stop.
-void ReadPlainXml(std::string_view document, PlainXmlHandler& handler);
+// How far ReadPlainXml read.
+struct PlainXmlRead {
+    bool plain = true;  // the whole document, or up to a stop the handler asked for
+    // Otherwise: where the first item that is not plain begins. Every event
+    // before it was handed over, and none after it; when emptyEndAtResume is set,
+    // the last one was the end of an empty-element tag placed right there.
+    const char* resumeAt = nullptr;
+    bool emptyEndAtResume = false;
+};
+
+// Hands the document's events to the handler while it is plain, until its end
+// or a stop.
+PlainXmlRead ReadPlainXml(std::string_view document, PlainXmlHandler& handler);
 
 // A place in a document as expat counts it: lines from 1 (LF, CR LF and a lone
 // CR each end one), columns from 0 in characters.

@@ -106,6 +106,42 @@ TEST(PlainXml, FixedDocumentsGiveExpatsEvents) {
     }
 }
 
+// A document that stops being plain part way: the fast reader has handed over
+// the events before that place, and expat, reading it all again, hands on the
+// rest (or its error) without handing anything twice.
+TEST(PlainXml, DocumentsThatStopBeingPlainPartWayGiveExpatsEvents) {
+    const test::TestFolder folder;
+    const std::string path = folder.pathIn("document.xml");
+    std::string manyAttributes = "<r><a x=\"1\">t</a><b";
+    for (int i = 0; i < 33; ++i) manyAttributes += " c" + std::to_string(i) + "=\"v\"";
+    manyAttributes += ">u</b><c/></r>";
+    std::string deep = "<r><a>x</a><e/>";
+    for (int i = 0; i < 5000; ++i) deep += "<d>";
+    for (int i = 0; i < 5000; ++i) deep += "</d>";
+    deep += "</r>";
+    const std::string documents[] = {
+        "<r><a>one</a><?pi x?><b>two</b></r>",       // a processing instruction after an element
+        "<r><a/><?pi x?><b/></r>",                    // ... right after an empty-element tag
+        "<r><a/><b/><?pi?></r>",                      // ... whose end is where expat goes on
+        "<r><a/>text<?pi?>more</r>",                  // ... after text
+        "<r><a>x &amp; y</a>z&nbsp;w<b/></r>",        // an entity XML does not define, inside text
+        "<r><a>x</a><\xC3\xA9t\xC3\xA9>y</\xC3\xA9t\xC3\xA9><b/></r>",  // a name that is not ASCII
+        "<r><a>x</a></r><!-- after -->junk",          // junk after the root element
+        "<r><a>x</a><b>y</r>",                        // a mismatched end tag
+        "<r><a>x</a><b>y",                            // the document ends inside an element
+        "<r><a>x</a><b>\x01</b></r>",                 // a control byte in text
+        "<r><a y=\"1\"/><b y=\"1\" y=\"2\"/></r>",  // an attribute twice
+        "<r>\r\n<a>x</a>\r\n<![CDATA[a]]]]>\r\n<?pi?>b\r\n</r>",
+        manyAttributes,
+        deep,
+    };
+    for (const std::string& document : documents) {
+        for (const Listening listening : {Listening::Everything, Listening::SomeElements, Listening::ReportAtThird}) {
+            EXPECT_FALSE(ExpectSameEvents(document, listening, path)) << document;
+        }
+    }
+}
+
 // Random well-formed documents of the kinds GPX and KML files hold, each with
 // random damage now and then.
 class DocumentMaker {
