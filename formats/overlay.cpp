@@ -154,10 +154,18 @@ std::int32_t OverlayUnits(double degrees) {
     return static_cast<std::int32_t>(units);
 }
 
-void AppendInt32(std::string& bytes, std::int32_t value) {
+// A 32-bit field, least significant byte first.
+void StoreInt32(char* at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    const char little[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
-                            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>(bits >> 24)};
+    at[0] = static_cast<char>(bits & 0xFF);
+    at[1] = static_cast<char>((bits >> 8) & 0xFF);
+    at[2] = static_cast<char>((bits >> 16) & 0xFF);
+    at[3] = static_cast<char>(bits >> 24);
+}
+
+void AppendInt32(std::string& bytes, std::int32_t value) {
+    char little[4];
+    StoreInt32(little, value);
     bytes.append(little, sizeof little);
 }
 
@@ -165,10 +173,12 @@ void AppendInt32(std::string& bytes, std::int32_t value) {
 // written name has as many bytes as the name, so the record's size is known first.
 void AppendPoiRecord(std::string& bytes, const PoiEntry& entry, EntryChanges& changes) {
     const std::string_view name = NameOrIdent(entry);
-    bytes.push_back(static_cast<char>(kPoi));
-    AppendInt32(bytes, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
-    AppendInt32(bytes, OverlayUnits(entry.longitude));
-    AppendInt32(bytes, OverlayUnits(entry.latitude));
+    char fields[kTextOffset];
+    fields[0] = static_cast<char>(kPoi);
+    StoreInt32(fields + kLengthOffset, static_cast<std::int32_t>(kTextOffset + name.size() + 1));
+    StoreInt32(fields + kLongitudeOffset, OverlayUnits(entry.longitude));
+    StoreInt32(fields + kLatitudeOffset, OverlayUnits(entry.latitude));
+    bytes.append(fields, sizeof fields);
     AppendWrittenText(bytes, name, Enclosure::None, changes);
     bytes.push_back('\0');
 }

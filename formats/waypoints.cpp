@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -281,7 +282,12 @@ bool ReportDataFormatError(Reporter& reporter, std::string_view hint, std::strin
 void CopyUntil(std::string_view line, int& position, WordText& word, char stop) {
     const int end = TrimmedLength(line);
     const int start = position;
-    while (position >= 1 && position <= end && line[static_cast<std::size_t>(position - 1)] != stop) ++position;
+    if (position >= 1 && position <= end) {
+        // On to the stop character, or to the end of the line.
+        const char* from = line.data() + (position - 1);
+        const void* found = std::memchr(from, stop, static_cast<std::size_t>(end - position + 1));
+        position = found == nullptr ? end + 1 : static_cast<int>(static_cast<const char*>(found) - line.data()) + 1;
+    }
     if (position > start) {
         // Only the first 39 characters of a longer run are kept.
         word = line.substr(static_cast<std::size_t>(start - 1),

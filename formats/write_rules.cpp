@@ -98,10 +98,11 @@ const PoiEntry& CodePageEntry(const PoiEntry& entry, PoiEntry& scratch, const Co
     if (!entry.textIsUtf8 || CodePageIsUtf8(settings.TextCodePage)) return entry;
     scratch = entry;
     scratch.textIsUtf8 = false;
-    if (IsAscii(entry.name.trimmed()) && IsAscii(entry.comment.trimmed())) return scratch;  // nothing to convert
-    const Converted name = Utf8ToCodePage(entry.name.trimmed(), settings.TextCodePage);
-    const Converted comment = Utf8ToCodePage(entry.comment.trimmed(), settings.TextCodePage);
-    if (name.text == entry.name.trimmed() && comment.text == entry.comment.trimmed()) return scratch;  // ASCII
+    const std::string_view utf8Name = entry.name.trimmed(), utf8Comment = entry.comment.trimmed();
+    if (IsAscii(utf8Name) && IsAscii(utf8Comment)) return scratch;  // nothing to convert
+    const Converted name = Utf8ToCodePage(utf8Name, settings.TextCodePage);
+    const Converted comment = Utf8ToCodePage(utf8Comment, settings.TextCodePage);
+    if (name.text == utf8Name && comment.text == utf8Comment) return scratch;  // ASCII
     scratch.name = name.text;
     scratch.comment = comment.text;
     const bool nameChanged = name.changed || name.text.size() > scratch.name.size();
