@@ -2,6 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "core/text_encoding.hpp"
@@ -132,7 +135,69 @@ EntryXmlTexts XmlTextsOf(const PoiEntry& entry, const std::string& codePage, boo
     return texts;
 }
 
+namespace {
+
+// The shortest decimal that reads back to the float, for the values positions
+// take (from 1/1024 to below 1024 either side of zero), found directly: the
+// fewest decimals k for which the float times 10^k lies close enough to a
+// whole number m, m then being the nearest (ties to even), as std::to_chars
+// chooses among decimals of that length. Every step is exact in double: the
+// float's 24 bits times 10^k (k <= 12) need at most 52 bits, and the distances
+// compared are a power of two times 10^k. False for any other value. (It
+// costs a third of the general conversion, which writing GPX and KML spent a
+// quarter of its time in.)
+bool AppendShortDegrees(std::string& out, float value) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 1.0f / 1024 && magnitude < 1024.0f)) return false;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    // A decimal reads back to this float when it lies within half a step of it
+    // (the step below is half as large at a power of two); one exactly half a
+    // step away reads back to it when its last bit is even. The step is the
+    // float's last bit: 2^(exponent - 150) for the biased exponent.
+    const int exponent = static_cast<int>(bits >> 23);
+    const std::uint64_t halfStepBits = static_cast<std::uint64_t>(exponent - 150 - 1 + 1023) << 52;
+    double above = 0;
+    std::memcpy(&above, &halfStepBits, sizeof above);
+    double below = fraction == 0 ? above / 2 : above;
+    const bool boundsReadBack = (fraction & 1) == 0;
+    // (At a power of two the room below is smaller, so the whole number above
+    // could read back where the nearer one below does not; for none of the
+    // powers of two in the range does that happen at the fewest decimals.)
+    constexpr double kRoundingShift = 4503599627370496.0;  // 2^52: adding it rounds to a whole number, ties to even
+    double scaled = magnitude;
+    for (int decimals = 0; decimals <= 12; ++decimals, scaled *= 10.0, above *= 10.0, below *= 10.0) {
+        const double whole = (scaled + kRoundingShift) - kRoundingShift;
+        const double off = whole - scaled;
+        const double room = off >= 0 ? above : below;
+        const double distance = std::fabs(off);
+        if (!(distance < room || (boundsReadBack && distance == room))) continue;
+        // The digits of the whole number, a decimal point put before the last `decimals`.
+        char text[32];
+        char* const end = text + sizeof text;
+        char* p = end;
+        auto digits = static_cast<std::uint64_t>(whole);
+        for (int place = 0; place < decimals; ++place) {
+            *--p = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        if (decimals > 0) *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        } while (digits != 0);
+        if (value < 0) *--p = '-';
+        out.append(p, static_cast<std::size_t>(end - p));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void AppendDegreesText(std::string& out, float value) {
+    if (AppendShortDegrees(out, value)) return;
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (result.ec != std::errc{}) {
