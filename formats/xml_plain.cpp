@@ -302,12 +302,19 @@ private:
         return {start, static_cast<std::size_t>(p_ - start)};
     }
 
-    // The part of an element's name after its last colon.
-    static std::string_view localName(std::string_view name) {
-        for (std::size_t i = name.size(); i-- > 0;) {
-            if (name[i] == ':') return name.substr(i + 1);
+    // An element's name at p_ (empty when there is none), and in local the
+    // part of it after its last colon (its namespace prefix), found on the way.
+    std::string_view elementName(std::string_view& local) {
+        const char* start = p_;
+        if (!Is(*p_, kNameStart)) return {};
+        const char* after = *p_ == ':' ? p_ + 1 : p_;
+        ++p_;
+        while (Is(*p_, kName)) {
+            if (*p_ == ':') after = p_ + 1;
+            ++p_;
         }
-        return name;
+        local = {after, static_cast<std::size_t>(p_ - after)};
+        return {start, static_cast<std::size_t>(p_ - start)};
     }
 
     // An attribute value after its opening quote, decoded and normalised
@@ -347,7 +354,8 @@ private:
     bool startTag() {
         const char* at = p_;
         ++p_;
-        const std::string_view element = name();
+        std::string_view local;
+        const std::string_view element = elementName(local);
         values_.clear();
         offsets_.clear();
         bool empty = false;
@@ -390,7 +398,6 @@ private:
             attributes_.clear();
             for (const std::size_t offset : offsets_) attributes_.push_back(values_.data() + offset);
             attributes_.push_back(nullptr);
-            const std::string_view local = localName(element);
             handler_->start(at, local, attributes_.data());
             // An empty-element tag is one item: its end follows even a stop
             // asked for at its start, as with expat, placed after the tag.
@@ -400,7 +407,7 @@ private:
             }
             if (handler_->stopRequested) return true;
         }
-        if (!empty) open_.push_back(element);
+        if (!empty) open_.push_back({element, local});
         return true;
     }
 
@@ -409,15 +416,15 @@ private:
     bool endTag() {
         const char* at = p_;
         p_ += 2;
-        const std::string_view element = open_.back();
-        if (!StartsWith(p_, end_, element)) return false;
-        p_ += element.size();
+        const OpenElement element = open_.back();
+        if (!StartsWith(p_, end_, element.name)) return false;
+        p_ += element.name.size();
         if (Is(*p_, kName)) return false;
         skipSpace();
         if (*p_ != '>') return false;
         ++p_;
         open_.pop_back();
-        if constexpr (Emit) handler_->end(at, localName(element));
+        if constexpr (Emit) handler_->end(at, element.local);
         return true;
     }
 
@@ -507,7 +514,11 @@ private:
     const char* p_;
     const char* end_;
     PlainXmlHandler* handler_;
-    std::vector<std::string_view> open_;  // the names of the elements open, outermost first
+    struct OpenElement {
+        std::string_view name;   // as written
+        std::string_view local;  // without its prefix
+    };
+    std::vector<OpenElement> open_;       // the elements open, outermost first
     std::string values_;                  // the current tag's attribute names and values, each ending in NUL
     std::vector<std::size_t> offsets_;    // where each begins in values_
     std::vector<const char*> attributes_;
