@@ -7,10 +7,10 @@
 // events from that place. A longer document is fed to expat in pieces, so no
 // more than one piece (and the unfinished item expat keeps) is held at a time.
 // Both hand the same events at the same places. Element names reach the
-// reader without their namespace prefix. A document is never allowed to reach outside itself: no
-// external entity or DTD is loaded, and a document whose DOCTYPE declares
-// entities is refused before any of them is used (which also stops "billion
-// laughs" documents at once). An entity used but not declared is refused as
+// reader without their namespace prefix. A document is never allowed to reach
+// outside itself: no external entity or DTD is loaded, and a document whose
+// DOCTYPE declares entities is refused before any of them is used (which also
+// stops "billion laughs" documents at once). An entity used but not declared is refused as
 // malformed, also in a document whose DOCTYPE names a DTD elsewhere (where expat
 // itself would pass over it, even dropping it from an attribute value). One tag,
 // comment or declaration is held whole until its end: up to 16 MB, read in time

@@ -143,9 +143,9 @@ namespace {
 // whole number m, m then being the nearest (ties to even), as std::to_chars
 // chooses among decimals of that length. Every step is exact in double: the
 // float's 24 bits times 10^k (k <= 12) need at most 52 bits, and the distances
-// compared are a power of two times 10^k. False for any other value. (It
-// costs a third of the general conversion, which writing GPX and KML spent a
-// quarter of its time in.)
+// compared are a power of two times 10^k. False for any other value. (Writing
+// GPX spent a quarter of its instructions in the general conversion; this
+// search costs about two thirds of it.)
 bool AppendShortDegrees(std::string& out, float value) {
     const float magnitude = std::fabs(value);
     if (!(magnitude >= 1.0f / 1024 && magnitude < 1024.0f)) return false;

@@ -303,7 +303,8 @@ private:
     }
 
     // An element's name at p_ (empty when there is none), and in local the
-    // part of it after its last colon (its namespace prefix), found on the way.
+    // part of it after its last colon (the name without its namespace prefix),
+    // found on the way.
     std::string_view elementName(std::string_view& local) {
         const char* start = p_;
         if (!Is(*p_, kNameStart)) return {};
