@@ -293,19 +293,10 @@ private:
         return true;
     }
 
-    // A name at p_; empty when there is none.
-    std::string_view name() {
-        const char* start = p_;
-        if (!Is(*p_, kNameStart)) return {};
-        ++p_;
-        while (Is(*p_, kName)) ++p_;
-        return {start, static_cast<std::size_t>(p_ - start)};
-    }
-
-    // An element's name at p_ (empty when there is none), and in local the
-    // part of it after its last colon (the name without its namespace prefix),
+    // A name at p_ (empty when there is none), and in local the part of it
+    // after its last colon (an element's name without its namespace prefix),
     // found on the way.
-    std::string_view elementName(std::string_view& local) {
+    std::string_view qualifiedName(std::string_view& local) {
         const char* start = p_;
         if (!Is(*p_, kNameStart)) return {};
         const char* after = *p_ == ':' ? p_ + 1 : p_;
@@ -356,7 +347,7 @@ private:
         const char* at = p_;
         ++p_;
         std::string_view local;
-        const std::string_view element = elementName(local);
+        const std::string_view element = qualifiedName(local);
         values_.clear();
         offsets_.clear();
         bool empty = false;
@@ -375,7 +366,8 @@ private:
                 break;
             }
             if (p_ == beforeSpace) return false;  // attributes are set apart by white space
-            const std::string_view attribute = name();
+            std::string_view unused;
+            const std::string_view attribute = qualifiedName(unused);
             char quote = 0;
             if (attribute.empty() || !equalsAndQuote(quote)) return false;
             if (offsets_.size() == 2 * kAttributeLimit) return false;
@@ -453,15 +445,16 @@ private:
             }
         }
         if constexpr (Emit) {
-            if (handler_->wantsCharacters) emitText(run, p_);
+            if (handler_->wantsCharacters) emitText(run);
         }
         return true;
     }
 
-    // Hands over the checked text [p, end): line ends made LF, references decoded.
-    void emitText(const char* p, const char* end) {
-        const char* after = p_;
-        p_ = p;
+    // Hands over the text checked from `from` to p_: line ends made LF,
+    // references decoded.
+    void emitText(const char* from) {
+        const char* const end = p_;
+        p_ = from;
         const char* run = p_;
         for (;;) {
             while (!Is(*p_, kWantedStop)) ++p_;
@@ -480,7 +473,7 @@ private:
             if (handler_->stopRequested) break;
             run = p_;
         }
-        p_ = after;
+        p_ = end;
     }
 
     // The root element and all inside it, from its start tag at p_.
